@@ -1,0 +1,39 @@
+# One options target: the language standard, warnings-as-errors and Qt's strict
+# text defines. Every target of the project links it.
+add_library(quorvane_options INTERFACE)
+target_compile_features(quorvane_options INTERFACE cxx_std_20)
+target_compile_options(quorvane_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror
+  -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow
+  -Wcast-align -Wformat=2 -Wimplicit-fallthrough
+  # g++ 12 raises these two falsely inside libstdc++'s own string code at -O2
+  # and above (GCC bugs 105329 and 105651); they would fail clean builds.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-maybe-uninitialized>)
+target_compile_definitions(quorvane_options INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS)
+set(CMAKE_AUTOMOC ON)
+
+if(QUORVANE_SANITIZE)
+  target_compile_options(quorvane_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# quorvane_add_test(NAME name SOURCES ... LIBS ... [GUI])
+# Registers one test executable with ctest. GUI tests run on the offscreen
+# platform; every test gets its own temporary HOME and XDG folders so no test
+# ever reads or writes the real user's settings.
+function(quorvane_add_test)
+  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE quorvane_options quorvane_test_support ${T_LIBS})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen" "QUORVANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}"
+          "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"
+          "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/config"
+          "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the program and starts it. With a display, the window opens; without
+# one, the command-line companion runs over the bundled samples instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build build
+
+if [ -x build/bin/quorvane ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  exec build/bin/quorvane "$@"
+fi
+
+if [ -x build/bin/quorvane ]; then
+  echo "No display here: running the command-line companion over the bundled samples."
+  echo "To open the window, run build/bin/quorvane on a desktop (or: xvfb-run build/bin/quorvane)."
+else
+  echo "Running the command-line companion over the bundled samples."
+fi
+exec build/bin/quorvane-cli build/bin/Samples

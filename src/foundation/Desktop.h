@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// What the pointer of the main window (or of a list) shows.
+enum class Pointer { Default, Arrow, Hand, Busy, Drag };
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// One request to an open-file or save-file dialog. Texts are UTF-8.
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;      // "Label|*.ext|Label 2|*.*" pairs, as the commands write them
+    std::string fileName;    // proposed file name (save) or initial selection
+    std::string initialDir;  // folder to open in; empty for the dialog's own choice
+    int flags = 0;           // the command's dialog flags, kept so tests can check them
+    bool multiSelect = false;
+};
+
+// Every contact a command has with the user and the desktop goes through this
+// interface, which is passed in, never reached globally. The window uses the Qt
+// implementation; tests use a scripted stand-in that answers what the test says
+// and records what was shown.
+//
+// All texts are UTF-8; paths are the bytes the file system uses.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Modal dialogs. Each returns "" when the user cancels.
+    // A multi-selection returns "folder\0name1\0name2..." (several files) or
+    // the single full path (one file), so the command splits it itself.
+    virtual std::string openFilesDialog(const FileDialogRequest& request) = 0;
+    virtual std::string saveFileDialog(const FileDialogRequest& request) = 0;
+    virtual std::string pickFolder(const std::string& prompt, const std::string& startFolder) = 0;
+
+    // Modal message boxes under the application title, without an icon.
+    virtual void information(const std::string& text) = 0;
+    virtual bool question(const std::string& text) = 0;  // true for Yes
+    // The error report: title "Application Error", warning icon, OK only.
+    virtual void errorReport(const std::string& text) = 0;
+
+    // Hands an address or a folder to the desktop's default handler (never a
+    // shell command line). Returns false when nothing could open it.
+    virtual bool openUrl(const std::string& url) = 0;
+    virtual bool openFolder(const std::string& path) = 0;
+
+    // Clipboard, plain text. Each returns false while the clipboard is busy.
+    virtual bool clipboardClear() = 0;
+    virtual bool clipboardSetText(const std::string& text) = 0;
+
+    // The main window's pointer.
+    virtual void setPointer(Pointer pointer) = 0;
+    virtual Pointer pointer() const = 0;
+
+    virtual ScreenPoint cursorPos() const = 0;
+
+    // Lets pending window events run. May return at once when the event loop
+    // ran only a moment ago, so long loops can call it freely.
+    virtual void yieldToEvents() = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// The list contract both lists of the window keep, and what the exporters read.
+// Positions are 1-based, as the commands count them. Texts are UTF-8 (paths may
+// hold any bytes).
+class ReportList {
+public:
+    virtual ~ReportList() = default;
+
+    // Columns.
+    virtual std::size_t columnCount() const = 0;
+    virtual std::string columnHeader(std::size_t column) const = 0;  // 1-based
+    virtual void addColumn(const std::string& header, int widthTwips) = 0;
+
+    // Items. count() is read afresh at every call: the list may change while a
+    // command yields.
+    virtual std::size_t count() const = 0;
+    virtual std::string text(std::size_t index) const = 0;
+    // Sub-item k (1-based, for the columns after the first); "" when unset.
+    virtual std::string subItem(std::size_t index, std::size_t k) const = 0;
+    // A list without check boxes reads every item as checked.
+    virtual bool checked(std::size_t index) const = 0;
+
+    virtual void add(const std::string& text) = 0;
+    virtual void remove(std::size_t index) = 0;  // later items move up by one
+    virtual void clear() = 0;
+
+    // The current item, 0 for none.
+    virtual std::size_t selectedIndex() const = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Desktop.h"
+
+namespace qv::test {
+
+// A Desktop that answers what the test scripted and records what was shown.
+// A prompt the test did not expect (no scripted answer left) fails the test
+// instead of blocking on a real dialog.
+class ScriptedDesktop : public Desktop {
+public:
+    // One shown prompt, in the order shown.
+    struct Shown {
+        std::string kind;  // "openFiles", "saveFile", "pickFolder", "information", "question", "error", "openUrl", "openFolder"
+        std::string text;  // message text, dialog title or folder prompt, address or path
+        FileDialogRequest request;  // for the file dialogs
+        std::string startFolder;    // for pickFolder
+    };
+
+    // Scripted answers, taken in order.
+    std::deque<std::string> openFilesAnswers;
+    std::deque<std::string> saveFileAnswers;
+    std::deque<std::string> pickFolderAnswers;
+    std::deque<bool> questionAnswers;
+
+    // Clipboard state and how many calls fail before they succeed.
+    std::string clipboard;
+    bool clipboardHasText = false;
+    int clipboardBusyCalls = 0;
+
+    // Runs at every yield (after the count is taken): lets a test act "while
+    // the command yields", for example change the list or tick a box.
+    std::function<void(int yieldNumber)> onYield;
+    int yields = 0;
+
+    // Called after each message box is recorded (the user's "meanwhile").
+    std::function<void(const Shown&)> onShown;
+
+    bool openUrlResult = true;
+    bool openFolderResult = true;
+    ScreenPoint cursor;
+
+    std::vector<Shown> shown;
+    std::vector<Pointer> pointerHistory;
+
+    std::string openFilesDialog(const FileDialogRequest& request) override;
+    std::string saveFileDialog(const FileDialogRequest& request) override;
+    std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+    void information(const std::string& text) override;
+    bool question(const std::string& text) override;
+    void errorReport(const std::string& text) override;
+    bool openUrl(const std::string& url) override;
+    bool openFolder(const std::string& path) override;
+    bool clipboardClear() override;
+    bool clipboardSetText(const std::string& text) override;
+    void setPointer(Pointer pointer) override;
+    Pointer pointer() const override { return m_pointer; }
+    ScreenPoint cursorPos() const override { return cursor; }
+    void yieldToEvents() override;
+
+    // Helpers for assertions.
+    std::vector<std::string> texts(const std::string& kind) const;
+    std::vector<std::string> errorReports() const { return texts("error"); }
+    std::vector<std::string> informations() const { return texts("information"); }
+
+private:
+    void record(Shown s);
+    Pointer m_pointer = Pointer::Default;
+};
+
+}  // namespace qv::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qv::test {
+
+// A fresh folder under the test's own temporary area, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // Writes bytes to a file below the folder (making parent folders) and
+    // returns its full path.
+    std::string write(const std::string& relative, std::string_view bytes) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace qv::test
