@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Collapses doubled separators in a path built as folder + separator + name.
+// Scanning once from the left, each pair of separators becomes one (so three in
+// a row become two). A path that starts with a separator (a network path) keeps
+// exactly two separators at its start, whatever run it began with.
+// Never fails. The separator is a parameter: "/" natively, "\\" for Windows
+// paths.
+std::string TidyPath(std::string_view path, char separator = '/');
+
+}  // namespace qv
