@@ -1,0 +1,63 @@
+#pragma once
+
+#include "LengthMask.h"
+#include "PhoneScanner.h"
+#include "TextFileReader.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Extracts the rows of files: each candidate whose digit count is ticked in the
+// mask, in order of appearance, as the text of its digits. Rows are streamed to
+// the caller as they are found; nothing of a file is collected.
+//
+// One extractor serves one thread and reuses its buffers from file to file.
+class FileExtractor {
+public:
+    explicit FileExtractor(std::size_t bufferSize = TextFileReader::kDefaultBufferSize)
+        : m_reader(bufferSize)
+    {
+    }
+
+    // Streams the rows of the file at path to onRow(std::string_view digits).
+    // Throws Failure when the file cannot be opened or read; rows handed over
+    // before a read error stay handed over.
+    template <class RowSink>
+    void extractFile(const std::string& path, LengthMask mask, RowSink&& onRow)
+    {
+        mask &= kEveryRowLength;
+        m_scanner.reset();
+        auto sink = [&onRow](const PhoneCandidate& candidate) { onRow(candidate.digits); };
+        m_reader.open(path);
+        std::string_view chunk;
+        while (m_reader.nextScanChunk(chunk)) {
+            m_bytes += chunk.size();
+            m_scanner.feed(chunk, mask, sink);
+        }
+        m_scanner.finish(mask, sink);
+        m_reader.close();
+    }
+
+    // Text bytes scanned so far (after decoding to the scan form).
+    std::uint64_t bytesScanned() const noexcept { return m_bytes; }
+
+private:
+    TextFileReader m_reader;
+    PhoneScanner m_scanner;
+    std::uint64_t m_bytes = 0;
+};
+
+using RowCallback = std::function<void(std::string_view digits)>;
+using FileErrorCallback = std::function<void(const std::string& path, const std::string& description)>;
+
+// Extracts the rows of every file in list order. A file that fails is reported
+// through onError with its path and the failure's description, and the run goes
+// on with the next file. Returns the number of files that failed.
+std::size_t ExtractFiles(const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow,
+                         const FileErrorCallback& onError);
+
+}  // namespace qv

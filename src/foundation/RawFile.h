@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// A regular file opened read-only for raw byte reads.
+//
+// Opening refuses anything that is not a regular file, so a FIFO, a device such
+// as /dev/zero or a folder never blocks or streams forever: a folder fails with
+// the system's "Is a directory" (EISDIR), any other non-regular file with
+// kNotRegularFile. Every failure is a qv::Failure carrying errno and the
+// system's own description. The descriptor is closed by the destructor.
+class RawFile {
+public:
+    // Failure code for a path that exists but is neither a regular file nor a folder.
+    static constexpr int kNotRegularFile = 1000;
+
+    RawFile() = default;
+    explicit RawFile(const std::string& path) { open(path); }
+    ~RawFile() { close(); }
+    RawFile(RawFile&& other) noexcept;
+    RawFile& operator=(RawFile&& other) noexcept;
+    RawFile(const RawFile&) = delete;
+    RawFile& operator=(const RawFile&) = delete;
+
+    // Opens path (closing any file open before). Throws Failure.
+    void open(const std::string& path);
+    void close() noexcept;
+    bool isOpen() const noexcept { return m_fd >= 0; }
+
+    // The length the file system reported at open time.
+    std::uint64_t size() const noexcept { return m_size; }
+
+    // Reads up to length bytes; returns how many were read, 0 at the end of the
+    // file. Retries on EINTR; throws Failure on a read error.
+    std::size_t read(void* buffer, std::size_t length);
+
+    // Reads until buffer is full or the file ends; returns the bytes read.
+    std::size_t readFully(void* buffer, std::size_t length);
+
+    // Hints the kernel that the file is read once from start to end.
+    void adviseSequential() noexcept;
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace qv
