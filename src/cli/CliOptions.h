@@ -1,0 +1,35 @@
+#pragma once
+
+#include "LengthMask.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+enum class OutputFormat { Lines, Text, Csv };
+
+struct CliOptions {
+    LengthMask lengths = lengthMaskOf({10, 11});
+    bool dedup = false;
+    bool allFiles = false;
+    bool help = false;
+    bool nullSeparated = false;
+    OutputFormat format = OutputFormat::Lines;
+    std::string outputFile;                // empty: standard output
+    unsigned jobs = 0;                     // 0: one per core
+    std::vector<std::string> inputs;       // paths in command-line order
+    std::vector<std::string> filesFrom;    // lists of further paths ("-" = standard input)
+};
+
+// Parses the arguments (without the program name). On a usage error returns
+// nothing and sets error to a one-line description naming the bad item.
+std::optional<CliOptions> parseArguments(const std::vector<std::string>& args, std::string& error);
+
+// Parses "10,11", "5-20" or "7,10-12": lengths and ranges within 5 to 20.
+std::optional<LengthMask> parseLengths(const std::string& list, std::string& error);
+
+const char* usageText();
+
+}  // namespace qv::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+// What the companion may use beyond its output streams.
+struct RunEnvironment {
+    std::istream* standardInput = nullptr;  // for "--files-from -"; none: that option fails
+    bool progressOnTerminal = false;        // standard error is a terminal: show a progress line
+};
+
+// Runs the command-line companion with args (without the program name).
+// Rows go to out (or the --output file), messages to err; nothing else is
+// touched. Returns the exit status: 0 when every input was read, 1 when some
+// could not be (or the output could not be written), 2 for a usage error.
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env = {});
+
+}  // namespace qv::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LengthMask.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::cli {
+
+struct OrderedCallbacks {
+    // Rows of the current file, each followed by "\n". Called on the calling
+    // thread, strictly in input order; may throw to stop the whole run.
+    std::function<void(std::string_view lines)> onRows;
+    // A file that could not be read, in input order, after the rows read from
+    // it before the failure.
+    std::function<void(const std::string& path, const std::string& description)> onError;
+    // A file is finished (read or failed).
+    std::function<void()> onFileDone;
+};
+
+// Extracts the files with `jobs` threads and hands the results over in input
+// order, so the output does not depend on the number of jobs. Memory stays
+// bounded whatever the input: only a few files are in flight, and a file that
+// is not yet due waits once it holds about a megabyte of rows, while the file
+// that is due streams its rows as they are found. bytesScanned grows as text is
+// read (for a progress display).
+void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
+                    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks);
+
+}  // namespace qv::cli
