@@ -12,11 +12,11 @@ namespace {
 
 const std::string& corpus()
 {
-    static const std::string text = qv::bench::syntheticCards(std::size_t {32} << 20);
+    static const std::string text = qv::bench::syntheticCards(std::size_t { 32 } << 20);
     return text;
 }
 
-constexpr std::size_t kChunk = std::size_t {256} * 1024;
+constexpr std::size_t kChunk = std::size_t { 256 } * 1024;
 
 void BM_ByteSum(benchmark::State& state)
 {
@@ -50,14 +50,23 @@ void scanWith(benchmark::State& state, qv::LengthMask mask)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BM_ScannerTenEleven(benchmark::State& state) { scanWith(state, qv::lengthMaskOf({10, 11})); }
+void BM_ScannerTenEleven(benchmark::State& state)
+{
+    scanWith(state, qv::lengthMaskOf({ 10, 11 }));
+}
 BENCHMARK(BM_ScannerTenEleven);
 
-void BM_ScannerEveryRowLength(benchmark::State& state) { scanWith(state, qv::kEveryRowLength); }
+void BM_ScannerEveryRowLength(benchmark::State& state)
+{
+    scanWith(state, qv::kEveryRowLength);
+}
 BENCHMARK(BM_ScannerEveryRowLength);
 
 // Every candidate, as the window's run asks for them.
-void BM_ScannerEveryCandidate(benchmark::State& state) { scanWith(state, qv::kEveryCandidate); }
+void BM_ScannerEveryCandidate(benchmark::State& state)
+{
+    scanWith(state, qv::kEveryCandidate);
+}
 BENCHMARK(BM_ScannerEveryCandidate);
 
 void BM_ReferenceCutter(benchmark::State& state)
@@ -73,6 +82,6 @@ void BM_ReferenceCutter(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceCutter);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -19,10 +19,10 @@ inline std::string syntheticCards(std::size_t bytes, unsigned seed = 7)
     while (text.size() < bytes) {
         ++card;
         text += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person" + std::to_string(card) + ";Test;;;\r\n";
-        text += "TEL;TYPE=CELL:+1 (555) " + std::to_string(100 + rng() % 900) + "-" + std::to_string(1000 + rng() % 9000) +
-                "\r\n";
-        text += "TEL;TYPE=HOME:555." + std::to_string(100 + rng() % 900) + "." + std::to_string(1000 + rng() % 9000) +
-                "\r\n";
+        text += "TEL;TYPE=CELL:+1 (555) " + std::to_string(100 + rng() % 900) + "-"
+            + std::to_string(1000 + rng() % 9000) + "\r\n";
+        text += "TEL;TYPE=HOME:555." + std::to_string(100 + rng() % 900) + "." + std::to_string(1000 + rng() % 9000)
+            + "\r\n";
         text += "REV:2021-08-31T10:20:30Z\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
         const std::size_t photo = 2000 + rng() % 6000;
         for (std::size_t i = 0; i < photo; ++i) {
@@ -35,4 +35,4 @@ inline std::string syntheticCards(std::size_t bytes, unsigned seed = 7)
     return text;
 }
 
-}  // namespace qv::bench
+} // namespace qv::bench

@@ -18,9 +18,12 @@ std::optional<unsigned> parseNumber(std::string_view text)
     return value;
 }
 
-bool isRowLength(unsigned n) { return n >= kMinRowDigits && n <= kMaxRowDigits; }
+bool isRowLength(unsigned n)
+{
+    return n >= kMinRowDigits && n <= kMaxRowDigits;
+}
 
-}  // namespace
+} // namespace
 
 const char* usageText()
 {
@@ -55,7 +58,7 @@ std::optional<LengthMask> parseLengths(const std::string& list, std::string& err
             return std::nullopt;
         }
         for (unsigned n = *low; n <= *high; ++n)
-            mask |= LengthMask {1} << n;
+            mask |= LengthMask { 1 } << n;
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
@@ -166,4 +169,4 @@ std::optional<CliOptions> parseArguments(const std::vector<std::string>& args, s
     return options;
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

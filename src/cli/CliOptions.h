@@ -11,16 +11,16 @@ namespace qv::cli {
 enum class OutputFormat { Lines, Text, Csv };
 
 struct CliOptions {
-    LengthMask lengths = lengthMaskOf({10, 11});
+    LengthMask lengths = lengthMaskOf({ 10, 11 });
     bool dedup = false;
     bool allFiles = false;
     bool help = false;
     bool nullSeparated = false;
     OutputFormat format = OutputFormat::Lines;
-    std::string outputFile;                // empty: standard output
-    unsigned jobs = 0;                     // 0: one per core
-    std::vector<std::string> inputs;       // paths in command-line order
-    std::vector<std::string> filesFrom;    // lists of further paths ("-" = standard input)
+    std::string outputFile; // empty: standard output
+    unsigned jobs = 0; // 0: one per core
+    std::vector<std::string> inputs; // paths in command-line order
+    std::vector<std::string> filesFrom; // lists of further paths ("-" = standard input)
 };
 
 // Parses the arguments (without the program name). On a usage error returns
@@ -32,4 +32,4 @@ std::optional<LengthMask> parseLengths(const std::string& list, std::string& err
 
 const char* usageText();
 
-}  // namespace qv::cli
+} // namespace qv::cli

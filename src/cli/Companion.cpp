@@ -23,7 +23,7 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kProgram = "quorvane-cli";
-constexpr std::size_t kOutputBuffer = std::size_t {1} << 20;
+constexpr std::size_t kOutputBuffer = std::size_t { 1 } << 20;
 
 int usageError(std::ostream& err, const std::string& message)
 {
@@ -165,7 +165,7 @@ void readPathList(std::istream& in, bool nullSeparated, std::vector<std::string>
 class Progress {
 public:
     Progress(std::ostream& err, std::mutex& errMutex, std::size_t total, const std::atomic<std::uint64_t>& bytes,
-             const std::atomic<std::size_t>& filesDone)
+        const std::atomic<std::size_t>& filesDone)
         : m_err(err)
         , m_errMutex(errMutex)
         , m_total(total)
@@ -200,7 +200,7 @@ private:
             const double mbPerSecond = static_cast<double>(m_bytes.load()) / 1e6 / seconds;
             char line[160];
             std::snprintf(line, sizeof line, "\r%s: %zu/%zu files, %.1f MB/s\033[K", kProgram, m_filesDone.load(),
-                          m_total, mbPerSecond);
+                m_total, mbPerSecond);
             std::lock_guard errLock(m_errMutex);
             m_err << line << std::flush;
             m_shown = true;
@@ -219,7 +219,7 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace
+} // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env)
 {
@@ -280,8 +280,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return usageError(err, error);
 
     const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
-    std::atomic<std::uint64_t> bytes {0};
-    std::atomic<std::size_t> filesDone {0};
+    std::atomic<std::uint64_t> bytes { 0 };
+    std::atomic<std::size_t> filesDone { 0 };
     std::unique_ptr<Progress> progress;
     if (env.progressOnTerminal)
         progress = std::make_unique<Progress>(err, errMutex, files.size(), bytes, filesDone);
@@ -295,12 +295,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         writer->finish();
     } catch (const Failure& failure) {
         progress.reset();
-        reportFailure(options.outputFile.empty() ? std::string("standard output") : options.outputFile,
-                      failure.what());
+        reportFailure(options.outputFile.empty() ? std::string("standard output") : options.outputFile, failure.what());
         return 1;
     }
     progress.reset();
     return someFailed ? 1 : 0;
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

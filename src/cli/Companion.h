@@ -8,8 +8,8 @@ namespace qv::cli {
 
 // What the companion may use beyond its output streams.
 struct RunEnvironment {
-    std::istream* standardInput = nullptr;  // for "--files-from -"; none: that option fails
-    bool progressOnTerminal = false;        // standard error is a terminal: show a progress line
+    std::istream* standardInput = nullptr; // for "--files-from -"; none: that option fails
+    bool progressOnTerminal = false; // standard error is a terminal: show a progress line
 };
 
 // Runs the command-line companion with args (without the program name).
@@ -18,4 +18,4 @@ struct RunEnvironment {
 // could not be (or the output could not be written), 2 for a usage error.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env = {});
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -14,7 +14,7 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bo
     std::vector<std::string> files;
     files.reserve(inputs.size());
     for (const std::string& input : inputs) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             if (auto found = expandFolder(input, allFiles)) {
                 files.insert(files.end(), found->begin(), found->end());
@@ -26,4 +26,4 @@ std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bo
     return files;
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -16,4 +16,4 @@ std::optional<std::vector<std::string>> expandFolder(const std::string& folder, 
 // finds under it.
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bool allFiles);
 
-}  // namespace qv::cli
+} // namespace qv::cli

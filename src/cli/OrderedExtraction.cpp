@@ -13,15 +13,15 @@ namespace qv::cli {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t {256} * 1024;
-constexpr std::size_t kMaxWaitingBytes = std::size_t {1024} * 1024;
+constexpr std::size_t kBlockBytes = std::size_t { 256 } * 1024;
+constexpr std::size_t kMaxWaitingBytes = std::size_t { 1024 } * 1024;
 
-struct Cancelled {};
+struct Cancelled { };
 
 // Extracts one file into newline-terminated blocks handed to flush().
 template <class Flush>
-std::optional<std::string> extractToBlocks(FileExtractor& extractor, const std::string& path, LengthMask mask,
-                                           std::string& block, Flush&& flush)
+std::optional<std::string> extractToBlocks(
+    FileExtractor& extractor, const std::string& path, LengthMask mask, std::string& block, Flush&& flush)
 {
     try {
         extractor.extractFile(path, mask, [&](std::string_view row) {
@@ -56,7 +56,7 @@ private:
 };
 
 void extractSerially(const std::vector<std::string>& paths, LengthMask mask, std::atomic<std::uint64_t>& bytes,
-                     const OrderedCallbacks& callbacks)
+    const OrderedCallbacks& callbacks)
 {
     CountingExtractor counting(bytes);
     std::string block;
@@ -86,10 +86,11 @@ struct Slot {
 
 class ParallelRun {
 public:
-    ParallelRun(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs, std::atomic<std::uint64_t>& bytes)
+    ParallelRun(
+        const std::vector<std::string>& paths, LengthMask mask, unsigned jobs, std::atomic<std::uint64_t>& bytes)
         : m_paths(paths)
         , m_mask(mask)
-        , m_window(std::size_t {jobs} * 4)
+        , m_window(std::size_t { jobs } * 4)
         , m_slots(m_window)
         , m_bytes(bytes)
     {
@@ -125,7 +126,8 @@ private:
             std::size_t index;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_cancelled || m_next >= m_paths.size() || m_next < m_head + m_window; });
+                m_changed.wait(
+                    lock, [&] { return m_cancelled || m_next >= m_paths.size() || m_next < m_head + m_window; });
                 if (m_cancelled || m_next >= m_paths.size())
                     return;
                 index = m_next++;
@@ -138,7 +140,8 @@ private:
                 slot.blocks.push_back(std::move(block));
                 block = std::string();
                 m_changed.notify_all();
-                m_changed.wait(lock, [&] { return m_cancelled || index == m_head || slot.buffered < kMaxWaitingBytes; });
+                m_changed.wait(
+                    lock, [&] { return m_cancelled || index == m_head || slot.buffered < kMaxWaitingBytes; });
                 if (m_cancelled)
                     throw Cancelled {};
             };
@@ -196,21 +199,21 @@ private:
 
     const std::vector<std::string>& m_paths;
     const LengthMask m_mask;
-    const std::size_t m_window;  // files that may be in flight at once
-    std::vector<Slot> m_slots;   // ring: file i uses slot i % m_window
+    const std::size_t m_window; // files that may be in flight at once
+    std::vector<Slot> m_slots; // ring: file i uses slot i % m_window
     std::atomic<std::uint64_t>& m_bytes;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::size_t m_next = 0;  // next file a worker takes
-    std::size_t m_head = 0;  // file now due for output
+    std::size_t m_next = 0; // next file a worker takes
+    std::size_t m_head = 0; // file now due for output
     bool m_cancelled = false;
 };
 
-}  // namespace
+} // namespace
 
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-                    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks)
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks)
 {
     if (jobs <= 1 || paths.size() <= 1) {
         extractSerially(paths, mask, bytesScanned, callbacks);
@@ -220,4 +223,4 @@ void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsi
     ParallelRun(paths, mask, workers, bytesScanned).run(workers, callbacks);
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -29,6 +29,6 @@ struct OrderedCallbacks {
 // that is due streams its rows as they are found. bytesScanned grows as text is
 // read (for a progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-                    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks);
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks);
 
-}  // namespace qv::cli
+} // namespace qv::cli

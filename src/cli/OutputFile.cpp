@@ -27,7 +27,7 @@ OutputFile::OutputFile(std::string path)
     m_tempPath = buffer.data();
     // Give the new file the mode an ordinary creation would: the old file's
     // mode when one is replaced, else 0666 less the umask.
-    struct stat old {};
+    struct stat old { };
     mode_t mode;
     if (::stat(m_path.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
@@ -78,4 +78,4 @@ void OutputFile::commit()
     }
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -12,7 +12,7 @@ namespace qv::cli {
 class OutputFile {
 public:
     explicit OutputFile(std::string path);
-    ~OutputFile();  // removes the temporary file unless committed
+    ~OutputFile(); // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -25,4 +25,4 @@ private:
     int m_fd = -1;
 };
 
-}  // namespace qv::cli
+} // namespace qv::cli

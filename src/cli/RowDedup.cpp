@@ -6,14 +6,14 @@ namespace {
 
 std::uint64_t mix(std::uint64_t low, std::uint32_t high)
 {
-    std::uint64_t h = low ^ (std::uint64_t {high} * 0x9E3779B97F4A7C15ULL);
+    std::uint64_t h = low ^ (std::uint64_t { high } * 0x9E3779B97F4A7C15ULL);
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
     h ^= h >> 33;
     return h;
 }
 
-}  // namespace
+} // namespace
 
 RowDedup::RowDedup()
     : m_slots(1024)
@@ -62,4 +62,4 @@ void RowDedup::grow()
     }
 }
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -17,8 +17,8 @@ public:
 
 private:
     struct Key {
-        std::uint64_t low = 0;   // the last up to 19 digits as a number
-        std::uint32_t high = 0;  // length * 10 + the 20th-from-last digit; 0 marks a free slot
+        std::uint64_t low = 0; // the last up to 19 digits as a number
+        std::uint32_t high = 0; // length * 10 + the 20th-from-last digit; 0 marks a free slot
         bool operator==(const Key&) const = default;
     };
     void grow();
@@ -26,4 +26,4 @@ private:
     std::size_t m_used = 0;
 };
 
-}  // namespace qv::cli
+} // namespace qv::cli

@@ -13,22 +13,22 @@ using namespace std::string_view_literals;
 
 // The order matters: the first rule whose bytes begin the file decides.
 constexpr MarkRule kMarkRules[] = {
-    {"\xFF\xFE\x00\x00"sv, TextEncoding::Utf32LE},
-    {"\x00\x00\xFE\xFF"sv, TextEncoding::Utf32BE},
-    {"\xEF\xBB\xBF"sv, TextEncoding::Utf8},
-    {"\xFF\xFE"sv, TextEncoding::Utf16LE},
-    {"\xFE\xFF"sv, TextEncoding::Utf16BE},
+    { "\xFF\xFE\x00\x00"sv, TextEncoding::Utf32LE },
+    { "\x00\x00\xFE\xFF"sv, TextEncoding::Utf32BE },
+    { "\xEF\xBB\xBF"sv, TextEncoding::Utf8 },
+    { "\xFF\xFE"sv, TextEncoding::Utf16LE },
+    { "\xFE\xFF"sv, TextEncoding::Utf16BE },
 };
 
-}  // namespace
+} // namespace
 
 ByteOrderMark CheckByteOrderMark(std::string_view firstBytes)
 {
     for (const MarkRule& rule : kMarkRules) {
         if (firstBytes.starts_with(rule.bytes))
-            return {rule.encoding, rule.bytes.size()};
+            return { rule.encoding, rule.bytes.size() };
     }
-    return {TextEncoding::Plain, 0};
+    return { TextEncoding::Plain, 0 };
 }
 
 std::size_t codeUnitSize(TextEncoding encoding)
@@ -47,4 +47,4 @@ std::size_t codeUnitSize(TextEncoding encoding)
     return 1;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -7,17 +7,17 @@ namespace qv {
 
 // How a file's text is encoded, as told by its byte-order mark.
 enum class TextEncoding {
-    Plain,    // no mark: one byte per character (Latin-1; ASCII bytes stay themselves)
-    Utf8,     // EF BB BF
-    Utf16LE,  // FF FE
-    Utf16BE,  // FE FF
-    Utf32LE,  // FF FE 00 00
-    Utf32BE,  // 00 00 FE FF
+    Plain, // no mark: one byte per character (Latin-1; ASCII bytes stay themselves)
+    Utf8, // EF BB BF
+    Utf16LE, // FF FE
+    Utf16BE, // FE FF
+    Utf32LE, // FF FE 00 00
+    Utf32BE, // 00 00 FE FF
 };
 
 struct ByteOrderMark {
     TextEncoding encoding = TextEncoding::Plain;
-    std::size_t length = 0;  // bytes of the mark, skipped before the text
+    std::size_t length = 0; // bytes of the mark, skipped before the text
 
     bool operator==(const ByteOrderMark&) const = default;
 };
@@ -32,4 +32,4 @@ ByteOrderMark CheckByteOrderMark(std::string_view firstBytes);
 // Bytes per code unit of the encoding: 1, 2 or 4.
 std::size_t codeUnitSize(TextEncoding encoding);
 
-}  // namespace qv
+} // namespace qv

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-std::size_t ExtractFiles(const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow,
-                         const FileErrorCallback& onError)
+std::size_t ExtractFiles(
+    const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow, const FileErrorCallback& onError)
 {
     FileExtractor extractor;
     std::size_t failed = 0;
@@ -20,4 +20,4 @@ std::size_t ExtractFiles(const std::vector<std::string>& paths, LengthMask mask,
     return failed;
 }
 
-}  // namespace qv
+} // namespace qv

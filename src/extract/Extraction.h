@@ -26,8 +26,7 @@ public:
     // Streams the rows of the file at path to onRow(std::string_view digits).
     // Throws Failure when the file cannot be opened or read; rows handed over
     // before a read error stay handed over.
-    template <class RowSink>
-    void extractFile(const std::string& path, LengthMask mask, RowSink&& onRow)
+    template <class RowSink> void extractFile(const std::string& path, LengthMask mask, RowSink&& onRow)
     {
         mask &= kEveryRowLength;
         m_scanner.reset();
@@ -57,7 +56,7 @@ using FileErrorCallback = std::function<void(const std::string& path, const std:
 // Extracts the rows of every file in list order. A file that fails is reported
 // through onError with its path and the failure's description, and the run goes
 // on with the next file. Returns the number of files that failed.
-std::size_t ExtractFiles(const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow,
-                         const FileErrorCallback& onError);
+std::size_t ExtractFiles(
+    const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow, const FileErrorCallback& onError);
 
-}  // namespace qv
+} // namespace qv

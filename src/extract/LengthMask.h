@@ -14,14 +14,15 @@ using LengthMask = std::uint32_t;
 inline constexpr unsigned kMinRowDigits = 5;
 inline constexpr unsigned kMaxRowDigits = 20;
 inline constexpr unsigned kLongerBit = kMaxRowDigits + 1;
-inline constexpr LengthMask kEveryCandidate = (LengthMask{1} << (kLongerBit + 1)) - 1;
-inline constexpr LengthMask kEveryRowLength = ((LengthMask{1} << (kMaxRowDigits + 1)) - 1) & ~((LengthMask{1} << kMinRowDigits) - 1);
+inline constexpr LengthMask kEveryCandidate = (LengthMask { 1 } << (kLongerBit + 1)) - 1;
+inline constexpr LengthMask kEveryRowLength
+    = ((LengthMask { 1 } << (kMaxRowDigits + 1)) - 1) & ~((LengthMask { 1 } << kMinRowDigits) - 1);
 
 constexpr LengthMask lengthMaskOf(std::initializer_list<unsigned> lengths)
 {
     LengthMask mask = 0;
     for (const unsigned n : lengths)
-        mask |= LengthMask{1} << (n > kMaxRowDigits ? kLongerBit : n);
+        mask |= LengthMask { 1 } << (n > kMaxRowDigits ? kLongerBit : n);
     return mask;
 }
 
@@ -31,4 +32,4 @@ constexpr bool wantsLength(LengthMask mask, std::uint64_t digitCount)
     return ((mask >> bit) & 1U) != 0;
 }
 
-}  // namespace qv
+} // namespace qv

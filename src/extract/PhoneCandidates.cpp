@@ -25,4 +25,4 @@ std::vector<std::string> PhoneCandidates(std::string_view text)
     return candidates;
 }
 
-}  // namespace qv
+} // namespace qv

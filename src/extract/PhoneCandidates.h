@@ -25,4 +25,4 @@ constexpr bool isPhoneCharacter(char32_t c)
 // same candidates for a text fed in pieces of any size.
 std::vector<std::string> PhoneCandidates(std::string_view text);
 
-}  // namespace qv
+} // namespace qv

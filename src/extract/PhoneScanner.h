@@ -36,8 +36,7 @@ struct PhoneCandidate {
 // call. A sink is called as sink(const PhoneCandidate&).
 class PhoneScanner {
 public:
-    template <class Sink>
-    void feed(std::string_view bytes, LengthMask mask, Sink&& sink)
+    template <class Sink> void feed(std::string_view bytes, LengthMask mask, Sink&& sink)
     {
         const char* p = bytes.data();
         std::size_t left = bytes.size();
@@ -57,11 +56,7 @@ public:
 
     // Ends the text: an open run becomes the last candidate. The scanner is then
     // ready for a new text.
-    template <class Sink>
-    void finish(LengthMask mask, Sink&& sink)
-    {
-        closeOpenRun(mask, sink);
-    }
+    template <class Sink> void finish(LengthMask mask, Sink&& sink) { closeOpenRun(mask, sink); }
 
     // Forgets an open run without reporting it (for a text abandoned midway).
     void reset() noexcept
@@ -74,14 +69,14 @@ private:
     static constexpr std::size_t kBlock = 64;
 
     struct Masks {
-        std::uint64_t digit;  // 0-9
-        std::uint64_t phone;  // 0-9 . - ( ) { }
-        std::uint64_t space;  // U+0020
+        std::uint64_t digit; // 0-9
+        std::uint64_t phone; // 0-9 . - ( ) { }
+        std::uint64_t space; // U+0020
     };
 
     static Masks classify(const char* p)
     {
-        Masks m {0, 0, 0};
+        Masks m { 0, 0, 0 };
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         for (int i = 0; i < 4; ++i) {
@@ -102,7 +97,7 @@ private:
 #else
         for (unsigned i = 0; i < kBlock; ++i) {
             const unsigned char c = static_cast<unsigned char>(p[i]);
-            const std::uint64_t bit = std::uint64_t {1} << i;
+            const std::uint64_t bit = std::uint64_t { 1 } << i;
             if (c >= '0' && c <= '9')
                 m.digit |= bit;
             if ((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '(' || c == ')' || c == '{' || c == '}')
@@ -131,19 +126,17 @@ private:
         m_count += n;
     }
 
-    template <class Sink>
-    void closeOpenRun(LengthMask mask, Sink& sink)
+    template <class Sink> void closeOpenRun(LengthMask mask, Sink& sink)
     {
         if (m_hasPhone && wantsLength(mask, m_count)) {
             const std::size_t stored = m_count <= kMaxRowDigits ? static_cast<std::size_t>(m_count) : 0;
-            sink(PhoneCandidate {std::string_view(m_digits, stored), m_count});
+            sink(PhoneCandidate { std::string_view(m_digits, stored), m_count });
         }
         m_count = 0;
         m_hasPhone = false;
     }
 
-    template <class Sink>
-    void scanBlock(const char* p, LengthMask mask, Sink& sink)
+    template <class Sink> void scanBlock(const char* p, LengthMask mask, Sink& sink)
     {
         const Masks m = classify(p);
         // A run ends at every character that is neither a phone character nor a
@@ -156,12 +149,12 @@ private:
         }
         const unsigned first = static_cast<unsigned>(std::countr_zero(enders));
         const unsigned last = 63U - static_cast<unsigned>(std::countl_zero(enders));
-        const std::uint64_t head = (std::uint64_t {1} << first) - 1;
+        const std::uint64_t head = (std::uint64_t { 1 } << first) - 1;
         extendOpenRun(p, m.digit & head, m.phone & head);
         closeOpenRun(mask, sink);
 
         if (last > first + 1 && mask != 0) {
-            const std::uint64_t inner = ((std::uint64_t {1} << last) - 1) & ~((std::uint64_t {2} << first) - 1);
+            const std::uint64_t inner = ((std::uint64_t { 1 } << last) - 1) & ~((std::uint64_t { 2 } << first) - 1);
             const std::uint64_t open = ~enders & inner;
             // Positions where at least minLength non-enders follow in a row: the
             // lowest one is always the start of a run long enough to be wanted.
@@ -179,9 +172,9 @@ private:
             }
             while (starts != 0) {
                 const unsigned s = static_cast<unsigned>(std::countr_zero(starts));
-                const unsigned e = static_cast<unsigned>(std::countr_zero(enders & ~((std::uint64_t {2} << s) - 1)));
-                const std::uint64_t below = (std::uint64_t {1} << e) - 1;
-                const std::uint64_t run = below & ~((std::uint64_t {1} << s) - 1);
+                const unsigned e = static_cast<unsigned>(std::countr_zero(enders & ~((std::uint64_t { 2 } << s) - 1)));
+                const std::uint64_t below = (std::uint64_t { 1 } << e) - 1;
+                const std::uint64_t run = below & ~((std::uint64_t { 1 } << s) - 1);
                 starts &= ~below;
                 if ((m.phone & run) == 0)
                     continue;
@@ -197,19 +190,19 @@ private:
                         digits &= digits - 1;
                     }
                 }
-                sink(PhoneCandidate {std::string_view(found, stored), n});
+                sink(PhoneCandidate { std::string_view(found, stored), n });
             }
         }
 
         if (last < 63) {
-            const std::uint64_t tail = ~((std::uint64_t {2} << last) - 1);
+            const std::uint64_t tail = ~((std::uint64_t { 2 } << last) - 1);
             extendOpenRun(p, m.digit & tail, m.phone & tail);
         }
     }
 
-    std::uint64_t m_count = 0;  // digits of the open run so far
-    bool m_hasPhone = false;    // the open run holds a phone character (not just spaces)
+    std::uint64_t m_count = 0; // digits of the open run so far
+    bool m_hasPhone = false; // the open run holds a phone character (not just spaces)
     char m_digits[kMaxRowDigits] {};
 };
 
-}  // namespace qv
+} // namespace qv

@@ -68,7 +68,7 @@ std::size_t scanUtf32(const unsigned char* in, std::size_t units, TextEncoding e
     return units;
 }
 
-}  // namespace
+} // namespace
 
 void appendUtf8(std::string& out, char32_t cp)
 {
@@ -184,7 +184,7 @@ bool TextFileReader::nextScanChunk(std::string_view& chunk)
     const std::size_t units = bytes / unit;
     std::size_t written = unit == 2 ? scanUtf16(in, units, m_encoding == TextEncoding::Utf16BE, m_scan.data())
                                     : scanUtf32(in, units, m_encoding, m_scan.data());
-    if (bytes % unit != 0)  // a broken unit at the end of the file
+    if (bytes % unit != 0) // a broken unit at the end of the file
         m_scan[written++] = kOtherCharacter;
     chunk = std::string_view(m_scan.data(), written);
     return true;
@@ -293,4 +293,4 @@ bool TextFileReader::nextCodePoints(std::vector<char32_t>& codePoints)
     return true;
 }
 
-}  // namespace qv
+} // namespace qv

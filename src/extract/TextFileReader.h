@@ -19,7 +19,7 @@ namespace qv {
 // itself is not part of the text. A reader object serves one thread.
 class TextFileReader {
 public:
-    static constexpr std::size_t kDefaultBufferSize = std::size_t {256} * 1024;
+    static constexpr std::size_t kDefaultBufferSize = std::size_t { 256 } * 1024;
 
     explicit TextFileReader(std::size_t bufferSize = kDefaultBufferSize);
 
@@ -49,19 +49,19 @@ private:
 
     RawFile m_file;
     std::vector<char> m_buffer;
-    std::vector<char> m_scan;  // scan form of 16- and 32-bit text
+    std::vector<char> m_scan; // scan form of 16- and 32-bit text
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
-    std::size_t m_carry = 0;   // bytes of a split code unit kept for the next read
+    std::size_t m_carry = 0; // bytes of a split code unit kept for the next read
     bool m_eof = true;
     bool m_firstChunkPending = false;
     std::uint64_t m_totalRead = 0;
     TextEncoding m_encoding = TextEncoding::Plain;
 
     // Decoder state carried across chunks.
-    char32_t m_pending = 0;    // UTF-8 code point being built, or a UTF-16 high surrogate
-    unsigned m_needed = 0;     // UTF-8 continuation bytes still expected
-    char32_t m_minimum = 0;    // smallest code point the current UTF-8 sequence may encode
+    char32_t m_pending = 0; // UTF-8 code point being built, or a UTF-16 high surrogate
+    unsigned m_needed = 0; // UTF-8 continuation bytes still expected
+    char32_t m_minimum = 0; // smallest code point the current UTF-8 sequence may encode
 };
 
 // Reads the file at path as text and hands it over, in order, as pieces of at
@@ -71,16 +71,14 @@ private:
 //
 // Pieces are for showing or checking text; extraction scans the whole text
 // with PhoneScanner instead, so that numbers are never cut at a piece end.
-template <class PieceSink>
-void ReadFileToPieces(const std::string& path, PieceSink&& onPiece);
+template <class PieceSink> void ReadFileToPieces(const std::string& path, PieceSink&& onPiece);
 
 inline constexpr std::size_t kPieceCharacters = 65536;
 
 // Appends code point cp to out as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 
-template <class PieceSink>
-void ReadFileToPieces(const std::string& path, PieceSink&& onPiece)
+template <class PieceSink> void ReadFileToPieces(const std::string& path, PieceSink&& onPiece)
 {
     TextFileReader reader(64 * 1024);
     reader.open(path);
@@ -104,4 +102,4 @@ void ReadFileToPieces(const std::string& path, PieceSink&& onPiece)
         onPiece(std::string_view(piece));
 }
 
-}  // namespace qv
+} // namespace qv

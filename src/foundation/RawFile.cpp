@@ -38,7 +38,7 @@ void RawFile::open(const std::string& path)
     if (fd < 0)
         throw Failure::fromErrno(errno);
 
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
@@ -96,4 +96,4 @@ void RawFile::adviseSequential() noexcept
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-}  // namespace qv
+} // namespace qv

@@ -49,4 +49,4 @@ private:
     std::uint64_t m_size = 0;
 };
 
-}  // namespace qv
+} // namespace qv

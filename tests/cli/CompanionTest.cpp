@@ -1,10 +1,10 @@
 #include "Companion.h"
-#include "TempDir.h"
 
-#include <gtest/gtest.h>
+#include "TempDir.h"
 
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ Result runCli(const std::vector<std::string>& args, std::istream* in = nullptr)
     RunEnvironment env;
     env.standardInput = in;
     const int status = run(args, out, err, env);
-    return {status, out.str(), err.str()};
+    return { status, out.str(), err.str() };
 }
 
 const std::string kCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nTEL;TYPE=CELL:+1 (555) 123-4567\r\n"
@@ -40,10 +40,10 @@ protected:
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
-    std::string message;  // must appear on standard error
+    std::string message; // must appear on standard error
 };
 
-class CompanionUsage : public CompanionTest, public ::testing::WithParamInterface<UsageCase> {};
+class CompanionUsage : public CompanionTest, public ::testing::WithParamInterface<UsageCase> { };
 
 TEST_P(CompanionUsage, IsRefusedWithStatusTwo)
 {
@@ -59,21 +59,20 @@ TEST_P(CompanionUsage, IsRefusedWithStatusTwo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CompanionUsage,
-    ::testing::Values(
-        UsageCase {"NoInputs", {}, "no input files"},
-        UsageCase {"LengthBelowFive", {"--lengths", "4", "CARD"}, "bad length '4'"},
-        UsageCase {"LengthAboveTwenty", {"--lengths", "10,21", "CARD"}, "bad length '21'"},
-        UsageCase {"ReversedRange", {"--lengths", "12-10", "CARD"}, "bad length '12-10'"},
-        UsageCase {"EmptyItem", {"--lengths", "10,,11", "CARD"}, "bad length ''"},
-        UsageCase {"NotANumber", {"--lengths", "ten", "CARD"}, "bad length 'ten'"},
-        UsageCase {"OpenRange", {"--lengths", "5-", "CARD"}, "bad length '5-'"},
-        UsageCase {"MissingValue", {"CARD", "--lengths"}, "option --lengths needs a value"},
-        UsageCase {"UnknownOption", {"--frobnicate", "CARD"}, "unknown option '--frobnicate'"},
-        UsageCase {"BadFormat", {"--format", "xml", "CARD"}, "bad format 'xml'"},
-        UsageCase {"TextFormatNotYet", {"--format", "text", "CARD"}, "--format text is not available"},
-        UsageCase {"CsvFormatNotYet", {"--format", "csv", "CARD"}, "--format csv is not available"},
-        UsageCase {"ZeroJobs", {"--jobs", "0", "CARD"}, "bad job count '0'"},
-        UsageCase {"FlagWithValue", {"--dedup=yes", "CARD"}, "option --dedup takes no value"}),
+    ::testing::Values(UsageCase { "NoInputs", {}, "no input files" },
+        UsageCase { "LengthBelowFive", { "--lengths", "4", "CARD" }, "bad length '4'" },
+        UsageCase { "LengthAboveTwenty", { "--lengths", "10,21", "CARD" }, "bad length '21'" },
+        UsageCase { "ReversedRange", { "--lengths", "12-10", "CARD" }, "bad length '12-10'" },
+        UsageCase { "EmptyItem", { "--lengths", "10,,11", "CARD" }, "bad length ''" },
+        UsageCase { "NotANumber", { "--lengths", "ten", "CARD" }, "bad length 'ten'" },
+        UsageCase { "OpenRange", { "--lengths", "5-", "CARD" }, "bad length '5-'" },
+        UsageCase { "MissingValue", { "CARD", "--lengths" }, "option --lengths needs a value" },
+        UsageCase { "UnknownOption", { "--frobnicate", "CARD" }, "unknown option '--frobnicate'" },
+        UsageCase { "BadFormat", { "--format", "xml", "CARD" }, "bad format 'xml'" },
+        UsageCase { "TextFormatNotYet", { "--format", "text", "CARD" }, "--format text is not available" },
+        UsageCase { "CsvFormatNotYet", { "--format", "csv", "CARD" }, "--format csv is not available" },
+        UsageCase { "ZeroJobs", { "--jobs", "0", "CARD" }, "bad job count '0'" },
+        UsageCase { "FlagWithValue", { "--dedup=yes", "CARD" }, "option --dedup takes no value" }),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct RowsCase {
@@ -82,12 +81,12 @@ struct RowsCase {
     std::string out;
 };
 
-class CompanionRows : public CompanionTest, public ::testing::WithParamInterface<RowsCase> {};
+class CompanionRows : public CompanionTest, public ::testing::WithParamInterface<RowsCase> { };
 
 TEST_P(CompanionRows, PrintsRowsInOrder)
 {
     std::vector<std::string> args = GetParam().options;
-    args.insert(args.end(), {card, other, card});
+    args.insert(args.end(), { card, other, card });
     const Result r = runCli(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -96,20 +95,21 @@ TEST_P(CompanionRows, PrintsRowsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Options, CompanionRows,
     ::testing::Values(
-        RowsCase {"DefaultTenAndEleven", {}, "15551234567\n5559876543\n5559876543\n15551234567\n5559876543\n"},
-        RowsCase {"Dedup", {"--dedup"}, "15551234567\n5559876543\n"},
-        RowsCase {"RangeAndList", {"--lengths", "8,10-13"},
-                  "15551234567\n5559876543\n20210831\n0049301234567\n5559876543\n15551234567\n5559876543\n20210831\n"},
-        RowsCase {"EqualsForm", {"--lengths=13", "--format=lines"}, "0049301234567\n"},
-        RowsCase {"TwoJobs", {"--jobs", "2"}, "15551234567\n5559876543\n5559876543\n15551234567\n5559876543\n"}),
+        RowsCase { "DefaultTenAndEleven", {}, "15551234567\n5559876543\n5559876543\n15551234567\n5559876543\n" },
+        RowsCase { "Dedup", { "--dedup" }, "15551234567\n5559876543\n" },
+        RowsCase { "RangeAndList", { "--lengths", "8,10-13" },
+            "15551234567\n5559876543\n20210831\n0049301234567\n5559876543\n15551234567\n5559876543\n20210831\n" },
+        RowsCase { "EqualsForm", { "--lengths=13", "--format=lines" }, "0049301234567\n" },
+        RowsCase { "TwoJobs", { "--jobs", "2" }, "15551234567\n5559876543\n5559876543\n15551234567\n5559876543\n" }),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Leading zeros make rows different: the packed keys of --dedup must keep them.
 TEST_F(CompanionTest, DedupKeepsLeadingZerosAndTwentyDigitRows)
 {
-    const std::string f = dir.write("z.vcf", "01234\n001234\n12345\n012345\n12345678901234567890\n"
-                                             "02345678901234567890\n12345678901234567890\n012345\n01234\n");
-    const Result r = runCli({"--dedup", "--lengths", "5-20", f});
+    const std::string f = dir.write("z.vcf",
+        "01234\n001234\n12345\n012345\n12345678901234567890\n"
+        "02345678901234567890\n12345678901234567890\n012345\n01234\n");
+    const Result r = runCli({ "--dedup", "--lengths", "5-20", f });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "01234\n001234\n12345\n012345\n12345678901234567890\n02345678901234567890\n");
 }
@@ -118,11 +118,12 @@ TEST_F(CompanionTest, UnreadableInputsAreReportedAndTheRunGoesOn)
 {
     const std::string missing = (dir.path() / "gone.vcf").string();
     const std::string odd = dir.write("we ird\nname\xFF.vcf", "TEL:5551112222\n");
-    const Result r = runCli({missing, card, dir.path().string(), "/dev/zero", odd});
+    const Result r = runCli({ missing, card, dir.path().string(), "/dev/zero", odd });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "15551234567\n5559876543\n5551112222\n");
-    EXPECT_EQ(r.err, "quorvane-cli: " + missing + ": No such file or directory\n" + "quorvane-cli: " +
-                         dir.path().string() + ": Is a directory\n" + "quorvane-cli: /dev/zero: Not a regular file\n");
+    EXPECT_EQ(r.err,
+        "quorvane-cli: " + missing + ": No such file or directory\n" + "quorvane-cli: " + dir.path().string()
+            + ": Is a directory\n" + "quorvane-cli: /dev/zero: Not a regular file\n");
 }
 
 TEST_F(CompanionTest, BinaryEmptyAndSparseFilesDoNotBreakIt)
@@ -130,7 +131,9 @@ TEST_F(CompanionTest, BinaryEmptyAndSparseFilesDoNotBreakIt)
     std::string binary;
     for (int i = 0; i < 5000; ++i)
         binary.push_back(static_cast<char>((i * 7919) & 0xFF));
-    binary += std::string("\0\0" "5551234567\0", 13);
+    binary += std::string("\0\0"
+                          "5551234567\0",
+        13);
     const std::string bin = dir.write("photo.jpg", binary);
     const std::string empty = dir.write("empty.vcf", "");
     // A 4 GB file with holes (read as zeros) and a number at its very end.
@@ -138,11 +141,11 @@ TEST_F(CompanionTest, BinaryEmptyAndSparseFilesDoNotBreakIt)
     {
         const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t {4} << 30) - 11), 0);
-        ASSERT_EQ(::pwrite(fd, "\n5559990000", 11, (off_t {4} << 30) - 11), 11);
+        ASSERT_EQ(::ftruncate(fd, (off_t { 4 } << 30) - 11), 0);
+        ASSERT_EQ(::pwrite(fd, "\n5559990000", 11, (off_t { 4 } << 30) - 11), 11);
         ::close(fd);
     }
-    const Result r = runCli({bin, empty, "--jobs", "2", sparse});
+    const Result r = runCli({ bin, empty, "--jobs", "2", sparse });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(r.out.size() - 22), "5551234567\n5559990000\n");
 }
@@ -151,11 +154,11 @@ TEST_F(CompanionTest, FilesFromListsAndStandardInput)
 {
     const std::string list = dir.write("list.txt", other + "\n\n" + card + "\n");
     std::istringstream in(card + std::string(1, '\0') + other + std::string(1, '\0'));
-    const Result r = runCli({"--files-from", list, "--null", "--files-from", "-"}, &in);
+    const Result r = runCli({ "--files-from", list, "--null", "--files-from", "-" }, &in);
     // --null applies to every list: the newline list is then one odd name.
     EXPECT_EQ(r.status, 1);
     std::istringstream in2(card + "\n" + other + "\n");
-    const Result r2 = runCli({"--files-from", list, "--files-from", "-", "--lengths", "13"}, &in2);
+    const Result r2 = runCli({ "--files-from", list, "--files-from", "-", "--lengths", "13" }, &in2);
     EXPECT_EQ(r2.status, 0) << r2.err;
     EXPECT_EQ(r2.out, "0049301234567\n0049301234567\n");
 }
@@ -163,7 +166,7 @@ TEST_F(CompanionTest, FilesFromListsAndStandardInput)
 TEST_F(CompanionTest, OutputFileIsReplacedWholeOnlyOnSuccess)
 {
     const std::string target = dir.write("rows.txt", "old rows\n");
-    const Result r = runCli({"--output", target, card});
+    const Result r = runCli({ "--output", target, card });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     std::ifstream in(target);
@@ -174,19 +177,19 @@ TEST_F(CompanionTest, OutputFileIsReplacedWholeOnlyOnSuccess)
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
         ++entries;
-    EXPECT_EQ(entries, 3U);  // jane.vcf, other.txt and rows.txt
+    EXPECT_EQ(entries, 3U); // jane.vcf, other.txt and rows.txt
 }
 
 TEST_F(CompanionTest, OutputIntoMissingFolderFails)
 {
-    const Result r = runCli({"--output", (dir.path() / "no" / "rows.txt").string(), card});
+    const Result r = runCli({ "--output", (dir.path() / "no" / "rows.txt").string(), card });
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(CompanionTest, HelpPrintsUsage)
 {
-    const Result r = runCli({"--help"});
+    const Result r = runCli({ "--help" });
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: quorvane-cli"), std::string::npos);
 }
@@ -204,14 +207,14 @@ TEST_F(CompanionTest, OutputIsIndependentOfJobs)
         files.push_back(dir.write("f" + std::to_string(i) + ".vcf", text));
     }
     files.insert(files.begin() + 10, (dir.path() / "missing.vcf").string());
-    for (const bool dedup : {false, true}) {
-        std::vector<std::string> base = {"--jobs", "1"};
+    for (const bool dedup : { false, true }) {
+        std::vector<std::string> base = { "--jobs", "1" };
         if (dedup)
             base.push_back("--dedup");
         base.insert(base.end(), files.begin(), files.end());
         const Result one = runCli(base);
         EXPECT_EQ(one.status, 1);
-        for (const char* jobs : {"2", "3", "8"}) {
+        for (const char* jobs : { "2", "3", "8" }) {
             base[1] = jobs;
             const Result many = runCli(base);
             EXPECT_EQ(many.status, 1);
@@ -221,5 +224,5 @@ TEST_F(CompanionTest, OutputIsIndependentOfJobs)
     }
 }
 
-}  // namespace
-}  // namespace qv::cli
+} // namespace
+} // namespace qv::cli

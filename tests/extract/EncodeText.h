@@ -21,9 +21,12 @@ struct EncodedForm {
 inline const std::vector<EncodedForm>& unicodeForms()
 {
     static const std::vector<EncodedForm> forms = {
-        {"Utf8NoMark", TextEncoding::Plain, false},  {"Utf8Marked", TextEncoding::Utf8, true},
-        {"Utf16LE", TextEncoding::Utf16LE, true},    {"Utf16BE", TextEncoding::Utf16BE, true},
-        {"Utf32LE", TextEncoding::Utf32LE, true},    {"Utf32BE", TextEncoding::Utf32BE, true},
+        { "Utf8NoMark", TextEncoding::Plain, false },
+        { "Utf8Marked", TextEncoding::Utf8, true },
+        { "Utf16LE", TextEncoding::Utf16LE, true },
+        { "Utf16BE", TextEncoding::Utf16BE, true },
+        { "Utf32LE", TextEncoding::Utf32LE, true },
+        { "Utf32BE", TextEncoding::Utf32BE, true },
     };
     return forms;
 }
@@ -49,12 +52,12 @@ inline std::string encodeText(std::string_view utf8, TextEncoding encoding, bool
     std::string out;
     auto put16 = [&](char32_t u, bool big) {
         const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>((u >> 8) & 0xFF);
-        out += big ? std::string {hi, lo} : std::string {lo, hi};
+        out += big ? std::string { hi, lo } : std::string { lo, hi };
     };
     auto put32 = [&](char32_t u, bool big) {
-        char b[4] = {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
-                     static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
-        out += big ? std::string {b[3], b[2], b[1], b[0]} : std::string(b, 4);
+        char b[4] = { static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+            static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF) };
+        out += big ? std::string { b[3], b[2], b[1], b[0] } : std::string(b, 4);
     };
     switch (encoding) {
     case TextEncoding::Plain:
@@ -89,4 +92,4 @@ inline std::string encodeText(std::string_view utf8, TextEncoding encoding, bool
     return out;
 }
 
-}  // namespace qv::test
+} // namespace qv::test

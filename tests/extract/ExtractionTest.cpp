@@ -1,11 +1,11 @@
-#include "EncodeText.h"
 #include "Extraction.h"
+
+#include "EncodeText.h"
 #include "Failure.h"
 #include "PhoneCandidates.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace qv {
@@ -40,7 +40,7 @@ struct WorkedCase {
     Rows rows;
 };
 
-class WorkedExample : public ::testing::TestWithParam<WorkedCase> {};
+class WorkedExample : public ::testing::TestWithParam<WorkedCase> { };
 
 TEST_P(WorkedExample, RowsForTickedLengths)
 {
@@ -49,21 +49,19 @@ TEST_P(WorkedExample, RowsForTickedLengths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, WorkedExample,
-    ::testing::Values(WorkedCase {"TenAndEleven", lengthMaskOf({10, 11}), {"15551234567", "5559876543"}},
-                      WorkedCase {"EightTenAndEleven", lengthMaskOf({8, 10, 11}),
-                                  {"15551234567", "5559876543", "20210831"}},
-                      WorkedCase {"NothingTicked", 0, {}},
-                      // Lengths below 5 never give rows, even when a caller's mask asks.
-                      WorkedCase {"ShortLengthsNeverRows", kEveryCandidate, {"15551234567", "5559876543", "20210831"}}),
+    ::testing::Values(WorkedCase { "TenAndEleven", lengthMaskOf({ 10, 11 }), { "15551234567", "5559876543" } },
+        WorkedCase { "EightTenAndEleven", lengthMaskOf({ 8, 10, 11 }), { "15551234567", "5559876543", "20210831" } },
+        WorkedCase { "NothingTicked", 0, {} },
+        // Lengths below 5 never give rows, even when a caller's mask asks.
+        WorkedCase { "ShortLengthsNeverRows", kEveryCandidate, { "15551234567", "5559876543", "20210831" } }),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A vCard-like text with non-ASCII characters in and around numbers.
 std::string randomCard(std::mt19937& rng, std::size_t pieces)
 {
-    const std::vector<std::string> parts = {
-        "TEL:", "+1 (555) 123-4567", "555.987.6543", "{0049} 30 1234567", "\r\n", " ", "-", "REV:2021-08-31",
-        "N:M\xC3\xBCller;J\xC3\xBCrgen", "\xE2\x80\x94", "\xF0\x9F\x93\x9E", "\xC2\xA0", "\xEF\xBC\x95", "12345",
-        "678901", "x", "PHOTO;ENCODING=b:QUJD9012345678ZGVm", "\t", "()", "9"};
+    const std::vector<std::string> parts = { "TEL:", "+1 (555) 123-4567", "555.987.6543", "{0049} 30 1234567", "\r\n",
+        " ", "-", "REV:2021-08-31", "N:M\xC3\xBCller;J\xC3\xBCrgen", "\xE2\x80\x94", "\xF0\x9F\x93\x9E", "\xC2\xA0",
+        "\xEF\xBC\x95", "12345", "678901", "x", "PHOTO;ENCODING=b:QUJD9012345678ZGVm", "\t", "()", "9" };
     std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
     std::string text;
     for (std::size_t i = 0; i < pieces; ++i)
@@ -77,13 +75,13 @@ TEST(ExtractionEncodings, SameRowsInEveryEncodingAndBufferSize)
 {
     test::TempDir dir;
     std::mt19937 rng(31);
-    const LengthMask mask = lengthMaskOf({5, 6, 7, 10, 11, 13, 17});
+    const LengthMask mask = lengthMaskOf({ 5, 6, 7, 10, 11, 13, 17 });
     for (int round = 0; round < 30; ++round) {
         const std::string text = randomCard(rng, 20 + static_cast<std::size_t>(round) * 40);
         const Rows expected = referenceRows(text, mask);
         for (const test::EncodedForm& form : test::unicodeForms()) {
             const std::string path = dir.write("card.vcf", test::encodeText(text, form.encoding, form.withMark));
-            for (const std::size_t buffer : {64UL, 67UL, 1000UL, 256UL * 1024}) {
+            for (const std::size_t buffer : { 64UL, 67UL, 1000UL, 256UL * 1024 }) {
                 ASSERT_EQ(rowsOf(path, mask, buffer), expected) << form.name << " buffer " << buffer << "\n" << text;
             }
         }
@@ -97,34 +95,37 @@ TEST(ExtractionEncodings, NumberAcrossPieceBoundaryIsOneRow)
     const std::string text = std::string(65536 - 4, 'x') + "555-123-4567\n";
     for (const test::EncodedForm& form : test::unicodeForms()) {
         const std::string path = dir.write("big.vcf", test::encodeText(text, form.encoding, form.withMark));
-        EXPECT_EQ(rowsOf(path, lengthMaskOf({10})), Rows {"5551234567"}) << form.name;
+        EXPECT_EQ(rowsOf(path, lengthMaskOf({ 10 })), Rows { "5551234567" }) << form.name;
     }
 }
 
 TEST(ExtractionEncodings, Latin1HighBytesEndRuns)
 {
     test::TempDir dir;
-    const std::string path = dir.write("latin1.vcf", "TEL:55512\xA0" "34567\nTEL:12345\xB2" "67890\n");
-    EXPECT_EQ(rowsOf(path, lengthMaskOf({5})), (Rows {"55512", "34567", "12345", "67890"}));
+    const std::string path = dir.write("latin1.vcf",
+        "TEL:55512\xA0"
+        "34567\nTEL:12345\xB2"
+        "67890\n");
+    EXPECT_EQ(rowsOf(path, lengthMaskOf({ 5 })), (Rows { "55512", "34567", "12345", "67890" }));
 }
 
 TEST(ExtractFilesTest, FailingFileIsReportedAndTheRunGoesOn)
 {
     test::TempDir dir;
-    const std::vector<std::string> paths = {
-        dir.write("a.vcf", "TEL:5551111111\n"), (dir.path() / "missing.vcf").string(), dir.path().string(),
-        dir.write("b.vcf", "TEL:5552222222\nTEL:5551111111\n")};
+    const std::vector<std::string> paths
+        = { dir.write("a.vcf", "TEL:5551111111\n"), (dir.path() / "missing.vcf").string(), dir.path().string(),
+              dir.write("b.vcf", "TEL:5552222222\nTEL:5551111111\n") };
     Rows rows;
     std::vector<std::pair<std::string, std::string>> errors;
     const std::size_t failed = ExtractFiles(
-        paths, lengthMaskOf({10}), [&](std::string_view row) { rows.emplace_back(row); },
+        paths, lengthMaskOf({ 10 }), [&](std::string_view row) { rows.emplace_back(row); },
         [&](const std::string& path, const std::string& description) { errors.emplace_back(path, description); });
     EXPECT_EQ(failed, 2U);
-    EXPECT_EQ(rows, (Rows {"5551111111", "5552222222", "5551111111"}));
+    EXPECT_EQ(rows, (Rows { "5551111111", "5552222222", "5551111111" }));
     ASSERT_EQ(errors.size(), 2U);
     EXPECT_EQ(errors[0], std::make_pair(paths[1], std::string("No such file or directory")));
     EXPECT_EQ(errors[1], std::make_pair(paths[2], std::string("Is a directory")));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

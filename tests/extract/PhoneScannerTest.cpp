@@ -1,8 +1,8 @@
-#include "PhoneCandidates.h"
 #include "PhoneScanner.h"
 
-#include <gtest/gtest.h>
+#include "PhoneCandidates.h"
 
+#include <gtest/gtest.h>
 #include <random>
 
 namespace qv {
@@ -14,7 +14,10 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Found& f) { return os << '"' << f.digits << "\"/" << f.count; }
+std::ostream& operator<<(std::ostream& os, const Found& f)
+{
+    return os << '"' << f.digits << "\"/" << f.count;
+}
 
 // What PhoneCandidates of the whole text gives, filtered by the mask.
 std::vector<Found> expectedFor(std::string_view text, LengthMask mask)
@@ -22,7 +25,7 @@ std::vector<Found> expectedFor(std::string_view text, LengthMask mask)
     std::vector<Found> out;
     for (const std::string& c : PhoneCandidates(text)) {
         if (wantsLength(mask, c.size()))
-            out.push_back({c.size() <= kMaxRowDigits ? c : std::string(), c.size()});
+            out.push_back({ c.size() <= kMaxRowDigits ? c : std::string(), c.size() });
     }
     return out;
 }
@@ -32,7 +35,7 @@ std::vector<Found> scanInChunks(std::string_view text, LengthMask mask, const st
 {
     std::vector<Found> out;
     PhoneScanner scanner;
-    auto sink = [&](const PhoneCandidate& c) { out.push_back({std::string(c.digits), c.digitCount}); };
+    auto sink = [&](const PhoneCandidate& c) { out.push_back({ std::string(c.digits), c.digitCount }); };
     std::size_t at = 0, k = 0;
     while (at < text.size()) {
         const std::size_t n = std::min(chunkSizes[k++ % chunkSizes.size()], text.size() - at);
@@ -57,7 +60,7 @@ struct MaskCase {
     LengthMask mask;
 };
 
-class PhoneScannerMatchesReference : public ::testing::TestWithParam<MaskCase> {};
+class PhoneScannerMatchesReference : public ::testing::TestWithParam<MaskCase> { };
 
 // The scanner must give exactly the filtered candidates of the whole text,
 // whatever the chunk sizes: a run that straddles chunks is one candidate.
@@ -84,14 +87,11 @@ TEST_P(PhoneScannerMatchesReference, RandomTextsInRandomChunks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PhoneScannerMatchesReference,
-    ::testing::Values(MaskCase {"TenAndEleven", lengthMaskOf({10, 11})},
-                      MaskCase {"EveryRowLength", kEveryRowLength},
-                      MaskCase {"EveryCandidate", kEveryCandidate},
-                      MaskCase {"OnlyEmpty", lengthMaskOf({0})},
-                      MaskCase {"OnlyFive", lengthMaskOf({5})},
-                      MaskCase {"OnlyTwenty", lengthMaskOf({20})},
-                      MaskCase {"OnlyLonger", LengthMask {1} << kLongerBit},
-                      MaskCase {"Nothing", 0}),
+    ::testing::Values(MaskCase { "TenAndEleven", lengthMaskOf({ 10, 11 }) },
+        MaskCase { "EveryRowLength", kEveryRowLength }, MaskCase { "EveryCandidate", kEveryCandidate },
+        MaskCase { "OnlyEmpty", lengthMaskOf({ 0 }) }, MaskCase { "OnlyFive", lengthMaskOf({ 5 }) },
+        MaskCase { "OnlyTwenty", lengthMaskOf({ 20 }) }, MaskCase { "OnlyLonger", LengthMask { 1 } << kLongerBit },
+        MaskCase { "Nothing", 0 }),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct EdgeCase {
@@ -101,35 +101,42 @@ struct EdgeCase {
     std::vector<Found> found;
 };
 
-class PhoneScannerEdges : public ::testing::TestWithParam<EdgeCase> {};
+class PhoneScannerEdges : public ::testing::TestWithParam<EdgeCase> { };
 
 TEST_P(PhoneScannerEdges, WholeAndByteByByte)
 {
     const EdgeCase& c = GetParam();
-    EXPECT_EQ(scanInChunks(c.text, c.mask, {c.text.size() + 1}), c.found);
-    EXPECT_EQ(scanInChunks(c.text, c.mask, {1}), c.found);
-    EXPECT_EQ(scanInChunks(c.text, c.mask, {63, 64, 65}), c.found);
+    EXPECT_EQ(scanInChunks(c.text, c.mask, { c.text.size() + 1 }), c.found);
+    EXPECT_EQ(scanInChunks(c.text, c.mask, { 1 }), c.found);
+    EXPECT_EQ(scanInChunks(c.text, c.mask, { 63, 64, 65 }), c.found);
 }
 
 const std::string kTwentyDigits = "12345678901234567890";
 
 INSTANTIATE_TEST_SUITE_P(Edges, PhoneScannerEdges,
-    ::testing::Values(
-        EdgeCase {"TwentyDigitsAtBlockEnd", std::string(44, 'x') + kTwentyDigits, lengthMaskOf({20}), {{kTwentyDigits, 20}}},
-        EdgeCase {"TwentyDigitsAcrossBlockEnd", std::string(54, 'x') + kTwentyDigits + "x", lengthMaskOf({20}),
-                  {{kTwentyDigits, 20}}},
-        EdgeCase {"TwentyOneDigitsAreNotTwenty", "a" + kTwentyDigits + "1b", lengthMaskOf({20}), {}},
-        EdgeCase {"LongRunCountedNotStored", std::string(300, '7'), LengthMask {1} << kLongerBit, {{"", 300}}},
-        EdgeCase {"SpacesSpanningBlocksJoin", "555" + std::string(130, ' ') + "1234567", lengthMaskOf({10}),
-                  {{"5551234567", 10}}},
-        EdgeCase {"SeparatorsSpanningBlocksJoin", "55512" + std::string(200, '-') + "34567", lengthMaskOf({10}),
-                  {{"5551234567", 10}}},
-        EdgeCase {"RunStartingAtBlockStartAfterEnder", std::string(63, 'x') + "5551234567x", lengthMaskOf({10}),
-                  {{"5551234567", 10}}},
-        EdgeCase {"SpaceOnlyStretchIsNoCandidate", "a   b", kEveryCandidate, {}},
-        EdgeCase {"EmptyCandidateFromHyphen", "X-ABLabel", kEveryCandidate, {{"", 0}}},
-        EdgeCase {"NulBytesEndRuns", std::string("12345\0" "67890", 11), lengthMaskOf({5}), {{"12345", 5}, {"67890", 5}}},
-        EdgeCase {"HighBytesEndRuns", "12345\x80\xFF" "67890", lengthMaskOf({5}), {{"12345", 5}, {"67890", 5}}}),
+    ::testing::Values(EdgeCase { "TwentyDigitsAtBlockEnd", std::string(44, 'x') + kTwentyDigits, lengthMaskOf({ 20 }),
+                          { { kTwentyDigits, 20 } } },
+        EdgeCase { "TwentyDigitsAcrossBlockEnd", std::string(54, 'x') + kTwentyDigits + "x", lengthMaskOf({ 20 }),
+            { { kTwentyDigits, 20 } } },
+        EdgeCase { "TwentyOneDigitsAreNotTwenty", "a" + kTwentyDigits + "1b", lengthMaskOf({ 20 }), {} },
+        EdgeCase { "LongRunCountedNotStored", std::string(300, '7'), LengthMask { 1 } << kLongerBit, { { "", 300 } } },
+        EdgeCase { "SpacesSpanningBlocksJoin", "555" + std::string(130, ' ') + "1234567", lengthMaskOf({ 10 }),
+            { { "5551234567", 10 } } },
+        EdgeCase { "SeparatorsSpanningBlocksJoin", "55512" + std::string(200, '-') + "34567", lengthMaskOf({ 10 }),
+            { { "5551234567", 10 } } },
+        EdgeCase { "RunStartingAtBlockStartAfterEnder", std::string(63, 'x') + "5551234567x", lengthMaskOf({ 10 }),
+            { { "5551234567", 10 } } },
+        EdgeCase { "SpaceOnlyStretchIsNoCandidate", "a   b", kEveryCandidate, {} },
+        EdgeCase { "EmptyCandidateFromHyphen", "X-ABLabel", kEveryCandidate, { { "", 0 } } },
+        EdgeCase { "NulBytesEndRuns",
+            std::string("12345\0"
+                        "67890",
+                11),
+            lengthMaskOf({ 5 }), { { "12345", 5 }, { "67890", 5 } } },
+        EdgeCase { "HighBytesEndRuns",
+            "12345\x80\xFF"
+            "67890",
+            lengthMaskOf({ 5 }), { { "12345", 5 }, { "67890", 5 } } }),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The mask is read at every feed: a length ticked between two chunks applies
@@ -139,12 +146,12 @@ TEST(PhoneScannerMask, ChangeBetweenChunksAppliesToFollowingCandidates)
     PhoneScanner scanner;
     std::vector<std::string> rows;
     auto sink = [&](const PhoneCandidate& c) { rows.emplace_back(c.digits); };
-    scanner.feed("11111 x 22222 x 333", lengthMaskOf({5}), sink);
+    scanner.feed("11111 x 22222 x 333", lengthMaskOf({ 5 }), sink);
     // "33333" ends in this chunk, after 5 was cleared.
-    scanner.feed("33 x 4444455555 x", lengthMaskOf({10}), sink);
-    scanner.finish(lengthMaskOf({10}), sink);
-    EXPECT_EQ(rows, (std::vector<std::string> {"11111", "22222", "4444455555"}));
+    scanner.feed("33 x 4444455555 x", lengthMaskOf({ 10 }), sink);
+    scanner.finish(lengthMaskOf({ 10 }), sink);
+    EXPECT_EQ(rows, (std::vector<std::string> { "11111", "22222", "4444455555" }));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

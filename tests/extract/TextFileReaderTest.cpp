@@ -1,11 +1,11 @@
+#include "TextFileReader.h"
+
 #include "Failure.h"
 #include "RawFile.h"
 #include "TempDir.h"
-#include "TextFileReader.h"
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,11 +33,11 @@ std::size_t characters(std::string_view utf8)
 struct PieceCase {
     const char* name;
     std::string bytes;
-    std::vector<std::size_t> pieceCharacters;  // characters of each piece
-    std::string firstPieceStart;                // what the first piece begins with
+    std::vector<std::size_t> pieceCharacters; // characters of each piece
+    std::string firstPieceStart; // what the first piece begins with
 };
 
-class ReadFileToPiecesTest : public ::testing::TestWithParam<PieceCase> {};
+class ReadFileToPiecesTest : public ::testing::TestWithParam<PieceCase> { };
 
 TEST_P(ReadFileToPiecesTest, PiecesAndText)
 {
@@ -56,32 +56,60 @@ std::string utf16le(const std::string& ascii)
 {
     std::string out;
     for (const char c : ascii)
-        out += std::string {c, '\0'};
+        out += std::string { c, '\0' };
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadFileToPiecesTest,
-    ::testing::Values(
-        PieceCase {"EmptyFileGivesOneEmptyPiece", "", {0}, ""},
-        PieceCase {"OnlyUtf8MarkGivesOneEmptyPiece", "\xEF\xBB\xBF", {0}, ""},
-        PieceCase {"OnlyUtf16MarkGivesOneEmptyPiece", "\xFF\xFE", {0}, ""},
-        PieceCase {"OneByteFileIsPlain", "\xFF", {1}, "\xC3\xBF"},
-        PieceCase {"ThreeBytesFFFE00IsUtf16WithBrokenUnit", "\xFF\xFE\x00"s, {1}, "\xEF\xBF\xBD"},
-        PieceCase {"PlainIsLatin1", "caf\xE9 5", {6}, "caf\xC3\xA9 5"},
-        PieceCase {"PlainExactlyOnePiece", std::string(65536, '1'), {65536}, "111"},
-        PieceCase {"PlainOneCharacterOver", std::string(65537, '1'), {65536, 1}, "111"},
-        PieceCase {"Utf16LEOneCharacterOver", "\xFF\xFE" + utf16le(std::string(65537, '2')), {65536, 1}, "222"},
-        PieceCase {"Utf8MarkedIsPiecedToo", "\xEF\xBB\xBF" + std::string(65537 * 2, '3'), {65536, 65536, 2}, "333"},
-        PieceCase {"Utf8InvalidBytesReplaced", "\xEF\xBB\xBF" "a\xFF" "b\xC3", {4}, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
-        PieceCase {"Utf8TruncatedSequenceKeepsNextAscii", "\xEF\xBB\xBF" "\xE2\x82" "5", {2}, "\xEF\xBF\xBD" "5"},
-        PieceCase {"Utf8MultibyteCountsOnce", "\xEF\xBB\xBF" "\xE2\x82\xAC\xF0\x9F\x93\x9E", {2},
-                   "\xE2\x82\xAC\xF0\x9F\x93\x9E"},
-        PieceCase {"Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\xDE\xDC"s, {1}, "\xF0\x9F\x93\x9E"},
-        PieceCase {"Utf16LoneSurrogateReplaced", "\xFF\xFE\x3D\xD8" "5\x00"s, {2}, "\xEF\xBF\xBD" "5"},
-        PieceCase {"Utf16BEInItsOwnOrder", "\xFE\xFF\x00" "A\x00" "5"s, {2}, "A5"},
-        PieceCase {"Utf32LE", "\xFF\xFE\x00\x00" "A\x00\x00\x00\xAC\x20\x00\x00"s, {2}, "A\xE2\x82\xAC"},
-        PieceCase {"Utf32BE", "\x00\x00\xFE\xFF\x00\x00\x00" "A\x00\x01\xF4\xDE"s, {2}, "A\xF0\x9F\x93\x9E"},
-        PieceCase {"Utf32OutOfRangeReplaced", "\xFF\xFE\x00\x00\xFF\xFF\xFF\x7F"s, {1}, "\xEF\xBF\xBD"}),
+    ::testing::Values(PieceCase { "EmptyFileGivesOneEmptyPiece", "", { 0 }, "" },
+        PieceCase { "OnlyUtf8MarkGivesOneEmptyPiece", "\xEF\xBB\xBF", { 0 }, "" },
+        PieceCase { "OnlyUtf16MarkGivesOneEmptyPiece", "\xFF\xFE", { 0 }, "" },
+        PieceCase { "OneByteFileIsPlain", "\xFF", { 1 }, "\xC3\xBF" },
+        PieceCase { "ThreeBytesFFFE00IsUtf16WithBrokenUnit", "\xFF\xFE\x00"s, { 1 }, "\xEF\xBF\xBD" },
+        PieceCase { "PlainIsLatin1", "caf\xE9 5", { 6 }, "caf\xC3\xA9 5" },
+        PieceCase { "PlainExactlyOnePiece", std::string(65536, '1'), { 65536 }, "111" },
+        PieceCase { "PlainOneCharacterOver", std::string(65537, '1'), { 65536, 1 }, "111" },
+        PieceCase { "Utf16LEOneCharacterOver", "\xFF\xFE" + utf16le(std::string(65537, '2')), { 65536, 1 }, "222" },
+        PieceCase { "Utf8MarkedIsPiecedToo", "\xEF\xBB\xBF" + std::string(65537 * 2, '3'), { 65536, 65536, 2 }, "333" },
+        PieceCase { "Utf8InvalidBytesReplaced",
+            "\xEF\xBB\xBF"
+            "a\xFF"
+            "b\xC3",
+            { 4 },
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD" },
+        PieceCase { "Utf8TruncatedSequenceKeepsNextAscii",
+            "\xEF\xBB\xBF"
+            "\xE2\x82"
+            "5",
+            { 2 },
+            "\xEF\xBF\xBD"
+            "5" },
+        PieceCase { "Utf8MultibyteCountsOnce",
+            "\xEF\xBB\xBF"
+            "\xE2\x82\xAC\xF0\x9F\x93\x9E",
+            { 2 }, "\xE2\x82\xAC\xF0\x9F\x93\x9E" },
+        PieceCase { "Utf16SurrogatePair", "\xFF\xFE\x3D\xD8\xDE\xDC"s, { 1 }, "\xF0\x9F\x93\x9E" },
+        PieceCase { "Utf16LoneSurrogateReplaced",
+            "\xFF\xFE\x3D\xD8"
+            "5\x00"s,
+            { 2 },
+            "\xEF\xBF\xBD"
+            "5" },
+        PieceCase { "Utf16BEInItsOwnOrder",
+            "\xFE\xFF\x00"
+            "A\x00"
+            "5"s,
+            { 2 }, "A5" },
+        PieceCase { "Utf32LE",
+            "\xFF\xFE\x00\x00"
+            "A\x00\x00\x00\xAC\x20\x00\x00"s,
+            { 2 }, "A\xE2\x82\xAC" },
+        PieceCase { "Utf32BE",
+            "\x00\x00\xFE\xFF\x00\x00\x00"
+            "A\x00\x01\xF4\xDE"s,
+            { 2 }, "A\xF0\x9F\x93\x9E" },
+        PieceCase { "Utf32OutOfRangeReplaced", "\xFF\xFE\x00\x00\xFF\xFF\xFF\x7F"s, { 1 }, "\xEF\xBF\xBD" }),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Every way a file can fail to open, with the system's own code and text.
@@ -116,7 +144,7 @@ TEST(TextFileReaderFailure, DevicesAndFifosAreRefusedWithoutBlocking)
     test::TempDir dir;
     const std::string fifo = (dir.path() / "pipe.vcf").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {"/dev/zero"s, fifo}) {
+    for (const std::string& path : { "/dev/zero"s, fifo }) {
         TextFileReader reader;
         try {
             reader.open(path);
@@ -155,5 +183,5 @@ TEST(TextFileReaderFailure, PermissionDeniedForAnotherUser)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv
