@@ -13,9 +13,11 @@ namespace qv {
 
 namespace {
 
-constexpr unsigned char lowerAscii(unsigned char c)
+// Names compare as the Windows file system orders them: letters folded to
+// upper case, so "_" sorts after the letters.
+constexpr unsigned char upperAscii(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
 bool isDotOrDotDot(const char* name)
@@ -94,8 +96,8 @@ bool lessIgnoringCase(std::string_view a, std::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = lowerAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = lowerAscii(static_cast<unsigned char>(b[i]));
+        const unsigned char ca = upperAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char cb = upperAscii(static_cast<unsigned char>(b[i]));
         if (ca != cb)
             return ca < cb;
     }
@@ -119,7 +121,7 @@ bool matchesWildcard(std::string_view name, std::string_view pattern)
             starN = n;
         } else if (p < pattern.size()
             && (pattern[p] == '?'
-                || lowerAscii(static_cast<unsigned char>(pattern[p])) == lowerAscii(static_cast<unsigned char>(name[n])))) {
+                || upperAscii(static_cast<unsigned char>(pattern[p])) == upperAscii(static_cast<unsigned char>(name[n])))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {

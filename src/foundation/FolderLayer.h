@@ -99,8 +99,9 @@ FolderLayer& systemFolderLayer();
 // byte. "*.*" matches every name, with or without an extension.
 bool matchesWildcard(std::string_view name, std::string_view pattern);
 
-// Orders names without regard to ASCII letter case; equal-looking names by
-// their bytes, so the order is total.
+// Orders names without regard to ASCII letter case (folded to upper case, so
+// "_" comes after the letters); equal-looking names by their bytes, so the
+// order is total.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace qv
