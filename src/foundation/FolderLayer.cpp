@@ -222,6 +222,13 @@ void SystemFolderLayer::listFiles(const std::string& folder, std::string_view pa
         const int fd = ::openat(dir.fd(), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
+        // The read-only bit matters to callers only on hidden files, so a plain
+        // file the listing calls regular needs no status call.
+        if (type == DT_REG && !(attributes & kAttrHidden)) {
+            ::close(fd);
+            files.push_back({entry->d_name, attributes | kAttrArchive});
+            continue;
+        }
         struct stat st {};
         const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         ::close(fd);

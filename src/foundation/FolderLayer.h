@@ -36,7 +36,9 @@ struct PathInfo {
     std::uint64_t inode = 0;
 };
 
-// One file of a listing, with its attributes as read when it was opened.
+// One file of a listing, with its attributes as read when it was opened:
+// hidden, archive and reparse point always; read-only only on hidden files,
+// the one case a caller decides on (it saves a status call per file).
 struct FileEntry {
     std::string name;
     int attributes = 0;

@@ -53,12 +53,18 @@ std::string describe(const std::exception_ptr& failure)
 class Walk {
 public:
     Walk(FolderLayer& layer, WalkEvents& events) : m_layer(layer), m_events(events) {}
-    void level(std::vector<std::string>& folders);
+
+    // Walks one level and the levels below it. Returns, for each item of
+    // `folders` as it was given (less the removed ones), whether it exists as
+    // a folder that may be walked, as examined at its turn; the caller joins
+    // the good ones to its own list without examining them again.
+    std::vector<char> level(std::vector<std::string>& folders);
 
 private:
     // Lists one folder's subfolders into newList. Failures end the work on the
     // folder; those of permission and missing paths also remove it.
-    void listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::string>& removals);
+    void listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals,
+        std::size_t index);
 
     FolderLayer& m_layer;
     WalkEvents& m_events;
@@ -66,7 +72,8 @@ private:
     std::vector<std::string> m_names;  // reused listing buffer
 };
 
-void Walk::listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::string>& removals)
+void Walk::listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals,
+    std::size_t index)
 {
     try {
         m_layer.listSubfolders(folder, m_names);
@@ -81,18 +88,19 @@ void Walk::listFolder(const std::string& folder, std::vector<std::string>& newLi
         }
     } catch (const Failure& failure) {
         if (failure.code() == kPermissionDenied || failure.code() == kPathNotFound)
-            removals.push_back(folder);
+            removals.push_back(index);
         m_events.cannotList(folder, failure.code(), failure.what());
     } catch (const std::exception& failure) {
         m_events.cannotList(folder, 0, failure.what());
     }
 }
 
-void Walk::level(std::vector<std::string>& folders)
+std::vector<char> Walk::level(std::vector<std::string>& folders)
 {
     int statement = 104;
     std::vector<std::string> newList;
-    std::vector<std::string> removals;
+    std::vector<std::size_t> removals;
+    std::vector<char> usable(folders.size(), 0);
     bool listingBegun = false;
 
     // Step 2: each listed folder gives its subfolders to the new list.
@@ -104,9 +112,10 @@ void Walk::level(std::vector<std::string>& folders)
             if (!isFolder(info))
                 continue;  // stays in the list
             if (!m_seen.insert({info->device, info->inode}).second) {
-                removals.push_back(folder);  // reached again through a link
+                removals.push_back(i);  // reached again through a link
                 continue;
             }
+            usable[i] = walkable(*info);
             statement = 110;
             if (characterCount(folder) >= kWalkPathLimit)
                 continue;
@@ -124,42 +133,45 @@ void Walk::level(std::vector<std::string>& folders)
         }
         listingBegun = true;
         statement = 118;
-        listFolder(folder, newList, removals);
+        listFolder(folder, newList, removals, i);
     }
-    for (const std::string& removal : removals) {
-        const auto it = std::find(folders.begin(), folders.end(), removal);
-        if (it != folders.end())
-            folders.erase(it);
+    // A removed folder goes from the list by its text (the first equal one).
+    for (const std::size_t index : removals) {
+        const auto it = std::find(folders.begin(), folders.end(), folders[index]);
+        if (it == folders.end())
+            continue;
+        const auto at = it - folders.begin();
+        folders.erase(it);
+        usable.erase(usable.begin() + at);
     }
 
     // Step 3: the deeper levels are appended to the new list.
+    std::vector<char> newUsable;
     if (!newList.empty()) {
         try {
             statement = 150;
-            level(newList);
+            newUsable = level(newList);
         } catch (...) {
             m_events.reportFailure(statement, {}, describe(std::current_exception()));
         }
     }
 
-    // Step 4: what still exists and may be walked joins the caller's list.
-    for (std::string& folder : newList) {
+    // Step 4: what exists and may be walked joins the caller's list. Folders
+    // of the deeper levels were tested by the deeper call before it joined them.
+    for (std::size_t j = 0; j < newList.size(); ++j) {
         try {
             statement = 154;
-            const std::optional<PathInfo> info = m_layer.inspect(folder);
-            if (!isFolder(info))
+            if (j < newUsable.size() && !newUsable[j])
                 continue;
             statement = 156;
             m_events.yield();
-            statement = 158;
-            if (!walkable(*info))
-                continue;
             statement = 160;
-            folders.push_back(std::move(folder));
+            folders.push_back(std::move(newList[j]));
         } catch (...) {
-            m_events.reportFailure(statement, folder, describe(std::current_exception()));
+            m_events.reportFailure(statement, newList[j], describe(std::current_exception()));
         }
     }
+    return usable;
 }
 
 }  // namespace
@@ -174,7 +186,7 @@ void DesktopWalkEvents::reportFailure(int statement, const std::string& folder, 
 void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer, WalkEvents& events)
 {
     Walk walk(layer, events);
-    walk.level(folders);
+    (void)walk.level(folders);
 }
 
 void AddScannedFiles(const std::vector<std::string>& folders, std::string_view pattern, ReportList& list,
