@@ -153,15 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Limit, PathLimit, ::testing::Values(259U, 260U, 261U));
 TEST(PathLimitCharacters, CountsCharactersNotBytes)
 {
     test::ScanTree tree;
-    // 2-byte characters: within 260 characters although far beyond 260 bytes.
+    // Two folders of 2-byte characters whose deeper path stays just within
+    // 260 characters although it is far beyond 260 bytes.
+    const std::size_t characters = (kWalkPathLimit - 1 - tree.root.size() - 3) / 2;
     std::string name;
-    for (int i = 0; i < 100; ++i)
+    for (std::size_t i = 0; i < characters; ++i)
         name += "\xc3\xa9";
-    tree.file(name + "/" + name + "/f.vcf");
+    const std::string deeper = tree.root + "/" + name + "/" + name + "/";
+    ASSERT_GE(deeper.size(), kWalkPathLimit);
+    tree.file(name + "/" + name + "/below/f.vcf");
     Scan scan;
     scan.run(tree.root);
-    ASSERT_LT(tree.root.size() + 204, kWalkPathLimit);
-    EXPECT_EQ(scan.list.texts(), tree.entries({name + "/" + name + "/f.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({name + "/" + name + "/below/f.vcf"}));
 }
 
 TEST(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
