@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Times the folder walk against find(1) on the same warm tree: 100,000 files in
+# 10,000 folders (100 folders of 99 subfolders, 10 files in each folder: 7
+# "*.vcf", 1 "*.VCF", 2 others). Prints both times and the ratio walk/find.
+# Usage: bench/scan_bench.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+corpus=bench/corpus-scan
+walker=$build/bin/scan_walk
+[[ -x $walker ]] || { echo "build $walker first (cmake --build $build)" >&2; exit 1; }
+
+if [[ ! -f $corpus/.complete ]]; then
+  rm -rf "$corpus"
+  python3 - "$corpus" <<'PY'
+import os, sys
+root = sys.argv[1]
+names = [f"card{i}.vcf" for i in range(7)] + ["CARD7.VCF", "photo.jpg", "notes.txt"]
+def fill(folder):
+    os.makedirs(folder, exist_ok=True)
+    for n in names:
+        with open(os.path.join(folder, n), "wb") as f:
+            f.write(b"BEGIN:VCARD\r\nTEL:555 0100\r\nEND:VCARD\r\n")
+for top in range(100):
+    t = os.path.join(root, f"group{top:03d}")
+    fill(t)
+    for sub in range(99):
+        fill(os.path.join(t, f"person{sub:02d}"))
+open(os.path.join(root, ".complete"), "w").close()
+PY
+fi
+
+folders=$(find "$corpus" -type d | wc -l)
+files=$(find "$corpus" -type f ! -name .complete | wc -l)
+echo "tree: $files files in $((folders - 1)) folders below $corpus"
+echo "find: $(find "$corpus" -iname '*.vcf' | wc -l) matches; walk: $("$walker" "$corpus")"
+
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+hyperfine -N --warmup 3 --runs 15 --export-json "$json" \
+  -n find "find $corpus -iname *.vcf" \
+  -n walk "$walker $corpus" >/dev/null
+python3 - "$json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+f, w = r["find"], r["walk"]
+print(f"find: {f['mean']*1000:.1f} ms ± {f['stddev']*1000:.1f}")
+print(f"walk: {w['mean']*1000:.1f} ms ± {w['stddev']*1000:.1f}")
+print(f"ratio walk/find: {w['mean']/f['mean']:.2f} (goal: at most 1.5)")
+PY

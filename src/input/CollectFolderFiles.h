@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FolderLayer.h"
+
+namespace qv {
+
+// Called with a folder (no trailing "/") that could not be walked or listed,
+// and the reason ("Permission denied", "Path not found", or the system's text).
+using FolderErrorHandler = std::function<void(const std::string& path, const std::string& description)>;
+
+// Walks a folder input without a window: the same breadth-first walk and file
+// tests as the folder scan, "*.vcf" files by default or every file when
+// `allFiles` is set. Returns the file paths in the walk's order. Folders that
+// could not be listed are passed to `onError` (which may be empty) and the walk
+// goes on; a root that is not a folder gives one error and no files. Never
+// shows anything and never throws for file-system trouble.
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
+    FolderLayer& layer = systemFolderLayer());
+
+}  // namespace qv

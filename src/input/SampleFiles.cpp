@@ -1,0 +1,123 @@
+#include "SampleFiles.h"
+
+#include "AddFolder.h"
+#include "CodePoints.h"
+#include "ErrorTrap.h"
+
+#ifndef QUORVANE_SCRAMBLE_KEY
+#error "QUORVANE_SCRAMBLE_KEY must be set by the build"
+#endif
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kBuiltKey = QUORVANE_SCRAMBLE_KEY;
+static_assert(!kBuiltKey.empty(), "the sample list key must not be empty");
+
+void appendCode(std::string& out, unsigned code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else {
+        out.push_back(static_cast<char>(0xC0U | (code >> 6)));
+        out.push_back(static_cast<char>(0x80U | (code & 0x3FU)));
+    }
+}
+
+// The shared walk of the scramble pair; `shift` maps (code, key code) to the
+// new code, both within 1 to 255.
+template <class Shift>
+std::string shiftText(std::string_view text, std::string_view key, Desktop* desktop, Shift shift)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t keyPos = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (desktop)
+            desktop->yieldToEvents();
+        const CodePoint c = decodeAt(text, pos);
+        const bool shifted = !key.empty() && c.valid && c.code >= 1 && c.code <= 255;
+        if (shifted) {
+            const unsigned k = static_cast<unsigned char>(key[keyPos]);
+            appendCode(out, shift(static_cast<unsigned>(c.code), k));
+        } else {
+            out.append(text.substr(pos, c.length));
+        }
+        if (!key.empty())
+            keyPos = (keyPos + 1) % key.size();
+        pos += c.length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string_view sampleListKey()
+{
+    return kBuiltKey;
+}
+
+std::string samplesFolder(const std::string& programFolder)
+{
+    return programFolder + "/Samples";
+}
+
+std::string ScrambleText(std::string_view text, std::string_view key, Desktop* desktop)
+{
+    return shiftText(text, key, desktop, [](unsigned c, unsigned k) { return c + k > 255 ? c + k - 255 : c + k; });
+}
+
+std::string UnscrambleText(std::string_view text, std::string_view key, Desktop* desktop)
+{
+    return shiftText(text, key, desktop, [](unsigned c, unsigned k) { return c > k ? c - k : c + 255 - k; });
+}
+
+bool IsListed(const ReportList& list, std::string_view text)
+{
+    const std::size_t count = list.count();
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (list.text(i) == text)
+            return true;
+    }
+    return false;
+}
+
+void RecordSampleList(Settings& settings, const std::string& programFolder, Desktop* desktop, FolderLayer& layer)
+{
+    const std::string prefix = samplesFolder(programFolder) + "/";
+    std::string joined;
+    for (const std::string& name : ListFiles(samplesFolder(programFolder), "*.*", layer)) {
+        joined.append(prefix).append(name).push_back('|');
+    }
+    if (!joined.empty())
+        joined.pop_back();
+    settings.write("Snapshot", ScrambleText(joined, sampleListKey(), desktop));
+}
+
+void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
+    FolderLayer& layer)
+{
+    const std::string recorded = UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop);
+    std::size_t start = 0;
+    while (start < recorded.size()) {
+        std::size_t end = recorded.find('|', start);
+        if (end == std::string::npos)
+            end = recorded.size();
+        const std::string path = recorded.substr(start, end - start);
+        if (layer.exists(path) && !IsListed(list, path))
+            list.add(path);
+        start = end + 1;
+    }
+    if (desktop.question(std::string(kOpenSamplesQuestion)))
+        desktop.openFolder(samplesFolder(programFolder) + "/");
+}
+
+void loadSampleFilesCommand(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
+    FolderLayer& layer)
+{
+    ErrorTrap trap(desktop, std::string(kLoadSamplesLocation));
+    trap.run(100, [&] { LoadSampleFiles(list, desktop, settings, programFolder, layer); });
+}
+
+}  // namespace qv

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "AddFolder.h"
+#include "AsNobody.h"
+#include "FaultyFolderLayer.h"
+#include "MemoryReportList.h"
+#include "ScanTree.h"
+#include "ScriptedDesktop.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Walks and scans a folder as the folder scan does, with the given pattern.
+struct Scan {
+    test::ScriptedDesktop desktop;
+    MemoryReportList list;
+    std::vector<std::string> folders;
+
+    void run(const std::string& root, FolderLayer& layer, std::string_view pattern = "*.vcf")
+    {
+        folders = {root + "/"};
+        DesktopWalkEvents events(desktop);
+        GetSubDirectories2016(folders, layer, events);
+        ErrorTrap trap(desktop, "in test ");
+        AddScannedFiles(folders, pattern, list, layer, &trap, [&] { desktop.yieldToEvents(); });
+    }
+    void run(const std::string& root, std::string_view pattern = "*.vcf") { run(root, systemFolderLayer(), pattern); }
+};
+
+TEST(FolderWalk, BreadthFirstLevelByLevelGroupedByParent)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("x/deep/d.vcf");
+    tree.file("x/x1.vcf");
+    tree.file("Y/y1.vcf");
+    tree.file("Y/deeper/e.vcf");
+    tree.file("Y/deeper/deepest/f.vcf");
+    tree.file("x/Z/z.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    EXPECT_EQ(scan.folders,
+        (std::vector<std::string>{tree.root + "/", tree.root + "/x/", tree.root + "/Y/", tree.root + "/x/deep/",
+            tree.root + "/x/Z/", tree.root + "/Y/deeper/", tree.root + "/Y/deeper/deepest/"}));
+    EXPECT_EQ(scan.list.texts(),
+        tree.entries({"a.vcf", "x/x1.vcf", "Y/y1.vcf", "x/deep/d.vcf", "x/Z/z.vcf", "Y/deeper/e.vcf",
+            "Y/deeper/deepest/f.vcf"}));
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+    EXPECT_GT(scan.desktop.yields, 0);
+}
+
+TEST(FolderWalk, FileFiltersOfTheScan)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("B.VCF");
+    tree.file("notes.txt");
+    tree.file("~$c.vcf");
+    tree.file(".hidden.vcf");  // hidden + archive: left out
+    const std::string readOnlyHidden = tree.file(".readonly.vcf");
+    ASSERT_EQ(::chmod(readOnlyHidden.c_str(), 0444), 0);
+    tree.file("new\nline.vcf");
+    tree.file("bytes\xff.vcf");
+    tree.folder("folder.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    EXPECT_EQ(scan.list.texts(), tree.entries({".readonly.vcf", "a.vcf", "B.VCF", "bytes\xff.vcf", "new\nline.vcf"}));
+}
+
+TEST(FolderWalk, StarDotStarTakesEveryFile)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("b.txt");
+    tree.file("README");
+    tree.file("~$c.vcf");
+    Scan scan;
+    scan.run(tree.root, "*.*");
+    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "b.txt", "README"}));
+}
+
+struct NameCase {
+    const char* name;
+    const char* folder;
+    bool walked;
+};
+
+class SubfolderName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SubfolderName, DecidesWhetherTheFolderIsWalked)
+{
+    test::ScanTree tree;
+    tree.file(std::string(GetParam().folder) + "/f.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    const std::vector<std::string> expected =
+        GetParam().walked ? tree.entries({std::string(GetParam().folder) + "/f.vcf"}) : std::vector<std::string>{};
+    EXPECT_EQ(scan.list.texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubfolderName,
+    ::testing::Values(NameCase{"Plain", "cards", true}, NameCase{"Space", "my cards", true},
+        NameCase{"Hidden", ".cards", true}, NameCase{"NoBreakSpace160", "a\xc2\xa0" "b", true},
+        NameCase{"Accented", "caf\xc3\xa9", true}, NameCase{"BeyondLatin1", "\xe6\x97\xa5\xe6\x9c\xac", true},
+        NameCase{"Tilde", "~cards", true}, NameCase{"Code31", "a\x1f" "b", false}, NameCase{"Code1", "\x01", false},
+        NameCase{"Newline", "a\nb", false}, NameCase{"Tab", "a\tb", false}, NameCase{"Code127", "a\x7f", false},
+        NameCase{"Code128", "a\xc2\x80", false}, NameCase{"Code159", "a\xc2\x9f", false},
+        NameCase{"QuestionMark", "what?", false}, NameCase{"NotUtf8", "bad\xff", false},
+        NameCase{"TruncatedUtf8", "bad\xc3", false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(HasOddCharacters, EmptyNameIsNotOdd)
+{
+    EXPECT_FALSE(HasOddCharacters(""));
+}
+
+// Paths of 260 characters or more (trailing separator counted) keep their
+// files but are not walked further.
+class PathLimit : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(PathLimit, StopsWalkingAt260Characters)
+{
+    test::ScanTree tree;
+    const std::size_t length = GetParam();
+    const std::size_t used = tree.root.size() + 2;  // "/" before the name, "/" after it
+    ASSERT_LT(used, length);
+    std::string name(length - used, 'n');
+    // Keep each name within the system's limit by splitting into folders.
+    std::string relative;
+    while (name.size() > 200) {
+        relative += std::string(100, 'm') + "/";
+        name.erase(0, 101);
+    }
+    relative += name;
+    ASSERT_EQ((tree.root + "/" + relative + "/").size(), length);
+    tree.file(relative + "/here.vcf");
+    tree.file(relative + "/below/deeper.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    auto texts = scan.list.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), tree.entry(relative + "/here.vcf")), texts.end());
+    const bool walked = std::find(texts.begin(), texts.end(), tree.entry(relative + "/below/deeper.vcf")) != texts.end();
+    EXPECT_EQ(walked, length < kWalkPathLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, PathLimit, ::testing::Values(259U, 260U, 261U));
+
+TEST(PathLimitCharacters, CountsCharactersNotBytes)
+{
+    test::ScanTree tree;
+    // Two folders of 2-byte characters whose deeper path stays just within
+    // 260 characters although it is far beyond 260 bytes.
+    const std::size_t characters = (kWalkPathLimit - 1 - tree.root.size() - 3) / 2;
+    std::string name;
+    for (std::size_t i = 0; i < characters; ++i)
+        name += "\xc3\xa9";
+    const std::string deeper = tree.root + "/" + name + "/" + name + "/";
+    ASSERT_GE(deeper.size(), kWalkPathLimit);
+    tree.file(name + "/" + name + "/below/f.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    EXPECT_EQ(scan.list.texts(), tree.entries({name + "/" + name + "/below/f.vcf"}));
+}
+
+TEST(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
+{
+    test::ScanTree tree;
+    std::string relative;
+    for (int level = 1; level <= 300; ++level) {
+        relative += "d/";
+        if (level == 10 || level == 300)
+            tree.file(relative + "f.vcf");
+    }
+    Scan scan;
+    scan.run(tree.root);
+    const auto texts = scan.list.texts();
+    ASSERT_EQ(texts.size(), 1U);
+    EXPECT_EQ(texts[0], tree.entry(relative.substr(0, 20) + "f.vcf"));
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+}
+
+TEST(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
+{
+    for (const int attributes : {22, 1046}) {
+        test::ScanTree tree;
+        tree.file("a.vcf");
+        tree.file("sys/s.vcf");
+        tree.file("sys/under/u.vcf");
+        tree.file("zeta/z.vcf");
+        test::FaultyFolderLayer layer;
+        layer.attributes[tree.root + "/sys/"] = attributes;
+        Scan scan;
+        scan.run(tree.root, layer);
+        EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "zeta/z.vcf"})) << attributes;
+    }
+}
+
+TEST(FolderWalk, ChosenFolderWithRefusedAttributesKeepsItsOwnFiles)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("sub/s.vcf");
+    test::FaultyFolderLayer layer;
+    layer.attributes[tree.root + "/"] = 22;
+    Scan scan;
+    scan.run(tree.root, layer);
+    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf"}));
+}
+
+TEST(FolderWalk, OtherAttributeSumsAreWalked)
+{
+    test::ScanTree tree;
+    tree.file("sub/s.vcf");
+    test::FaultyFolderLayer layer;
+    layer.attributes[tree.root + "/sub/"] = 22 | kAttrArchive;
+    Scan scan;
+    scan.run(tree.root, layer);
+    EXPECT_EQ(scan.list.texts(), tree.entries({"sub/s.vcf"}));
+}
+
+struct ListingFailureCase {
+    const char* name;
+    int code;
+    bool filesKept;
+};
+
+class ListingFailure : public ::testing::TestWithParam<ListingFailureCase> {};
+
+TEST_P(ListingFailure, HandledWithoutMessage)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("bad/b.vcf");
+    tree.file("bad/below/c.vcf");
+    tree.file("good/g.vcf");
+    test::FaultyFolderLayer layer;
+    layer.listFailures.emplace(tree.root + "/bad/", Failure(GetParam().code, "injected"));
+    Scan scan;
+    scan.run(tree.root, layer);
+    const auto expected = GetParam().filesKept ? tree.entries({"a.vcf", "bad/b.vcf", "good/g.vcf"})
+                                               : tree.entries({"a.vcf", "good/g.vcf"});
+    EXPECT_EQ(scan.list.texts(), expected);
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ListingFailure,
+    ::testing::Values(ListingFailureCase{"PermissionDenied", kPermissionDenied, false},
+        ListingFailureCase{"PathNotFound", kPathNotFound, false}, ListingFailureCase{"OtherFailure", 5, true}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    test::FaultyFolderLayer layer;
+    layer.listFailures.emplace(tree.root + "/", Failure(kPermissionDenied, "Permission denied"));
+    Scan scan;
+    scan.run(tree.root, layer);
+    EXPECT_TRUE(scan.list.texts().empty());
+    EXPECT_TRUE(scan.folders.empty());
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+}
+
+TEST(FolderWalk, FolderWithoutPermissionIsLeftOutForAnUnprivilegedUser)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("locked/secret.vcf");
+    tree.file("locked/inner/deeper.vcf");
+    tree.file("open/o.vcf");
+    ASSERT_EQ(::chmod((tree.root + "/locked").c_str(), 0700), 0);
+    ::chmod(tree.dir.path().c_str(), 0755);
+    const std::string result = test::runAsNobody([&] {
+        Scan scan;
+        scan.run(tree.root);
+        std::string out;
+        for (const auto& text : scan.list.texts())
+            out += text + "\n";
+        out += "reports:" + std::to_string(scan.desktop.errorReports().size());
+        return out;
+    });
+    EXPECT_EQ(result, tree.entry("a.vcf") + "\n" + tree.entry("open/o.vcf") + "\nreports:0");
+}
+
+TEST(FolderWalk, LinkCyclesWalkEachFolderOnce)
+{
+    test::ScanTree tree;
+    tree.file("f.vcf");
+    tree.file("a/g.vcf");
+    fs::create_directory_symlink("..", tree.dir.path() / "a" / "back");
+    fs::create_directory_symlink(".", tree.dir.path() / "a" / "self");
+    fs::create_directory_symlink(tree.dir.path(), tree.dir.path() / "a" / "up");
+    fs::create_directory_symlink("a", tree.dir.path() / "b");
+    Scan scan;
+    scan.run(tree.root);
+    EXPECT_EQ(scan.folders, (std::vector<std::string>{tree.root + "/", tree.root + "/a/"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({"f.vcf", "a/g.vcf"}));
+}
+
+TEST(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
+{
+    test::ScanTree outside;
+    outside.file("o.vcf");
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    fs::create_directory_symlink(outside.dir.path(), tree.dir.path() / "l1");
+    fs::create_directory_symlink(outside.dir.path(), tree.dir.path() / "l2");
+    fs::create_symlink(tree.dir.path() / "nowhere", tree.dir.path() / "dangling");
+    Scan scan;
+    scan.run(tree.root);
+    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "l1/o.vcf"}));
+}
+
+TEST(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    tree.file("x/x.vcf");
+    tree.file("y/y.vcf");
+    tree.file("y/z/z.vcf");
+    Scan scan;
+    // The second yield comes while the chosen folder's subfolders are taken,
+    // after they were listed.
+    scan.desktop.onYield = [&](int number) {
+        if (number == 2)
+            fs::remove_all(tree.dir.path() / "y");
+    };
+    scan.run(tree.root);
+    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "x/x.vcf"}));
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+}
+
+TEST(FolderWalk, ScanningTwiceAddsEveryFileTwice)
+{
+    test::ScanTree tree;
+    tree.file("a.vcf");
+    Scan scan;
+    scan.run(tree.root);
+    scan.run(tree.root);
+    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "a.vcf"}));
+}
+
+TEST(FolderWalk, RootFolderGivesSingleSeparatorAfterRoot)
+{
+    // "/" + "/" as the folder list item: the file paths are tidied.
+    std::vector<std::string> folders{"//"};
+    test::ScriptedDesktop desktop;
+    MemoryReportList list;
+    struct RootOnly : SystemFolderLayer {
+        void listFiles(const std::string& folder, std::string_view, std::vector<FileEntry>& files,
+            const std::function<void()>&) override
+        {
+            files = {{"a.vcf", kAttrArchive}};
+            seen = folder;
+        }
+        std::string seen;
+    } layer;
+    ErrorTrap trap(desktop, "in test ");
+    AddScannedFiles(folders, "*.vcf", list, layer, &trap, {});
+    EXPECT_EQ(layer.seen, "/");
+    EXPECT_EQ(list.texts(), (std::vector<std::string>{TidyPath("//a.vcf", '/')}));
+}
+
+TEST(ListFilesAndTests, ThinWrappersAnswerLikeTheLayer)
+{
+    test::ScanTree tree;
+    tree.file("b.vcf");
+    tree.file("A.VCF");
+    tree.folder("sub.vcf");
+    EXPECT_EQ(ListFiles(tree.root, "*.vcf", systemFolderLayer()), (std::vector<std::string>{"A.VCF", "b.vcf"}));
+    EXPECT_TRUE(ListFiles(tree.root + "/missing", "*.*", systemFolderLayer()).empty());
+    EXPECT_TRUE(FolderExists(tree.root + "/sub.vcf", systemFolderLayer()));
+    EXPECT_FALSE(FolderExists(tree.root + "/b.vcf", systemFolderLayer()));
+    EXPECT_FALSE(FolderExists(tree.root + "/missing", systemFolderLayer()));
+    EXPECT_TRUE(IsOpenableFile(tree.root + "/b.vcf", systemFolderLayer()));
+    EXPECT_FALSE(IsOpenableFile(tree.root + "/sub.vcf", systemFolderLayer()));
+}
+
+}  // namespace
+}  // namespace qv

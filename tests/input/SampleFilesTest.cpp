@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ErrorTrap.h"
+#include "MemoryReportList.h"
+#include "MemorySettings.h"
+#include "SampleFiles.h"
+#include "ScriptedDesktop.h"
+#include "TempDir.h"
+
+#ifndef QUORVANE_SOURCE_SAMPLES
+#error "the test needs the source samples folder"
+#endif
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScrambleCase {
+    const char* name;
+    std::string text;
+    std::string key;
+    std::string scrambled;
+};
+
+class Scramble : public ::testing::TestWithParam<ScrambleCase> {};
+
+TEST_P(Scramble, ShiftsCodesAndComesBack)
+{
+    EXPECT_EQ(ScrambleText(GetParam().text, GetParam().key), GetParam().scrambled);
+    EXPECT_EQ(UnscrambleText(GetParam().scrambled, GetParam().key), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Scramble,
+    ::testing::Values(
+        // 'A' (65) + 'q' (113) = 178 = U+00B2; '/' (47) + 'u' (117) = 164 = U+00A4.
+        ScrambleCase{"SumBelow255", "A/", "qu", "\xc2\xb2\xc2\xa4"},
+        // 138 + 'q' = 251; code 142 is U+008E.
+        ScrambleCase{"SumJustBelow", "\xc2\x8a", "q", "\xc3\xbb"},
+        // 142 + 113 = 255 stays 255.
+        ScrambleCase{"SumExactly255", "\xc2\x8e", "q", "\xc3\xbf"},
+        // 143 + 113 = 256 wraps to 1.
+        ScrambleCase{"SumOver255Wraps", "\xc2\x8f", "q", "\x01"},
+        // 255 + 255 = 510 wraps to 255.
+        ScrambleCase{"LargestSum", "\xc3\xbf", "\xff", "\xc3\xbf"},
+        // The key starts again after its last character.
+        ScrambleCase{"KeyRepeats", "aaa", "\x01\x02", "bcb"},
+        ScrambleCase{"Empty", "", "quillpad", ""},
+        ScrambleCase{"EmptyKeyChangesNothing", "abc", "", "abc"},
+        // Characters past 255 and bytes that are not UTF-8 pass unchanged but
+        // use up a key character.
+        ScrambleCase{"BeyondLatin1PassesThrough", "\xe6\x97\xa5" "a", "\x05\x01", "\xe6\x97\xa5" "b"},
+        ScrambleCase{"InvalidBytePassesThrough", "\xff" "a", "\x05\x01", "\xff" "b"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ScrambleRoundTrip, AnyLengthAndEveryCode)
+{
+    std::string text;
+    // Every code 1 to 255 as UTF-8, repeated past 32,767 characters.
+    while (text.size() < 100000) {
+        for (unsigned code = 1; code <= 255; ++code) {
+            if (code < 0x80) {
+                text.push_back(static_cast<char>(code));
+            } else {
+                text.push_back(static_cast<char>(0xC0U | (code >> 6)));
+                text.push_back(static_cast<char>(0x80U | (code & 0x3FU)));
+            }
+        }
+    }
+    text += "/opt/\xe6\x97\xa5\xff\xc3|tail";
+    const std::string scrambled = ScrambleText(text, sampleListKey());
+    EXPECT_NE(scrambled, text);
+    EXPECT_EQ(scrambled.find('\0'), std::string::npos);
+    EXPECT_EQ(UnscrambleText(scrambled, sampleListKey()), text);
+}
+
+TEST(ScrambleYields, OncePerCharacter)
+{
+    test::ScriptedDesktop desktop;
+    ScrambleText("ab\xc3\xa9", "k", &desktop);
+    EXPECT_EQ(desktop.yields, 3);
+}
+
+TEST(SampleKey, IsTheBuildSetting)
+{
+    EXPECT_FALSE(sampleListKey().empty());
+}
+
+struct Samples : ::testing::Test {
+    test::TempDir programDir;
+    std::string program = programDir.path().string();
+    std::string folder = program + "/Samples";
+    test::ScriptedDesktop desktop;
+    test::MemorySettings settings;
+    MemoryReportList list;
+
+    std::string sample(const std::string& name) const { return programDir.write("Samples/" + name, "BEGIN:VCARD\r\n"); }
+    std::string recorded() const { return UnscrambleText(settings.values.at("Snapshot"), sampleListKey()); }
+    void load(bool yes = false)
+    {
+        desktop.questionAnswers.push_back(yes);
+        loadSampleFilesCommand(list, desktop, settings, program);
+    }
+};
+
+TEST_F(Samples, RecordsTheFilesNowPresentScrambled)
+{
+    const std::string b = sample("b.vcf");
+    const std::string a = sample("A.vcf");
+    const std::string hidden = sample(".hidden.vcf");
+    fs::create_directories(folder + "/sub");
+    RecordSampleList(settings, program);
+    EXPECT_NE(settings.values.at("Snapshot"), hidden + "|" + a + "|" + b);
+    EXPECT_EQ(recorded(), hidden + "|" + a + "|" + b);
+}
+
+TEST_F(Samples, MissingOrEmptyFolderRecordsTheEmptyText)
+{
+    RecordSampleList(settings, program);
+    EXPECT_EQ(settings.values.at("Snapshot"), "");
+    fs::create_directories(folder);
+    RecordSampleList(settings, program);
+    EXPECT_EQ(settings.values.at("Snapshot"), "");
+}
+
+TEST_F(Samples, LoadsOnceSkipsDeletedAndAlwaysAsks)
+{
+    const std::string a = sample("a.vcf");
+    const std::string b = sample("b.vcf");
+    const std::string c = sample("c.vcf");
+    RecordSampleList(settings, program);
+    sample("added-later.vcf");
+    fs::remove(b);
+    load();
+    load();
+    EXPECT_EQ(list.texts(), (std::vector<std::string>{a, c}));
+    const auto questions = desktop.texts("question");
+    ASSERT_EQ(questions.size(), 2U);
+    EXPECT_EQ(questions[0],
+        "Would you like this software to open the folder where these sample files are stored (so that you can view "
+        "them before working with them)?");
+    EXPECT_TRUE(desktop.texts("openFolder").empty());
+    EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+TEST_F(Samples, SamePathAddedByHandIsNotAddedAgainButOtherCaseIs)
+{
+    const std::string a = sample("a.vcf");
+    RecordSampleList(settings, program);
+    std::string upper = a;
+    upper.replace(upper.size() - 5, 5, "A.vcf");
+    list.add(a);
+    list.add(upper);
+    load();
+    EXPECT_EQ(list.texts(), (std::vector<std::string>{a, upper}));
+
+    MemoryReportList other;
+    other.add(upper);
+    desktop.questionAnswers.push_back(false);
+    LoadSampleFiles(other, desktop, settings, program);
+    EXPECT_EQ(other.texts(), (std::vector<std::string>{upper, a}));
+}
+
+TEST_F(Samples, YesOpensTheSamplesFolder)
+{
+    sample("a.vcf");
+    RecordSampleList(settings, program);
+    load(true);
+    EXPECT_EQ(desktop.texts("openFolder"), (std::vector<std::string>{folder + "/"}));
+}
+
+TEST_F(Samples, NothingRecordedAddsNothingAndStillAsks)
+{
+    load();
+    EXPECT_EQ(list.count(), 0U);
+    EXPECT_EQ(desktop.texts("question").size(), 1U);
+}
+
+TEST_F(Samples, FailureAbandonsTheRestUnderTheCommandsReport)
+{
+    sample("a.vcf");
+    RecordSampleList(settings, program);
+    settings.failReads = true;
+    loadSampleFilesCommand(list, desktop, settings, program);
+    EXPECT_EQ(desktop.errorReports(),
+        (std::vector<std::string>{
+            errorReportText("Input/output error", "in Tellimark2021/08/31.Form1.PushButton11_Click ", 100)}));
+    EXPECT_TRUE(desktop.texts("question").empty());
+}
+
+TEST_F(Samples, ShippedSamplesLoadFromTheProgramFolder)
+{
+    std::vector<std::string> shipped;
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(QUORVANE_SOURCE_SAMPLES)) {
+        if (!entry.is_regular_file())
+            continue;
+        fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
+        shipped.push_back(folder + "/" + entry.path().filename().string());
+    }
+    ASSERT_GE(shipped.size(), 3U);
+    RecordSampleList(settings, program);
+    load();
+    auto listed = list.texts();
+    std::sort(listed.begin(), listed.end());
+    std::sort(shipped.begin(), shipped.end());
+    EXPECT_EQ(listed, shipped);
+}
+
+}  // namespace
+}  // namespace qv
