@@ -263,7 +263,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         readPathList(file, options.nullSeparated, inputs);
     }
-    const std::vector<std::string> files = expandInputs(inputs, options.allFiles);
+    const std::vector<std::string> files = expandInputs(inputs, options.allFiles, reportFailure);
 
     std::unique_ptr<ByteSink> sink;
     try {

@@ -4,22 +4,17 @@
 
 namespace qv::cli {
 
-std::optional<std::vector<std::string>> expandFolder(const std::string& /*folder*/, bool /*allFiles*/)
-{
-    return std::nullopt;
-}
-
-std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bool allFiles)
+std::vector<std::string> expandInputs(
+    const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError)
 {
     std::vector<std::string> files;
     files.reserve(inputs.size());
     for (const std::string& input : inputs) {
         struct stat st { };
         if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            if (auto found = expandFolder(input, allFiles)) {
-                files.insert(files.end(), found->begin(), found->end());
-                continue;
-            }
+            std::vector<std::string> found = collectFolderFiles(input, allFiles, onError);
+            files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+            continue;
         }
         files.push_back(input);
     }

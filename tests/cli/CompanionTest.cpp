@@ -118,12 +118,28 @@ TEST_F(CompanionTest, UnreadableInputsAreReportedAndTheRunGoesOn)
 {
     const std::string missing = (dir.path() / "gone.vcf").string();
     const std::string odd = dir.write("we ird\nname\xFF.vcf", "TEL:5551112222\n");
-    const Result r = runCli({ missing, card, dir.path().string(), "/dev/zero", odd });
+    const Result r = runCli({ missing, card, "/dev/zero", odd });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "15551234567\n5559876543\n5551112222\n");
     EXPECT_EQ(r.err,
-        "quorvane-cli: " + missing + ": No such file or directory\n" + "quorvane-cli: " + dir.path().string()
-            + ": Is a directory\n" + "quorvane-cli: /dev/zero: Not a regular file\n");
+        "quorvane-cli: " + missing + ": No such file or directory\n"
+            + "quorvane-cli: /dev/zero: Not a regular file\n");
+}
+
+// A folder input is walked breadth-first: the folder's own files before those of
+// its subfolders; "*.vcf" files (any letter case) unless --all-files is given.
+TEST_F(CompanionTest, FolderInputsAreWalked)
+{
+    test::TempDir tree;
+    tree.write("b.VCF", "TEL:5550000002\n");
+    tree.write("a.vcf", "TEL:5550000001\n");
+    tree.write("notes.txt", "TEL:5550000009\n");
+    tree.write("sub/c.vcf", "TEL:5550000003\n");
+    const Result vcf = runCli({ tree.path().string() });
+    EXPECT_EQ(vcf.status, 0);
+    EXPECT_EQ(vcf.out, "5550000001\n5550000002\n5550000003\n");
+    const Result all = runCli({ "--all-files", tree.path().string() });
+    EXPECT_EQ(all.out, "5550000001\n5550000002\n5550000009\n5550000003\n");
 }
 
 TEST_F(CompanionTest, BinaryEmptyAndSparseFilesDoNotBreakIt)
