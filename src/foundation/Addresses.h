@@ -16,4 +16,4 @@ inline constexpr std::string_view kHomePageUrl = "https://www.quorvane.example/"
 // "Format Phone Number Results".
 inline constexpr std::string_view kCompanionPageUrl = "https://www.quorvane.example/format-phone-numbers/";
 
-}  // namespace qv
+} // namespace qv

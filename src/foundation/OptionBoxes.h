@@ -30,4 +30,4 @@ public:
     virtual void setState(int index, int state) = 0;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -8,4 +8,4 @@ namespace qv {
 // folder alike. False for the empty path and on any failure. Never throws.
 bool PathExists(const std::string& path) noexcept;
 
-}  // namespace qv
+} // namespace qv

@@ -1,10 +1,10 @@
 #include "QSettingsStore.h"
 
+#include "Failure.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QVariant>
-
-#include "Failure.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ bool isValidUtf8(const std::string& bytes)
     const QByteArray raw = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     return QString::fromUtf8(raw).toUtf8() == raw;
 }
-}  // namespace
+} // namespace
 
 QSettingsStore::QSettingsStore(const QString& iniPath)
     : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
@@ -30,8 +30,8 @@ QSettingsStore::~QSettingsStore() = default;
 
 QString QSettingsStore::defaultPath()
 {
-    QSettings standard(QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganisation),
-                       QLatin1String(kOrganisation));
+    QSettings standard(
+        QSettings::IniFormat, QSettings::UserScope, QLatin1String(kOrganisation), QLatin1String(kOrganisation));
     return standard.fileName();
 }
 
@@ -46,11 +46,13 @@ void QSettingsStore::throwOnError(const char* what) const
     case QSettings::NoError:
         return;
     case QSettings::AccessError:
-        throw Failure(75, std::string("Settings could not be ") + what + ": access to " +
-                              m_settings->fileName().toStdString() + " failed");
+        throw Failure(75,
+            std::string("Settings could not be ") + what + ": access to " + m_settings->fileName().toStdString()
+                + " failed");
     case QSettings::FormatError:
-        throw Failure(75, std::string("Settings could not be ") + what + ": " +
-                              m_settings->fileName().toStdString() + " is not a valid settings file");
+        throw Failure(75,
+            std::string("Settings could not be ") + what + ": " + m_settings->fileName().toStdString()
+                + " is not a valid settings file");
     }
     throw Failure(75, std::string("Settings could not be ") + what);
 }
@@ -81,10 +83,9 @@ void QSettingsStore::write(const std::string& key, const std::string& value)
     if (isValidUtf8(value))
         m_settings->setValue(groupKey(key), QString::fromStdString(value));
     else
-        m_settings->setValue(groupKey(key),
-                             QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+        m_settings->setValue(groupKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     m_settings->sync();
     throwOnError("written");
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Settings.h"
+
 #include <QSettings>
 #include <QString>
 #include <memory>
-
-#include "Settings.h"
 
 namespace qv {
 
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-}  // namespace qv
+} // namespace qv

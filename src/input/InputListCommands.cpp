@@ -1,10 +1,10 @@
 #include "InputListCommands.h"
 
-#include <vector>
-
 #include "ErrorTrap.h"
 #include "Failure.h"
 #include "TidyPath.h"
+
+#include <vector>
 
 namespace qv {
 
@@ -33,7 +33,7 @@ void removeCurrent(Desktop& desktop, ReportList& list)
         return;
     list.remove(current);
 }
-}  // namespace
+} // namespace
 
 void PushButton1_Click(Desktop& desktop, ReportList& list, char separator)
 {
@@ -63,7 +63,7 @@ void PushButton1_Click(Desktop& desktop, ReportList& list, char separator)
         trap.report(failure.what());
     }
     if (!shown)
-        return;  // nothing was chosen, so there is nothing to add
+        return; // nothing was chosen, so there is nothing to add
 
     trap.mark(110);
     if (answer.empty())
@@ -117,4 +117,4 @@ void PushButton3_Click(Desktop& desktop, ReportList& list)
     trap.run(100, [&] { list.clear(); });
 }
 
-}  // namespace qv
+} // namespace qv

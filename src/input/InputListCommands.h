@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "Desktop.h"
 #include "ReportList.h"
+
+#include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -19,8 +19,8 @@ inline constexpr std::string_view kAddFilesTitle = "Add File(s) - Hold Ctrl to s
 inline constexpr std::string_view kAddFilesFilter = "vCard VCF Files (*.vcf)|*.vcf|";
 // Multi-select, explorer style, long names, read-only box ticked.
 inline constexpr int kAddFilesDialogFlags = 2621953;
-inline constexpr std::string_view kTooManyFilesMessage =
-    "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
+inline constexpr std::string_view kTooManyFilesMessage
+    = "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
 // The code the open-files dialog fails with when the chosen names overflow its
 // result buffer.
 inline constexpr int kDialogBufferTooSmall = 20476;
@@ -45,4 +45,4 @@ void ListView1_DblClick(Desktop& desktop, ReportList& list);
 // busy; nothing else is reset.
 void PushButton3_Click(Desktop& desktop, ReportList& list);
 
-}  // namespace qv
+} // namespace qv

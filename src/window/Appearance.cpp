@@ -18,7 +18,7 @@ QFont arialBold(qreal points)
     font.setBold(true);
     return font;
 }
-}  // namespace
+} // namespace
 
 QFont buttonFont()
 {
@@ -33,7 +33,7 @@ QFont controlFont()
 QIcon programIcon()
 {
     QIcon icon;
-    for (int size : {16, 32, 48}) {
+    for (int size : { 16, 32, 48 }) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -53,4 +53,4 @@ QIcon programIcon()
     return icon;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -18,4 +18,4 @@ QFont controlFont();
 // The program icon, drawn at run time.
 QIcon programIcon();
 
-}  // namespace qv
+} // namespace qv

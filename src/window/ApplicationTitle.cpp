@@ -17,4 +17,4 @@ QString applicationTitleFor(const QString& displayName)
     return title;
 }
 
-}  // namespace qv
+} // namespace qv

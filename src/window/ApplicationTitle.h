@@ -13,4 +13,4 @@ inline constexpr const char* kDisplayName = "Quorvane";
 // single word still longer than 40 characters is cut to 40.
 QString applicationTitleFor(const QString& displayName);
 
-}  // namespace qv
+} // namespace qv

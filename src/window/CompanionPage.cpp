@@ -1,10 +1,10 @@
 #include "CompanionPage.h"
 
-#include <string>
-
 #include "Addresses.h"
 #include "ErrorTrap.h"
 #include "Failure.h"
+
+#include <string>
 
 namespace qv {
 
@@ -18,4 +18,4 @@ void PushButton10_Click(Desktop& desktop)
     });
 }
 
-}  // namespace qv
+} // namespace qv

@@ -11,4 +11,4 @@ inline constexpr const char* kFormatResultsLocation = "in Tellimark2021/08/31.Fo
 // page that cannot be opened is reported under the command's location.
 void PushButton10_Click(Desktop& desktop);
 
-}  // namespace qv
+} // namespace qv

@@ -1,5 +1,17 @@
 #include "Form1.h"
 
+#include "Appearance.h"
+#include "ApplicationTitle.h"
+#include "CompanionPage.h"
+#include "ErrorTrap.h"
+#include "Failure.h"
+#include "InputListCommands.h"
+#include "PathExists.h"
+#include "QtDesktop.h"
+#include "ReportListView.h"
+#include "StyleSheetCheck.h"
+#include "Twips.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,18 +25,6 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <cstdlib>
-
-#include "Appearance.h"
-#include "ApplicationTitle.h"
-#include "CompanionPage.h"
-#include "ErrorTrap.h"
-#include "Failure.h"
-#include "InputListCommands.h"
-#include "PathExists.h"
-#include "QtDesktop.h"
-#include "ReportListView.h"
-#include "StyleSheetCheck.h"
-#include "Twips.h"
 
 namespace qv {
 
@@ -42,24 +42,24 @@ struct ButtonPlace {
 };
 
 constexpr ButtonPlace kButtons[] = {
-    {1, "Add VCF File(s)", 120, 2750, 3840, 405},
-    {4, "Add All VCF File(s) In Folder", 4080, 2750, 3840, 405},
-    {3, "Clear List", 120, 3260, 3840, 405},
-    {11, "Load Sample/Example Files", 4080, 3260, 3840, 405},
-    {7, "Start Extracting Phone Numbers", 120, 5660, 7800, 405},
-    {6, "Save Results As Text File", 120, 8810, 3840, 405},
-    {2, "Save As Comma Delimited", 4080, 8810, 3840, 405},
-    {8, "Copy Results To Clipboard", 120, 9320, 3840, 405},
-    {9, "Clear List", 4080, 9320, 3840, 405},
-    {12, "Remove Duplicates From Results", 120, 9830, 3840, 405},
-    {10, "Format Phone Number Results", 4080, 9830, 3840, 405},
+    { 1, "Add VCF File(s)", 120, 2750, 3840, 405 },
+    { 4, "Add All VCF File(s) In Folder", 4080, 2750, 3840, 405 },
+    { 3, "Clear List", 120, 3260, 3840, 405 },
+    { 11, "Load Sample/Example Files", 4080, 3260, 3840, 405 },
+    { 7, "Start Extracting Phone Numbers", 120, 5660, 7800, 405 },
+    { 6, "Save Results As Text File", 120, 8810, 3840, 405 },
+    { 2, "Save As Comma Delimited", 4080, 8810, 3840, 405 },
+    { 8, "Copy Results To Clipboard", 120, 9320, 3840, 405 },
+    { 9, "Clear List", 4080, 9320, 3840, 405 },
+    { 12, "Remove Duplicates From Results", 120, 9830, 3840, 405 },
+    { 10, "Format Phone Number Results", 4080, 9830, 3840, 405 },
 };
 
-constexpr const char* kListView1Hint =
-    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full "
-    "names.";
-constexpr const char* kListView2Hint =
-    "Double-click item to remove it. Move | line to right and out of window to reveal full names.";
+constexpr const char* kListView1Hint
+    = "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full "
+      "names.";
+constexpr const char* kListView2Hint
+    = "Double-click item to remove it. Move | line to right and out of window to reveal full names.";
 constexpr const char* kNameOptionCaption = "Include name along with phone number";
 
 QRect twipsRect(int left, int top, int width, int height)
@@ -86,15 +86,18 @@ QString qs(const char* text)
     return QString::fromUtf8(text);
 }
 
-}  // namespace
+} // namespace
 
 Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder, QWidget* parent)
-    : QWidget(parent), m_desktop(desktop), m_settings(settings), m_programFolder(programFolder)
+    : QWidget(parent)
+    , m_desktop(desktop)
+    , m_settings(settings)
+    , m_programFolder(programFolder)
 {
     substituteArial();
     setObjectName(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
     setFont(controlFont());
     buildControls();
@@ -164,14 +167,14 @@ void Form1::buildControls()
     }
 
     // Keyboard focus order. The frames take no focus, so they drop out of it.
-    std::vector<QWidget*> order = {m_listView1,  m_listView2,  m_buttons[1], m_buttons[4], m_buttons[3],
-                                   m_buttons[7], m_buttons[6], m_buttons[2], m_buttons[9]};
+    std::vector<QWidget*> order = { m_listView1, m_listView2, m_buttons[1], m_buttons[4], m_buttons[3], m_buttons[7],
+        m_buttons[6], m_buttons[2], m_buttons[9] };
     for (int index = 0; index <= 10; ++index)
         order.push_back(box(index));
     order.push_back(m_buttons[8]);
     for (int index = 11; index <= 15; ++index)
         order.push_back(box(index));
-    order.insert(order.end(), {m_buttons[10], m_buttons[11], m_buttons[12], box(OptionBoxes::kNameOption)});
+    order.insert(order.end(), { m_buttons[10], m_buttons[11], m_buttons[12], box(OptionBoxes::kNameOption) });
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -237,7 +240,7 @@ void Form1::ApplySkin()
     const std::string skin = fileBesideProgram(kSkinFile);
     const QString skinPath = QFile::decodeName(QByteArray::fromStdString(skin));
     if (!QFileInfo(skinPath).isFile())
-        return;  // no skin: the design colours and the platform's own look stay
+        return; // no skin: the design colours and the platform's own look stay
 
     setDesignColours(QApplication::palette().color(QPalette::Button));
 
@@ -317,12 +320,14 @@ void Form1::setState(int index, int newState)
     if (newState < Unticked || newState > Greyed)
         throw Failure(380, "Invalid property value");
     if (state(index) == newState)
-        return;  // setting the state a box already has stores nothing
+        return; // setting the state a box already has stores nothing
     {
         const QSignalBlocker quiet(check);
         if (newState == Greyed)
             check->setTristate(true);
-        check->setCheckState(newState == Ticked ? Qt::Checked : newState == Greyed ? Qt::PartiallyChecked : Qt::Unchecked);
+        check->setCheckState(newState == Ticked ? Qt::Checked
+                : newState == Greyed            ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
         if (newState != Greyed)
             check->setTristate(false);
     }
@@ -338,7 +343,7 @@ void Form1::onCheckStateChanged(int index)
 {
     QCheckBox* check = box(index);
     if (check->checkState() != Qt::PartiallyChecked && check->isTristate())
-        check->setTristate(false);  // a greyed box leaves the grey state for good once clicked
+        check->setTristate(false); // a greyed box leaves the grey state for good once clicked
     // A click has no trap of its own; a store that cannot be written is still
     // reported rather than lost silently.
     ErrorTrap trap(m_desktop, kCheckClickLocation);
@@ -442,4 +447,4 @@ void Form1::closeEvent(QCloseEvent* event)
     Q_EMIT closed();
 }
 
-}  // namespace qv
+} // namespace qv

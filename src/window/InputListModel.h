@@ -11,4 +11,4 @@ public:
     using TextListModel::TextListModel;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -32,7 +32,7 @@ QString pathText(const std::string& path)
 {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
-}  // namespace
+} // namespace
 
 QString qtFileFilter(const std::string& filter)
 {
@@ -112,15 +112,16 @@ std::string QtDesktop::pickFolder(const std::string& prompt, const std::string& 
 
 void QtDesktop::information(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text), QMessageBox::Ok, m_window);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text),
+        QMessageBox::Ok, m_window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtDesktop::question(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text), QMessageBox::Yes | QMessageBox::No,
-                    m_window);
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text),
+        QMessageBox::Yes | QMessageBox::No, m_window);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
@@ -128,8 +129,8 @@ bool QtDesktop::question(const std::string& text)
 
 void QtDesktop::errorReport(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), messageBoxText(text), QMessageBox::Ok,
-                    m_window);
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Application Error"), messageBoxText(text), QMessageBox::Ok, m_window);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
@@ -172,7 +173,7 @@ void QtDesktop::setPointer(Pointer pointer)
         m_window->unsetCursor();
         break;
     case Pointer::Arrow:
-    case Pointer::Drag:  // the drag image belongs to the input list, not the window
+    case Pointer::Drag: // the drag image belongs to the input list, not the window
         m_window->setCursor(Qt::ArrowCursor);
         break;
     case Pointer::Hand:
@@ -190,7 +191,7 @@ void QtDesktop::setPointer(Pointer pointer)
 ScreenPoint QtDesktop::cursorPos() const
 {
     const QPoint pos = QCursor::pos();
-    return {pos.x(), pos.y()};
+    return { pos.x(), pos.y() };
 }
 
 void QtDesktop::yieldToEvents()
@@ -201,4 +202,4 @@ void QtDesktop::yieldToEvents()
         std::exit(0);
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Desktop.h"
+
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include "Desktop.h"
 
 namespace qv {
 
@@ -18,7 +18,10 @@ QString qtFileFilter(const std::string& filter);
 // within the interval after it return at once.
 class YieldThrottle {
 public:
-    explicit YieldThrottle(qint64 intervalMs = 10) : m_intervalMs(intervalMs) {}
+    explicit YieldThrottle(qint64 intervalMs = 10)
+        : m_intervalMs(intervalMs)
+    {
+    }
     // True when events should run now (and restarts the interval).
     bool due();
 
@@ -77,4 +80,4 @@ private:
 // labels want line feeds.
 QString messageBoxText(const std::string& text);
 
-}  // namespace qv
+} // namespace qv

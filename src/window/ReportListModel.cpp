@@ -1,12 +1,15 @@
 #include "ReportListModel.h"
 
-#include <QItemSelectionModel>
-
 #include "Failure.h"
+
+#include <QItemSelectionModel>
 
 namespace qv {
 
-ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ReportListModel::ReportListModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 void ReportListModel::setSelectionModel(QItemSelectionModel* selection)
 {
@@ -37,7 +40,7 @@ QString ReportListModel::displayText(const std::string& bytes)
     QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     for (QChar& c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QChar(0x21B5);  // downwards arrow with corner leftwards
+            c = QChar(0x21B5); // downwards arrow with corner leftwards
     }
     return text;
 }
@@ -51,13 +54,13 @@ void ReportListModel::checkIndex(std::size_t index) const
 std::string ReportListModel::subItem(std::size_t index, std::size_t) const
 {
     checkIndex(index);
-    return {};  // the window's lists hold one text per item
+    return {}; // the window's lists hold one text per item
 }
 
 bool ReportListModel::checked(std::size_t index) const
 {
     checkIndex(index);
-    return true;  // no check boxes are shown
+    return true; // no check boxes are shown
 }
 
 std::size_t ReportListModel::selectedIndex() const
@@ -93,11 +96,11 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= static_cast<int>(m_headers.size()))
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= static_cast<int>(m_headers.size()))
         return {};
     const std::string& header = m_headers[static_cast<std::size_t>(section)];
     return QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size()));
 }
 
-}  // namespace qv
+} // namespace qv

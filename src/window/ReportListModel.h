@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ReportList.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QString>
 #include <string>
 #include <vector>
-
-#include "ReportList.h"
 
 class QItemSelectionModel;
 
@@ -55,8 +55,8 @@ Q_SIGNALS:
 protected:
     // Rows the views know of. Subclasses keep the texts.
     virtual std::size_t storedCount() const = 0;
-    virtual std::string storedText(std::size_t row) const = 0;  // 0-based
-    void checkIndex(std::size_t index) const;                    // 1-based, throws Failure
+    virtual std::string storedText(std::size_t row) const = 0; // 0-based
+    void checkIndex(std::size_t index) const; // 1-based, throws Failure
 
 private:
     std::vector<std::string> m_headers;
@@ -64,4 +64,4 @@ private:
     QPointer<QItemSelectionModel> m_selection;
 };
 
-}  // namespace qv
+} // namespace qv

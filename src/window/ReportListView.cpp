@@ -1,13 +1,14 @@
 #include "ReportListView.h"
 
-#include <QHeaderView>
-
 #include "ReportListModel.h"
 #include "Twips.h"
 
+#include <QHeaderView>
+
 namespace qv {
 
-ReportListView::ReportListView(QWidget* parent) : QTreeView(parent)
+ReportListView::ReportListView(QWidget* parent)
+    : QTreeView(parent)
 {
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -27,7 +28,7 @@ void ReportListView::setReportModel(ReportListModel* model)
     setModel(model);
     model->setSelectionModel(selectionModel());
     connect(model, &ReportListModel::columnWidthChanged, this,
-            [this](int column, int widthTwips) { header()->resizeSection(column, twipsToPixels(widthTwips)); });
+        [this](int column, int widthTwips) { header()->resizeSection(column, twipsToPixels(widthTwips)); });
 }
 
-}  // namespace qv
+} // namespace qv

@@ -17,4 +17,4 @@ public:
     void setReportModel(ReportListModel* model);
 };
 
-}  // namespace qv
+} // namespace qv

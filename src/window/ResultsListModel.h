@@ -13,4 +13,4 @@ public:
     using TextListModel::TextListModel;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -15,7 +15,7 @@ void watchForParseFailure(QtMsgType type, const QMessageLogContext& context, con
     else if (g_previous)
         g_previous(type, context, message);
 }
-}  // namespace
+} // namespace
 
 bool isValidStyleSheet(const QString& styleSheet)
 {
@@ -33,4 +33,4 @@ bool isValidStyleSheet(const QString& styleSheet)
     return !g_parseFailed;
 }
 
-}  // namespace qv
+} // namespace qv

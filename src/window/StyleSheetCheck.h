@@ -9,4 +9,4 @@ namespace qv {
 // parser up front so a broken skin is reported instead.
 bool isValidStyleSheet(const QString& styleSheet);
 
-}  // namespace qv
+} // namespace qv

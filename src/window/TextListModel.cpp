@@ -39,7 +39,7 @@ void TextListModel::setText(std::size_t index, const std::string& text)
     checkIndex(index);
     m_texts[index - 1] = text;
     const QModelIndex changed = this->index(static_cast<int>(index - 1), 0);
-    Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole});
+    Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ReportListModel.h"
+
 #include <string>
 #include <vector>
-
-#include "ReportListModel.h"
 
 namespace qv {
 
@@ -31,4 +31,4 @@ private:
     std::vector<std::string> m_texts;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -14,4 +14,4 @@ constexpr int pixelsToTwips(int pixels)
     return pixels * 15;
 }
 
-}  // namespace qv
+} // namespace qv

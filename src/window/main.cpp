@@ -1,8 +1,8 @@
-#include <QApplication>
-
 #include "Form1.h"
 #include "QSettingsStore.h"
 #include "QtDesktop.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[])
 {

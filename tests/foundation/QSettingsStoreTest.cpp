@@ -1,10 +1,11 @@
+#include "QSettingsStore.h"
+
+#include "Failure.h"
+#include "TempDir.h"
+
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
-
-#include "Failure.h"
-#include "QSettingsStore.h"
-#include "TempDir.h"
 
 namespace qv {
 namespace {
@@ -29,12 +30,12 @@ TEST_F(QSettingsStoreTest, ValuesRoundTripExactly)
         "1",
         "",
         "vcf",
-        "a, b, c",                       // QSettings would read an unquoted list
-        "@ByteArray(x)",                 // its own escape prefix
+        "a, b, c", // QSettings would read an unquoted list
+        "@ByteArray(x)", // its own escape prefix
         "line one\nline two\r\n",
         "C:\\Data\\file.vcf",
-        "/home/u/caf\xc3\xa9/vcards",     // UTF-8
-        std::string("/home/u/\xff\xfe raw", 14),  // not UTF-8: a raw path
+        "/home/u/caf\xc3\xa9/vcards", // UTF-8
+        std::string("/home/u/\xff\xfe raw", 14), // not UTF-8: a raw path
         std::string(4000, 'p'),
     };
     QSettingsStore store(iniPath());
@@ -56,7 +57,7 @@ TEST_F(QSettingsStoreTest, WritesAreOnDiskAtOnceUnderTheSectionAndExactKey)
     QSettings raw(iniPath(), QSettings::IniFormat);
     EXPECT_EQ(raw.value(QStringLiteral("Quorvane/Phone Length5")).toString(), QStringLiteral("1"));
     EXPECT_EQ(raw.value(QStringLiteral("Quorvane/Loads")).toString(), QStringLiteral("2"));
-    EXPECT_EQ(raw.childGroups(), QStringList{QStringLiteral("Quorvane")});
+    EXPECT_EQ(raw.childGroups(), QStringList { QStringLiteral("Quorvane") });
 }
 
 TEST_F(QSettingsStoreTest, ReadSeesAnotherCopysLaterWrite)
@@ -100,5 +101,5 @@ TEST(QSettingsStoreLocation, IsThePerUserMarlowenFile)
     EXPECT_TRUE(path.startsWith(QFile::decodeName(config))) << path.toStdString();
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,3 +1,11 @@
+#include "Addresses.h"
+#include "Failure.h"
+#include "Form1.h"
+#include "MemorySettings.h"
+#include "QtDesktop.h"
+#include "ScriptedDesktop.h"
+#include "TempDir.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -6,14 +14,6 @@
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
-
-#include "Addresses.h"
-#include "Failure.h"
-#include "Form1.h"
-#include "MemorySettings.h"
-#include "QtDesktop.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
 
 namespace qv {
 namespace {
@@ -36,14 +36,16 @@ protected:
     test::TempDir programFolder;
     std::unique_ptr<Form1> form;
 
-    void makeForm() { form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string())); }
+    void makeForm()
+    {
+        form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string()));
+    }
     void loadForm()
     {
         makeForm();
         form->Form_Load();
     }
-    template <class T = QWidget>
-    T* control(const char* name)
+    template <class T = QWidget> T* control(const char* name)
     {
         auto* w = form->findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(w, nullptr) << name;
@@ -71,7 +73,7 @@ TEST_F(Form1Behaviour, ValidSkinTurnsBackgroundsToButtonFaceAndIsApplied)
     loadForm();
     EXPECT_TRUE(desktop.errorReports().empty());
     const QColor face = QApplication::palette().color(QPalette::Button);
-    for (const char* name : {"Frame1", "Frame2", "Check1_0", "Check1_16"})
+    for (const char* name : { "Frame1", "Frame2", "Check1_0", "Check1_16" })
         EXPECT_EQ(control(name)->palette().color(QPalette::Window), face) << name;
     EXPECT_EQ(form->palette().color(QPalette::Window), face);
     EXPECT_EQ(form->styleSheet(), QStringLiteral("QPushButton { color: rgb(1, 2, 3); }"));
@@ -96,7 +98,7 @@ TEST_F(Form1Behaviour, BrokenSkinIsReportedAndTheWindowStillLoads)
     loadForm();
     const std::string report = onlyReport();
     EXPECT_NE(report.find("is not a valid style sheet\r\nin Tellimark2021/08/31.Form1.Form_Load at line 100\r\r"),
-              std::string::npos)
+        std::string::npos)
         << report;
     EXPECT_TRUE(form->styleSheet().isEmpty());
     EXPECT_EQ(form->inputList().columnCount(), 1u);
@@ -143,7 +145,7 @@ TEST_F(Form1Behaviour, LoadTicksTheBoxesTenAndElevenAndStoresThem)
     loadForm();
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(form->ticked(i), i == 5 || i == 6) << i;
-    std::map<std::string, std::string> expected = {{"Phone Length5", "1"}, {"Phone Length6", "1"}};
+    std::map<std::string, std::string> expected = { { "Phone Length5", "1" }, { "Phone Length6", "1" } };
     EXPECT_EQ(settings.values, expected);
 }
 
@@ -156,11 +158,11 @@ TEST_F(Form1Behaviour, EveryClickStoresTheBoxState)
         const char* stored;
     };
     const Step steps[] = {
-        {"Check1_3", "Phone Length3", "1"},   // the box 8
-        {"Check1_3", "Phone Length3", "0"},
-        {"Check1_5", "Phone Length5", "0"},   // a default box unticked
-        {"Check1_16", "Phone Length16", "1"}, // the name option
-        {"Check1_15", "Phone Length15", "1"},
+        { "Check1_3", "Phone Length3", "1" }, // the box 8
+        { "Check1_3", "Phone Length3", "0" },
+        { "Check1_5", "Phone Length5", "0" }, // a default box unticked
+        { "Check1_16", "Phone Length16", "1" }, // the name option
+        { "Check1_15", "Phone Length15", "1" },
     };
     for (const Step& s : steps) {
         const int writesBefore = settings.writes;
@@ -180,14 +182,14 @@ TEST_F(Form1Behaviour, SetStateBehavesLikeAClick)
         int index;
         int state;
         bool ticked;
-        const char* stored;  // nullptr: nothing stored
+        const char* stored; // nullptr: nothing stored
     };
     const Case cases[] = {
-        {3, 1, true, "1"},
-        {3, 1, true, nullptr},  // same state again stores nothing
-        {4, 2, false, "2"},     // greyed does not count as ticked
-        {4, 0, false, "0"},
-        {16, 1, true, "1"},
+        { 3, 1, true, "1" },
+        { 3, 1, true, nullptr }, // same state again stores nothing
+        { 4, 2, false, "2" }, // greyed does not count as ticked
+        { 4, 0, false, "0" },
+        { 16, 1, true, "1" },
     };
     for (const Case& c : cases) {
         settings.values.clear();
@@ -205,7 +207,7 @@ TEST_F(Form1Behaviour, SetStateBehavesLikeAClick)
 TEST_F(Form1Behaviour, SetStateRefusesWhatIsNoBoxState)
 {
     makeForm();
-    for (int bad : {-1, 3, 255}) {
+    for (int bad : { -1, 3, 255 }) {
         EXPECT_THROW(form->setState(2, bad), Failure) << bad;
         EXPECT_EQ(form->state(2), 0);
     }
@@ -219,7 +221,7 @@ TEST_F(Form1Behaviour, StoreFailureOnAClickIsReportedNotLost)
     settings.failWrites = true;
     click("Check1_0");
     EXPECT_NE(onlyReport().find("Permission denied\r\nin Tellimark2021/08/31.Form1.Check1_Click at line 100"),
-              std::string::npos);
+        std::string::npos);
 }
 
 TEST_F(Form1Behaviour, StoreFailureWhileSettingAStateThrowsToTheCaller)
@@ -249,7 +251,7 @@ protected:
     void SetUp() override
     {
         loadForm();
-        for (const char* path : {"/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf", "/d/\xff.vcf"})
+        for (const char* path : { "/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf", "/d/\xff.vcf" })
             form->inputList().add(path);
         view = control<QTreeView>("ListView1");
         form->show();
@@ -268,12 +270,12 @@ TEST_F(Form1InputList, DeleteKeyRemovesTheCurrentEntryWithAnyShiftState)
 {
     select(3);
     QTest::keyClick(view, Qt::Key_Delete);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf"}));
+    EXPECT_EQ(texts(), (std::vector<std::string> { "/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf" }));
     select(2);
     QTest::keyClick(view, Qt::Key_Delete, Qt::ShiftModifier);
     select(0);
     QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"/d/2 two.vcf"}));
+    EXPECT_EQ(texts(), (std::vector<std::string> { "/d/2 two.vcf" }));
 }
 
 TEST_F(Form1InputList, DeleteWithoutASelectedEntryRemovesNothing)
@@ -288,7 +290,7 @@ TEST_F(Form1InputList, DoubleClickAnywhereRemovesTheCurrentEntry)
     select(1);
     // Below the last entry: empty space still removes the current one.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() - 5));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"/d/1.vcf", "/d/3\n.vcf", "/d/\xff.vcf"}));
+    EXPECT_EQ(texts(), (std::vector<std::string> { "/d/1.vcf", "/d/3\n.vcf", "/d/\xff.vcf" }));
 }
 
 TEST_F(Form1InputList, NothingIsRemovedWhileBusy)
@@ -329,15 +331,15 @@ TEST_F(Form1Behaviour, FormatResultsThatCannotOpenThePageIsReported)
     loadForm();
     desktop.openUrlResult = false;
     click("PushButton10");
-    EXPECT_NE(onlyReport().find("\r\nin Tellimark2021/08/31.Form1.PushButton10_Click at line 100\r\r"),
-              std::string::npos);
+    EXPECT_NE(
+        onlyReport().find("\r\nin Tellimark2021/08/31.Form1.PushButton10_Click at line 100\r\r"), std::string::npos);
 }
 
 TEST_F(Form1Behaviour, ButtonsWithoutCommandsYetDoNothing)
 {
     loadForm();
-    for (const char* name : {"PushButton2", "PushButton4", "PushButton6", "PushButton7", "PushButton8", "PushButton9",
-                             "PushButton11", "PushButton12"})
+    for (const char* name : { "PushButton2", "PushButton4", "PushButton6", "PushButton7", "PushButton8", "PushButton9",
+             "PushButton11", "PushButton12" })
         click(name);
     EXPECT_TRUE(desktop.shown.empty());
 }
@@ -352,7 +354,7 @@ TEST_F(Form1Behaviour, PointerKindsShowOnTheWindow)
     qt.setPointer(Pointer::Busy);
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(qt.pointer(), Pointer::Busy);
-    qt.setPointer(Pointer::Hand);  // no hand image: the ordinary pointer
+    qt.setPointer(Pointer::Hand); // no hand image: the ordinary pointer
     EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
     form->setProperty(kHandCursorProperty, QCursor(QPixmap(16, 16)));
     qt.setPointer(Pointer::Hand);
@@ -362,5 +364,5 @@ TEST_F(Form1Behaviour, PointerKindsShowOnTheWindow)
     EXPECT_EQ(qt.pointer(), Pointer::Default);
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,16 +1,17 @@
+#include "QtDesktop.h"
+
+#include "TempDir.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
-
-#include "QtDesktop.h"
-#include "TempDir.h"
 
 namespace qv {
 namespace {
@@ -22,11 +23,11 @@ TEST(QtFileFilter, TranslatesLabelPatternPairs)
         const char* qt;
     };
     const Case cases[] = {
-        {"vCard VCF Files (*.vcf)|*.vcf|", "vCard VCF Files (*.vcf)"},
-        {"Text Files|*.txt|", "Text Files (*.txt)"},
-        {"Text (*.txt)|*.txt|All Files|*.*|", "Text (*.txt);;All Files (*.*)"},
-        {"Cards|*.vcf;*.vcard", "Cards (*.vcf *.vcard)"},
-        {"", ""},
+        { "vCard VCF Files (*.vcf)|*.vcf|", "vCard VCF Files (*.vcf)" },
+        { "Text Files|*.txt|", "Text Files (*.txt)" },
+        { "Text (*.txt)|*.txt|All Files|*.*|", "Text (*.txt);;All Files (*.*)" },
+        { "Cards|*.vcf;*.vcard", "Cards (*.vcf *.vcard)" },
+        { "", "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(qtFileFilter(c.filter).toStdString(), c.qt) << c.filter;
@@ -107,9 +108,9 @@ TEST_F(QtDesktopDialogs, OneChosenFileComesBackAsItsFullPath)
 TEST_F(QtDesktopDialogs, CancelGivesTheEmptyText)
 {
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    EXPECT_EQ(desktop.openFilesDialog(FileDialogRequest{}), "");
+    EXPECT_EQ(desktop.openFilesDialog(FileDialogRequest {}), "");
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    EXPECT_EQ(desktop.saveFileDialog(FileDialogRequest{}), "");
+    EXPECT_EQ(desktop.saveFileDialog(FileDialogRequest {}), "");
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(desktop.pickFolder("Pick", dir.path().string()), "");
 }
@@ -141,15 +142,16 @@ TEST(QtDesktopMessages, BoxesHaveTheirTitleIconAndButtons)
 {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     const BoxCase cases[] = {
-        {"information", [](QtDesktop& d) { d.information("Done."); }, QMessageBox::NoIcon, "Quorvane", QMessageBox::Ok},
-        {"question", [](QtDesktop& d) { d.question("Sure?"); }, QMessageBox::NoIcon, "Quorvane",
-         QMessageBox::Yes | QMessageBox::No},
-        {"error report", [](QtDesktop& d) { d.errorReport("D\r\nin X at line 100\r\rPlease"); }, QMessageBox::Warning,
-         "Application Error", QMessageBox::Ok},
+        { "information", [](QtDesktop& d) { d.information("Done."); }, QMessageBox::NoIcon, "Quorvane",
+            QMessageBox::Ok },
+        { "question", [](QtDesktop& d) { d.question("Sure?"); }, QMessageBox::NoIcon, "Quorvane",
+            QMessageBox::Yes | QMessageBox::No },
+        { "error report", [](QtDesktop& d) { d.errorReport("D\r\nin X at line 100\r\rPlease"); }, QMessageBox::Warning,
+            "Application Error", QMessageBox::Ok },
     };
     for (const BoxCase& c : cases) {
         QtDesktop desktop;
-        QMessageBox::Icon icon{};
+        QMessageBox::Icon icon {};
         QString title;
         QMessageBox::StandardButtons buttons;
         whenModal([&](QWidget* modal) {
@@ -169,7 +171,7 @@ TEST(QtDesktopMessages, BoxesHaveTheirTitleIconAndButtons)
 
 TEST(QtDesktopMessages, QuestionAnswersYesOrNo)
 {
-    for (bool yes : {true, false}) {
+    for (bool yes : { true, false }) {
         QtDesktop desktop;
         whenModal([yes](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -194,5 +196,5 @@ TEST(QtDesktopClipboard, PlacesPlainText)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("5551234567\r\n12345\r\n"));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

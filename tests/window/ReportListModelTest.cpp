@@ -1,21 +1,20 @@
-#include <QAbstractItemModelTester>
-#include <QItemSelectionModel>
-#include <QHeaderView>
-#include <gtest/gtest.h>
-
 #include "Failure.h"
 #include "InputListModel.h"
 #include "ReportListView.h"
 #include "ResultsListModel.h"
 
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <gtest/gtest.h>
+
 namespace qv {
 namespace {
 
-template <class Model>
-class ReportListModelTest : public ::testing::Test {
+template <class Model> class ReportListModelTest : public ::testing::Test {
 protected:
     Model model;
-    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
 using Models = ::testing::Types<InputListModel, ResultsListModel>;
@@ -25,15 +24,15 @@ TYPED_TEST(ReportListModelTest, KeepsTheListContractOneBased)
 {
     auto& list = this->model;
     list.addColumn("Results", 0);
-    for (const char* text : {"1", "2", "3", "4", "5"})
+    for (const char* text : { "1", "2", "3", "4", "5" })
         list.add(text);
     list.remove(3);
     ASSERT_EQ(list.count(), 4u);
-    EXPECT_EQ(list.text(3), "4");  // the former fourth moved up
+    EXPECT_EQ(list.text(3), "4"); // the former fourth moved up
     EXPECT_EQ(list.rowCount(), 4);
     EXPECT_EQ(list.subItem(1, 1), "");
-    EXPECT_TRUE(list.checked(4));   // no check boxes: every row counts as checked
-    for (std::size_t bad : {std::size_t{0}, std::size_t{5}}) {
+    EXPECT_TRUE(list.checked(4)); // no check boxes: every row counts as checked
+    for (std::size_t bad : { std::size_t { 0 }, std::size_t { 5 } }) {
         EXPECT_THROW(list.text(bad), Failure) << bad;
         EXPECT_THROW(list.remove(bad), Failure) << bad;
     }
@@ -41,7 +40,7 @@ TYPED_TEST(ReportListModelTest, KeepsTheListContractOneBased)
     EXPECT_EQ(list.text(1), "first");
     list.clear();
     EXPECT_EQ(list.count(), 0u);
-    list.clear();  // clearing an empty list is harmless
+    list.clear(); // clearing an empty list is harmless
     EXPECT_EQ(list.columnCount(), 1u) << "clearing keeps the column";
 }
 
@@ -50,8 +49,12 @@ TYPED_TEST(ReportListModelTest, KeepsTheBytesAndShowsThemDecoded)
     auto& list = this->model;
     list.addColumn(" VCF File(s)", 7000);
     const std::string cases[] = {
-        "/d/with space.vcf", "/d/\"quoted\".vcf", "/d/new\nline.vcf", std::string("/d/raw\xff\xfe.vcf"),
-        "/d/caf\xc3\xa9.vcf", "/" + std::string(4000, 'x') + ".vcf",
+        "/d/with space.vcf",
+        "/d/\"quoted\".vcf",
+        "/d/new\nline.vcf",
+        std::string("/d/raw\xff\xfe.vcf"),
+        "/d/caf\xc3\xa9.vcf",
+        "/" + std::string(4000, 'x') + ".vcf",
     };
     for (const std::string& path : cases)
         list.add(path);
@@ -59,7 +62,7 @@ TYPED_TEST(ReportListModelTest, KeepsTheBytesAndShowsThemDecoded)
         EXPECT_EQ(list.text(i + 1), cases[i]) << i;
     const auto shown = [&](int row) { return list.data(list.index(row, 0)).toString(); };
     EXPECT_EQ(shown(0), QStringLiteral("/d/with space.vcf"));
-    EXPECT_EQ(shown(2), QStringLiteral("/d/new\u21B5line.vcf"));  // one line per row
+    EXPECT_EQ(shown(2), QStringLiteral("/d/new\u21B5line.vcf")); // one line per row
     EXPECT_EQ(shown(3).size(), QStringLiteral("/d/raw??.vcf").size());
     EXPECT_EQ(shown(4), QStringLiteral("/d/caf\u00e9.vcf"));
     EXPECT_EQ(list.headerData(0, Qt::Horizontal).toString(), QStringLiteral(" VCF File(s)"));
@@ -72,7 +75,7 @@ TEST(ReportListSelection, CurrentItemFollowsTheViewWhileSelected)
     ReportListView view;
     view.setReportModel(&model);
     model.addColumn("h", 0);
-    for (const char* text : {"a", "b", "c"})
+    for (const char* text : { "a", "b", "c" })
         model.add(text);
     EXPECT_EQ(model.selectedIndex(), 0u);
     view.setCurrentIndex(model.index(1, 0));
@@ -112,5 +115,5 @@ TEST(ReportListView, TakesAHundredThousandEntriesWhileShown)
     EXPECT_TRUE(view.indexAt(QPoint(5, 5)).isValid());
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv
