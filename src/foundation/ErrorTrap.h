@@ -5,12 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "Addresses.h"
 #include "Desktop.h"
 
 namespace qv {
-
-// The address the error report asks the user to write to.
-inline constexpr std::string_view kSupportEmail = "support@quorvane.example";
 
 // Builds the text of the error report: the description, CR LF, the procedure's
 // location (which ends with a space), "at line " and the statement number, two

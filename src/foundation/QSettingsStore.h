@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QSettings>
+#include <QString>
+#include <memory>
+
+namespace qv {
+
+// The settings store kept in an INI file through QSettings: organisation and
+// application "Marlowen", group "Quorvane". Every write is synced to disk at
+// once; every read first picks up what another copy of the program wrote.
+// A value that cannot be written or read throws Failure, so it surfaces as the
+// failure of the statement that touched the store.
+//
+// Values are texts. Text that is valid UTF-8 is stored as text; any other bytes
+// (a raw path) are stored as a byte array, so they read back exactly.
+class QSettingsStore : public Settings {
+public:
+    static constexpr const char* kOrganisation = "Marlowen";
+    static constexpr const char* kSection = "Quorvane";
+
+    // The store backed by the INI file at iniPath (created on the first write).
+    explicit QSettingsStore(const QString& iniPath);
+    ~QSettingsStore() override;
+
+    // The standard per-user file of the "Marlowen" store.
+    static QString defaultPath();
+
+    std::string read(const std::string& key, const std::string& defaultValue = {}) const override;
+    void write(const std::string& key, const std::string& value) override;
+
+    QString fileName() const;
+
+private:
+    void throwOnError(const char* what) const;
+
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace qv

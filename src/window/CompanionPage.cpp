@@ -1,0 +1,21 @@
+#include "CompanionPage.h"
+
+#include "Addresses.h"
+#include "ErrorTrap.h"
+#include "Failure.h"
+
+#include <string>
+
+namespace qv {
+
+void PushButton10_Click(Desktop& desktop)
+{
+    ErrorTrap trap(desktop, kFormatResultsLocation);
+    trap.run(100, [&] {
+        const std::string address(kCompanionPageUrl);
+        if (!desktop.openUrl(address))
+            throw Failure(5, "No application could open " + address);
+    });
+}
+
+} // namespace qv

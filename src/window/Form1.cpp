@@ -1,0 +1,450 @@
+#include "Form1.h"
+
+#include "Appearance.h"
+#include "ApplicationTitle.h"
+#include "CompanionPage.h"
+#include "ErrorTrap.h"
+#include "Failure.h"
+#include "InputListCommands.h"
+#include "PathExists.h"
+#include "QtDesktop.h"
+#include "ReportListView.h"
+#include "StyleSheetCheck.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+// The window's client area and every control's place, in twips.
+constexpr int kClientWidthTwips = 8040;
+constexpr int kClientHeightTwips = 10335;
+constexpr int kColumnWidthTwips = 7000;
+
+struct ButtonPlace {
+    int number;
+    const char* caption;
+    int left, top, width, height;
+};
+
+constexpr ButtonPlace kButtons[] = {
+    { 1, "Add VCF File(s)", 120, 2750, 3840, 405 },
+    { 4, "Add All VCF File(s) In Folder", 4080, 2750, 3840, 405 },
+    { 3, "Clear List", 120, 3260, 3840, 405 },
+    { 11, "Load Sample/Example Files", 4080, 3260, 3840, 405 },
+    { 7, "Start Extracting Phone Numbers", 120, 5660, 7800, 405 },
+    { 6, "Save Results As Text File", 120, 8810, 3840, 405 },
+    { 2, "Save As Comma Delimited", 4080, 8810, 3840, 405 },
+    { 8, "Copy Results To Clipboard", 120, 9320, 3840, 405 },
+    { 9, "Clear List", 4080, 9320, 3840, 405 },
+    { 12, "Remove Duplicates From Results", 120, 9830, 3840, 405 },
+    { 10, "Format Phone Number Results", 4080, 9830, 3840, 405 },
+};
+
+constexpr const char* kListView1Hint
+    = "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full "
+      "names.";
+constexpr const char* kListView2Hint
+    = "Double-click item to remove it. Move | line to right and out of window to reveal full names.";
+constexpr const char* kNameOptionCaption = "Include name along with phone number";
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+// Qt's check states in the stored numbering: 0 unticked, 1 ticked, 2 greyed.
+int storedState(Qt::CheckState state)
+{
+    switch (state) {
+    case Qt::Unchecked:
+        return OptionBoxes::Unticked;
+    case Qt::Checked:
+        return OptionBoxes::Ticked;
+    case Qt::PartiallyChecked:
+        return OptionBoxes::Greyed;
+    }
+    return OptionBoxes::Unticked;
+}
+
+QString qs(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_desktop(desktop)
+    , m_settings(settings)
+    , m_programFolder(programFolder)
+{
+    substituteArial();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
+    setFont(controlFont());
+    buildControls();
+    setDesignColours(Qt::white);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    m_listView1 = new ReportListView(this);
+    m_listView1->setObjectName(QStringLiteral("ListView1"));
+    m_listView1->setGeometry(twipsRect(120, 120, 7800, 2535));
+    m_listView1->setToolTip(qs(kListView1Hint));
+    m_listView1->setReportModel(&m_inputList);
+    m_listView1->installEventFilter(this);
+    m_listView1->viewport()->installEventFilter(this);
+
+    m_listView2 = new ReportListView(this);
+    m_listView2->setObjectName(QStringLiteral("ListView2"));
+    m_listView2->setGeometry(twipsRect(120, 6180, 7800, 2535));
+    m_listView2->setToolTip(qs(kListView2Hint));
+    m_listView2->setReportModel(&m_resultsList);
+
+    for (const ButtonPlace& place : kButtons) {
+        auto* button = new QPushButton(qs(place.caption), this);
+        button->setObjectName(QStringLiteral("PushButton%1").arg(place.number));
+        button->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
+        button->setFont(buttonFont());
+        button->setAutoDefault(false);
+        m_buttons[place.number] = button;
+    }
+    connect(m_buttons[1], &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(m_buttons[2], &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(m_buttons[3], &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(m_buttons[4], &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(m_buttons[6], &QPushButton::clicked, this, &Form1::PushButton6_Click);
+    connect(m_buttons[7], &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(m_buttons[8], &QPushButton::clicked, this, &Form1::PushButton8_Click);
+    connect(m_buttons[9], &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(m_buttons[10], &QPushButton::clicked, this, &Form1::PushButton10_Click);
+    connect(m_buttons[11], &QPushButton::clicked, this, &Form1::PushButton11_Click);
+    connect(m_buttons[12], &QPushButton::clicked, this, &Form1::PushButton12_Click);
+
+    m_frame1 = new QGroupBox(QStringLiteral("Phone Number Length"), this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setGeometry(twipsRect(120, 3705, 7800, 1020));
+    m_frame2 = new QGroupBox(QStringLiteral("Name Option"), this);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    m_frame2->setGeometry(twipsRect(120, 4800, 7800, 735));
+
+    for (int index = 0; index < OptionBoxes::kCount; ++index) {
+        QCheckBox* check = nullptr;
+        if (index < OptionBoxes::kNameOption) {
+            check = new QCheckBox(QString::number(index + 5), m_frame1);
+            const int column = index % 8;
+            const int top = index < 8 ? 300 : 650;
+            check->setGeometry(twipsRect(240 + 860 * column, top, 550, 255));
+        } else {
+            check = new QCheckBox(qs(kNameOptionCaption), m_frame2);
+            check->setGeometry(twipsRect(240, 300, 3795, 255));
+        }
+        check->setObjectName(QStringLiteral("Check1_%1").arg(index));
+        check->setProperty("index", index);
+        connect(check, &QCheckBox::stateChanged, this, [this, index](int) { onCheckStateChanged(index); });
+        m_check1[static_cast<std::size_t>(index)] = check;
+    }
+
+    // Keyboard focus order. The frames take no focus, so they drop out of it.
+    std::vector<QWidget*> order = { m_listView1, m_listView2, m_buttons[1], m_buttons[4], m_buttons[3], m_buttons[7],
+        m_buttons[6], m_buttons[2], m_buttons[9] };
+    for (int index = 0; index <= 10; ++index)
+        order.push_back(box(index));
+    order.push_back(m_buttons[8]);
+    for (int index = 11; index <= 15; ++index)
+        order.push_back(box(index));
+    order.insert(order.end(), { m_buttons[10], m_buttons[11], m_buttons[12], box(OptionBoxes::kNameOption) });
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void Form1::setDesignColours(const QColor& colour)
+{
+    auto paint = [&colour](QWidget* widget) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, colour);
+        widget->setPalette(palette);
+        widget->setBackgroundRole(QPalette::Window);
+        widget->setAutoFillBackground(true);
+    };
+    paint(this);
+    paint(m_frame1);
+    paint(m_frame2);
+    for (QCheckBox* check : m_check1)
+        paint(check);
+}
+
+QCheckBox* Form1::box(int index) const
+{
+    if (index < 0 || index >= OptionBoxes::kCount)
+        throw Failure(340, "Control array element '" + std::to_string(index) + "' doesn't exist");
+    return m_check1[static_cast<std::size_t>(index)];
+}
+
+std::string Form1::fileBesideProgram(const char* relative) const
+{
+    const QByteArray folder = QFile::encodeName(m_programFolder);
+    return std::string(folder.constData(), static_cast<std::size_t>(folder.size())) + relative;
+}
+
+// ---- load step -------------------------------------------------------------
+
+void Form1::Form_Load()
+{
+    ErrorTrap trap(m_desktop, kFormLoadLocation);
+    trap.run(100, [&] { ApplySkin(); });
+
+    bool handExists = false;
+    trap.run(104, [&] { handExists = PathExists(fileBesideProgram(kHandPointerFile)); });
+    if (handExists)
+        trap.run(106, [&] { loadHandPointerImage(); });
+
+    // 108 (home page visit, sample list) and 114 (start counter) are steps of
+    // the start-up sequence that arrive with it.
+
+    trap.run(126, [&] { SetApplicationTitle(); });
+    trap.run(128, [&] { m_inputList.addColumn(" VCF File(s)", 0); });
+    trap.run(130, [&] { m_inputList.setColumnWidthTwips(1, kColumnWidthTwips); });
+    trap.run(132, [&] { m_resultsList.addColumn("Results", 0); });
+    trap.run(134, [&] { m_resultsList.setColumnWidthTwips(1, kColumnWidthTwips); });
+
+    // Until the saved option states are restored at start-up, every start
+    // applies the first-start defaults: the boxes 10 and 11.
+    trap.run(138, [&] { setState(5, Ticked); });
+    trap.run(140, [&] { setState(6, Ticked); });
+}
+
+void Form1::ApplySkin()
+{
+    const std::string skin = fileBesideProgram(kSkinFile);
+    const QString skinPath = QFile::decodeName(QByteArray::fromStdString(skin));
+    if (!QFileInfo(skinPath).isFile())
+        return; // no skin: the design colours and the platform's own look stay
+
+    setDesignColours(QApplication::palette().color(QPalette::Button));
+
+    QFile file(skinPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(75, "The skin file " + skin + " could not be read: " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    const QString styleSheet = QString::fromUtf8(bytes);
+    if (!isValidStyleSheet(styleSheet))
+        throw Failure(75, "The skin file " + skin + " is not a valid style sheet");
+    setStyleSheet(styleSheet);
+}
+
+void Form1::LoadHandPointer()
+{
+    if (PathExists(fileBesideProgram(kHandPointerFile)))
+        loadHandPointerImage();
+}
+
+void Form1::loadHandPointerImage()
+{
+    const std::string path = fileBesideProgram(kHandPointerFile);
+    QPixmap image;
+    if (!image.load(QFile::decodeName(QByteArray::fromStdString(path))))
+        throw Failure(481, "Invalid picture: " + path);
+    setProperty(kHandCursorProperty, QCursor(image, 0, 0));
+}
+
+void Form1::SetApplicationTitle()
+{
+    setWindowTitle(qs(kDisplayName));
+    setWindowIcon(programIcon());
+    QGuiApplication::setApplicationDisplayName(applicationTitleFor(qs(kDisplayName)));
+}
+
+void Form1::CreateListColumns()
+{
+    m_inputList.addColumn(" VCF File(s)", 0);
+    m_inputList.setColumnWidthTwips(1, kColumnWidthTwips);
+    m_resultsList.addColumn("Results", 0);
+    m_resultsList.setColumnWidthTwips(1, kColumnWidthTwips);
+}
+
+void Form1::centreOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
+    move(frame.topLeft());
+}
+
+// ---- option boxes ----------------------------------------------------------
+
+bool Form1::ticked(int index) const
+{
+    return state(index) == Ticked;
+}
+
+int Form1::state(int index) const
+{
+    return storedState(box(index)->checkState());
+}
+
+std::string Form1::caption(int index) const
+{
+    return box(index)->text().toStdString();
+}
+
+void Form1::setState(int index, int newState)
+{
+    QCheckBox* check = box(index);
+    if (newState < Unticked || newState > Greyed)
+        throw Failure(380, "Invalid property value");
+    if (state(index) == newState)
+        return; // setting the state a box already has stores nothing
+    {
+        const QSignalBlocker quiet(check);
+        if (newState == Greyed)
+            check->setTristate(true);
+        check->setCheckState(newState == Ticked ? Qt::Checked
+                : newState == Greyed            ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
+        if (newState != Greyed)
+            check->setTristate(false);
+    }
+    Check1_Click(index);
+}
+
+void Form1::Check1_Click(int index)
+{
+    m_settings.write("Phone Length" + std::to_string(index), std::to_string(state(index)));
+}
+
+void Form1::onCheckStateChanged(int index)
+{
+    QCheckBox* check = box(index);
+    if (check->checkState() != Qt::PartiallyChecked && check->isTristate())
+        check->setTristate(false); // a greyed box leaves the grey state for good once clicked
+    // A click has no trap of its own; a store that cannot be written is still
+    // reported rather than lost silently.
+    ErrorTrap trap(m_desktop, kCheckClickLocation);
+    trap.run(100, [&] { Check1_Click(index); });
+}
+
+// ---- input list ------------------------------------------------------------
+
+void Form1::PushButton1_Click()
+{
+    qv::PushButton1_Click(m_desktop, m_inputList);
+}
+
+void Form1::PushButton3_Click()
+{
+    qv::PushButton3_Click(m_desktop, m_inputList);
+}
+
+void Form1::ListView1_KeyDown(int keyCode)
+{
+    try {
+        qv::ListView1_KeyDown(m_desktop, m_inputList, keyCode);
+    } catch (const std::exception&) {
+        // The key handler has no report of its own; a failed removal changes nothing.
+    }
+}
+
+void Form1::ListView1_DblClick()
+{
+    try {
+        qv::ListView1_DblClick(m_desktop, m_inputList);
+    } catch (const std::exception&) {
+        // As for the Delete key.
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listView1 && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            ListView1_KeyDown(kDeleteKey);
+            return true;
+        }
+    } else if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ListView1_DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- commands still to come ----------------------------------------------
+
+void Form1::PushButton2_Click()
+{
+    // "Save As Comma Delimited": the comma-delimited export goes here.
+}
+
+void Form1::PushButton4_Click()
+{
+    // "Add All VCF File(s) In Folder": the folder scan goes here.
+}
+
+void Form1::PushButton6_Click()
+{
+    // "Save Results As Text File": the aligned text export goes here.
+}
+
+void Form1::PushButton7_Click()
+{
+    // "Start Extracting Phone Numbers": the extraction run goes here.
+}
+
+void Form1::PushButton8_Click()
+{
+    // "Copy Results To Clipboard": the clipboard copy goes here.
+}
+
+void Form1::PushButton9_Click()
+{
+    // "Clear List" of the results: the results list operations go here.
+}
+
+void Form1::PushButton10_Click()
+{
+    qv::PushButton10_Click(m_desktop);
+}
+
+void Form1::PushButton11_Click()
+{
+    // "Load Sample/Example Files": the sample files go here.
+}
+
+void Form1::PushButton12_Click()
+{
+    // "Remove Duplicates From Results": de-duplication goes here.
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Q_EMIT closed();
+}
+
+} // namespace qv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Desktop.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace qv {
+
+// Turns a "Label|*.ext|Label 2|*.a;*.b|" filter into Qt's "Label (*.ext);;..."
+// form. A label that already ends in its patterns in brackets is kept as is.
+QString qtFileFilter(const std::string& filter);
+
+// Lets events run at most once per interval: the first call runs them, calls
+// within the interval after it return at once.
+class YieldThrottle {
+public:
+    explicit YieldThrottle(qint64 intervalMs = 10)
+        : m_intervalMs(intervalMs)
+    {
+    }
+    // True when events should run now (and restarts the interval).
+    bool due();
+
+private:
+    qint64 m_intervalMs;
+    QElapsedTimer m_sinceLast;
+};
+
+// The window property that holds the window's custom pointer image (a QCursor);
+// the hand pointer shows it, or the default arrow when it is not set.
+inline constexpr const char* kHandCursorProperty = "handCursor";
+
+// The desktop seam on Qt: file dialogs, message boxes, the default handler for
+// addresses and folders (never a shell), the clipboard, the window's pointer
+// and the screen pointer position. Message boxes that name no title of their
+// own carry the application title, QGuiApplication::applicationDisplayName(). Thin on purpose: what the commands decide
+// lives in the commands.
+class QtDesktop : public Desktop {
+public:
+    QtDesktop() = default;
+
+    // The main window: parent of every dialog, owner of the pointer.
+    void setWindow(QWidget* window) { m_window = window; }
+    // Once set, the next yield ends the program: the window was closed while a
+    // long command was running, and nothing further may run.
+    void requestExit() { m_exitRequested = true; }
+
+    std::string openFilesDialog(const FileDialogRequest& request) override;
+    std::string saveFileDialog(const FileDialogRequest& request) override;
+    std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+
+    void information(const std::string& text) override;
+    bool question(const std::string& text) override;
+    void errorReport(const std::string& text) override;
+
+    bool openUrl(const std::string& url) override;
+    bool openFolder(const std::string& path) override;
+
+    bool clipboardClear() override;
+    bool clipboardSetText(const std::string& text) override;
+
+    void setPointer(Pointer pointer) override;
+    Pointer pointer() const override { return m_pointer; }
+    ScreenPoint cursorPos() const override;
+
+    void yieldToEvents() override;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_exitRequested = false;
+    Pointer m_pointer = Pointer::Default;
+    YieldThrottle m_yield;
+};
+
+// Message texts use the platform's bare carriage returns as line breaks; Qt's
+// labels want line feeds.
+QString messageBoxText(const std::string& text);
+
+} // namespace qv

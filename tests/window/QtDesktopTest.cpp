@@ -1,0 +1,200 @@
+#include "QtDesktop.h"
+
+#include "TempDir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+TEST(QtFileFilter, TranslatesLabelPatternPairs)
+{
+    struct Case {
+        const char* filter;
+        const char* qt;
+    };
+    const Case cases[] = {
+        { "vCard VCF Files (*.vcf)|*.vcf|", "vCard VCF Files (*.vcf)" },
+        { "Text Files|*.txt|", "Text Files (*.txt)" },
+        { "Text (*.txt)|*.txt|All Files|*.*|", "Text (*.txt);;All Files (*.*)" },
+        { "Cards|*.vcf;*.vcard", "Cards (*.vcf *.vcard)" },
+        { "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qtFileFilter(c.filter).toStdString(), c.qt) << c.filter;
+}
+
+TEST(MessageBoxText, BareCarriageReturnsBreakLines)
+{
+    EXPECT_EQ(messageBoxText("a\r\nb\r\rc").toStdString(), "a\nb\n\nc");
+}
+
+TEST(YieldThrottle, RunsEventsAtMostOncePerInterval)
+{
+    YieldThrottle throttle(10);
+    EXPECT_TRUE(throttle.due()) << "the first yield runs events";
+    EXPECT_FALSE(throttle.due()) << "a yield right after returns at once";
+    QThread::msleep(15);
+    EXPECT_TRUE(throttle.due());
+}
+
+// Acts on the modal dialog once it is up.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(10);
+}
+
+class QtDesktopDialogs : public ::testing::Test {
+protected:
+    QtDesktop desktop;
+    test::TempDir dir;
+    QString folder() const { return QString::fromStdString(dir.path().string()); }
+};
+
+TEST_F(QtDesktopDialogs, SeveralChosenFilesComeBackAsFolderAndNames)
+{
+    dir.write("a.vcf", "");
+    dir.write("b c.vcf", "");
+    FileDialogRequest request;
+    request.title = "Add File(s) - Hold Ctrl to select multiple files";
+    request.filter = "vCard VCF Files (*.vcf)|*.vcf|";
+    request.initialDir = dir.path().string();
+    request.multiSelect = true;
+    QString title;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("\"a.vcf\" \"b c.vcf\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::string answer = desktop.openFilesDialog(request);
+    EXPECT_EQ(title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    EXPECT_EQ(answer, dir.path().string() + std::string("\0a.vcf\0b c.vcf", 14));
+}
+
+TEST_F(QtDesktopDialogs, OneChosenFileComesBackAsItsFullPath)
+{
+    const std::string path = dir.write("only.vcf", "");
+    FileDialogRequest request;
+    request.initialDir = dir.path().string();
+    request.multiSelect = true;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("only.vcf"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(desktop.openFilesDialog(request), path);
+}
+
+TEST_F(QtDesktopDialogs, CancelGivesTheEmptyText)
+{
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(desktop.openFilesDialog(FileDialogRequest {}), "");
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(desktop.saveFileDialog(FileDialogRequest {}), "");
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(desktop.pickFolder("Pick", dir.path().string()), "");
+}
+
+TEST_F(QtDesktopDialogs, FolderDialogStartsAtTheGivenFolder)
+{
+    std::filesystem::create_directories(dir.path() / "start");
+    QString shown;
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->directory().absolutePath();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::string chosen = desktop.pickFolder("Pick", (dir.path() / "start").string());
+    EXPECT_EQ(shown, folder() + QStringLiteral("/start"));
+    EXPECT_EQ(chosen, (dir.path() / "start").string());
+}
+
+struct BoxCase {
+    const char* name;
+    std::function<void(QtDesktop&)> show;
+    QMessageBox::Icon icon;
+    const char* title;
+    QMessageBox::StandardButtons buttons;
+};
+
+TEST(QtDesktopMessages, BoxesHaveTheirTitleIconAndButtons)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    const BoxCase cases[] = {
+        { "information", [](QtDesktop& d) { d.information("Done."); }, QMessageBox::NoIcon, "Quorvane",
+            QMessageBox::Ok },
+        { "question", [](QtDesktop& d) { d.question("Sure?"); }, QMessageBox::NoIcon, "Quorvane",
+            QMessageBox::Yes | QMessageBox::No },
+        { "error report", [](QtDesktop& d) { d.errorReport("D\r\nin X at line 100\r\rPlease"); }, QMessageBox::Warning,
+            "Application Error", QMessageBox::Ok },
+    };
+    for (const BoxCase& c : cases) {
+        QtDesktop desktop;
+        QMessageBox::Icon icon {};
+        QString title;
+        QMessageBox::StandardButtons buttons;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            title = box->windowTitle();
+            buttons = box->standardButtons();
+            box->button(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok)->click();
+        });
+        c.show(desktop);
+        EXPECT_EQ(icon, c.icon) << c.name;
+        EXPECT_EQ(title.toStdString(), c.title) << c.name;
+        EXPECT_EQ(buttons, c.buttons) << c.name;
+    }
+}
+
+TEST(QtDesktopMessages, QuestionAnswersYesOrNo)
+{
+    for (bool yes : { true, false }) {
+        QtDesktop desktop;
+        whenModal([yes](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(desktop.question("Are you sure you wish to overwrite /d/a.txt ?"), yes);
+    }
+}
+
+TEST(QtDesktopShell, RefusesWhatIsNoAddress)
+{
+    QtDesktop desktop;
+    EXPECT_FALSE(desktop.openUrl("http://exa mple.com/%zz"));
+    EXPECT_FALSE(desktop.openFolder(""));
+}
+
+TEST(QtDesktopClipboard, PlacesPlainText)
+{
+    QtDesktop desktop;
+    EXPECT_TRUE(desktop.clipboardClear());
+    EXPECT_TRUE(desktop.clipboardSetText("5551234567\r\n12345\r\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("5551234567\r\n12345\r\n"));
+}
+
+} // namespace
+} // namespace qv
