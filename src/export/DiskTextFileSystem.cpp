@@ -164,6 +164,9 @@ std::unique_ptr<TextFileWriter> DiskTextFileSystem::create(const std::string& pa
     splitPath(target, folder, name);
     if (name.empty())
         throw Failure::fromErrno(EISDIR);
+    // Refused here, not only when the finished file is renamed to it.
+    if (name.size() > NAME_MAX)
+        throw Failure::fromErrno(ENAMETOOLONG);
     // Hidden, in the same folder so the final rename stays on one file system.
     const std::string tempName = name.size() + 8 <= NAME_MAX ? "." + name + ".XXXXXX" : ".quorvane.XXXXXX";
     std::string temp = (folder == "/" ? "/" : folder + "/") + tempName;
