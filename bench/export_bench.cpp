@@ -4,19 +4,18 @@
 //
 //   build/bin/export_bench --benchmark_filter='Save|Writer|Peer'
 //   /usr/bin/time -v build/bin/export_bench --benchmark_filter='AlignedSave/4000000'
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
-
 #include "AlignedTextExport.h"
 #include "ClipboardText.h"
 #include "CommaDelimitedExport.h"
 #include "DiskTextFileSystem.h"
 #include "ReportList.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,17 +24,20 @@ using qv::Desktop;
 // The results list with rows "5550000000", "5550000001", ... made on demand.
 class GeneratedResults : public qv::ReportList {
 public:
-    explicit GeneratedResults(std::size_t rows) : m_rows(rows) {}
+    explicit GeneratedResults(std::size_t rows)
+        : m_rows(rows)
+    {
+    }
     std::size_t columnCount() const override { return 1; }
     std::string columnHeader(std::size_t) const override { return "Results"; }
-    void addColumn(const std::string&, int) override {}
+    void addColumn(const std::string&, int) override { }
     std::size_t count() const override { return m_rows; }
     std::string text(std::size_t index) const override { return rowText(index); }
     std::string subItem(std::size_t, std::size_t) const override { return {}; }
     bool checked(std::size_t) const override { return true; }
-    void add(const std::string&) override {}
-    void remove(std::size_t) override {}
-    void clear() override {}
+    void add(const std::string&) override { }
+    void remove(std::size_t) override { }
+    void clear() override { }
     std::size_t selectedIndex() const override { return 0; }
 
     static std::string rowText(std::size_t index) { return std::to_string(5550000000ULL + index); }
@@ -50,14 +52,14 @@ public:
     std::string openFilesDialog(const qv::FileDialogRequest&) override { return {}; }
     std::string saveFileDialog(const qv::FileDialogRequest&) override { return {}; }
     std::string pickFolder(const std::string&, const std::string&) override { return {}; }
-    void information(const std::string&) override {}
+    void information(const std::string&) override { }
     bool question(const std::string&) override { return true; }
     void errorReport(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     bool openUrl(const std::string&) override { return true; }
     bool openFolder(const std::string&) override { return true; }
     bool clipboardClear() override { return true; }
     bool clipboardSetText(const std::string&) override { return true; }
-    void setPointer(qv::Pointer) override {}
+    void setPointer(qv::Pointer) override { }
     qv::Pointer pointer() const override { return qv::Pointer::Default; }
     qv::ScreenPoint cursorPos() const override { return {}; }
     void yieldToEvents() override { benchmark::ClobberMemory(); }
@@ -100,7 +102,7 @@ void CommaSave(benchmark::State& state)
     qv::DiskTextFileSystem disk;
     const std::string path = benchPath("comma.txt");
     for (auto _ : state) {
-        std::filesystem::remove(path);  // no overwrite question
+        std::filesystem::remove(path); // no overwrite question
         qv::SaveListviewAsCommaDelimToFile(desktop, list, path, disk);
     }
     finish(state, path);
@@ -112,11 +114,11 @@ void AlignedWriter(benchmark::State& state)
     const auto rows = static_cast<std::size_t>(state.range(0));
     const std::string path = benchPath("aligned-writer.txt");
     for (auto _ : state) {
-        qv::AlignedWidths widths({"Results"});
+        qv::AlignedWidths widths({ "Results" });
         for (std::size_t i = 1; i <= rows; ++i)
             widths.measure(GeneratedResults::rowText(i));
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        qv::AlignedTextWriter writer(out, {"Results"}, widths.widths());
+        qv::AlignedTextWriter writer(out, { "Results" }, widths.widths());
         for (std::size_t i = 1; i <= rows; ++i)
             writer.writeRow(GeneratedResults::rowText(i));
     }
@@ -129,7 +131,7 @@ void CommaWriter(benchmark::State& state)
     const std::string path = benchPath("comma-writer.txt");
     for (auto _ : state) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        qv::CommaDelimitedWriter writer(out, {"Results"});
+        qv::CommaDelimitedWriter writer(out, { "Results" });
         for (std::size_t i = 1; i <= rows; ++i)
             writer.writeRow(GeneratedResults::rowText(i));
         writer.finish();
@@ -215,6 +217,6 @@ BENCHMARK(PeerOfstream)->Arg(kMillion)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(ClipboardTextBuild)->Arg(kMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PeerJoin)->Arg(kMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -1,12 +1,12 @@
 #include "AlignedTextExport.h"
 
-#include <algorithm>
-#include <memory>
-#include <ostream>
-
 #include "ErrorTrap.h"
 #include "ListCells.h"
 #include "TextLength.h"
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
 
 namespace qv {
 
@@ -19,8 +19,8 @@ void appendAlignedCell(std::string& line, std::string_view cell, std::size_t wid
     line.push_back('\t');
 }
 
-void SaveListviewProperlySpaced(Desktop& desktop, const ReportList& list, const std::string& path,
-                                TextFileSystem& files)
+void SaveListviewProperlySpaced(
+    Desktop& desktop, const ReportList& list, const std::string& path, TextFileSystem& files)
 {
     ErrorTrap trap(desktop, std::string(kAlignedSaverLocation));
 
@@ -114,9 +114,10 @@ void AlignedWidths::measure(std::string_view cell)
         m_widths[0] = std::max(m_widths[0], textLength(cell));
 }
 
-AlignedTextWriter::AlignedTextWriter(std::ostream& out, const std::vector<std::string>& headers,
-                                     std::vector<std::size_t> widths)
-    : m_out(out), m_widths(std::move(widths))
+AlignedTextWriter::AlignedTextWriter(
+    std::ostream& out, const std::vector<std::string>& headers, std::vector<std::size_t> widths)
+    : m_out(out)
+    , m_widths(std::move(widths))
 {
     m_widths.resize(headers.size());
     for (std::size_t k = 0; k < headers.size(); ++k)
@@ -147,7 +148,7 @@ void AlignedTextWriter::emit()
 
 void writeAlignedText(const std::vector<std::string>& rows, std::ostream& out)
 {
-    const std::vector<std::string> headers{std::string(kResultsHeader)};
+    const std::vector<std::string> headers { std::string(kResultsHeader) };
     AlignedWidths widths(headers);
     for (const auto& row : rows)
         widths.measure(row);
@@ -156,4 +157,4 @@ void writeAlignedText(const std::vector<std::string>& rows, std::ostream& out)
         writer.writeRow(row);
 }
 
-}  // namespace qv
+} // namespace qv

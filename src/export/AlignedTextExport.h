@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Desktop.h"
+#include "ReportList.h"
+#include "TextFile.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "Desktop.h"
-#include "ReportList.h"
-#include "TextFile.h"
 
 namespace qv {
 
@@ -19,8 +19,7 @@ namespace qv {
 //
 //     "Results   \t\r\n5551234567\t\r\n12345     \t\r\n"
 
-inline constexpr std::string_view kAlignedSaverLocation =
-    "in Tellimark2021/08/31.SaveList.SaveListviewProperlySpaced ";
+inline constexpr std::string_view kAlignedSaverLocation = "in Tellimark2021/08/31.SaveList.SaveListviewProperlySpaced ";
 
 // Appends the cell, the spaces that fill it to width, and a TAB. A cell wider
 // than width is appended whole, without padding.
@@ -34,8 +33,8 @@ void appendAlignedCell(std::string& line, std::string_view cell, std::size_t wid
 // - a row removed from the list while the saver yielded makes a later read
 //   fail ("Index out of bounds"): one report, and the save stops likewise.
 // Yields once per cell measured, per header cell, per row and per cell written.
-void SaveListviewProperlySpaced(Desktop& desktop, const ReportList& list, const std::string& path,
-                                TextFileSystem& files);
+void SaveListviewProperlySpaced(
+    Desktop& desktop, const ReportList& list, const std::string& path, TextFileSystem& files);
 
 // For writers without a report list: the same bytes, one row at a time.
 //
@@ -47,7 +46,7 @@ class AlignedWidths {
 public:
     explicit AlignedWidths(const std::vector<std::string>& headers);
     void measure(const std::vector<std::string>& cells);
-    void measure(std::string_view cell);  // a row of one column
+    void measure(std::string_view cell); // a row of one column
     const std::vector<std::size_t>& widths() const { return m_widths; }
 
 private:
@@ -62,7 +61,7 @@ public:
     AlignedTextWriter(std::ostream& out, const std::vector<std::string>& headers, std::vector<std::size_t> widths);
     // Cells past the last column are ignored; missing cells are empty.
     void writeRow(const std::vector<std::string>& cells);
-    void writeRow(std::string_view cell);  // a row of one column
+    void writeRow(std::string_view cell); // a row of one column
 
 private:
     void emit();
@@ -76,4 +75,4 @@ private:
 // "Results", every row written.
 void writeAlignedText(const std::vector<std::string>& rows, std::ostream& out);
 
-}  // namespace qv
+} // namespace qv

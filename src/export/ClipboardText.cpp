@@ -1,11 +1,11 @@
 #include "ClipboardText.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "Failure.h"
 #include "ListCells.h"
 #include "TextLength.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace qv {
 
@@ -62,8 +62,7 @@ void CopyListToClipboard(Desktop& desktop, const ReportList& list)
 }
 
 namespace {
-template <class Attempt>
-void tryRepeatedly(Attempt&& attempt)
+template <class Attempt> void tryRepeatedly(Attempt&& attempt)
 {
     for (int i = 0; i < kClipboardAttempts; ++i) {
         try {
@@ -74,7 +73,7 @@ void tryRepeatedly(Attempt&& attempt)
         }
     }
 }
-}  // namespace
+} // namespace
 
 void ClearClipboard(Desktop& desktop)
 {
@@ -86,4 +85,4 @@ void SetClipboardText(Desktop& desktop, const std::string& text)
     tryRepeatedly([&] { return desktop.clipboardSetText(text); });
 }
 
-}  // namespace qv
+} // namespace qv

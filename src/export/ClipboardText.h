@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "Desktop.h"
 #include "ReportList.h"
+
+#include <string>
 
 namespace qv {
 
@@ -32,4 +32,4 @@ inline constexpr int kClipboardAttempts = 1000;
 void ClearClipboard(Desktop& desktop);
 void SetClipboardText(Desktop& desktop, const std::string& text);
 
-}  // namespace qv
+} // namespace qv

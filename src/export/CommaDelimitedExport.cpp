@@ -1,17 +1,17 @@
 #include "CommaDelimitedExport.h"
 
-#include <memory>
-#include <ostream>
-#include <stdexcept>
-
 #include "ErrorTrap.h"
 #include "ExportPrompts.h"
 #include "ListCells.h"
 
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
 namespace qv {
 
-void SaveListviewAsCommaDelimToFile(Desktop& desktop, const ReportList& list, const std::string& path,
-                                    TextFileSystem& files)
+void SaveListviewAsCommaDelimToFile(
+    Desktop& desktop, const ReportList& list, const std::string& path, TextFileSystem& files)
 {
     ErrorTrap trap(desktop, std::string(kCommaSaverLocation));
 
@@ -82,7 +82,8 @@ void SaveListviewAsCommaDelimToFile(Desktop& desktop, const ReportList& list, co
 }
 
 CommaDelimitedWriter::CommaDelimitedWriter(std::ostream& out, const std::vector<std::string>& headers)
-    : m_out(out), m_columns(headers.size())
+    : m_out(out)
+    , m_columns(headers.size())
 {
     if (m_columns > 1) {
         for (const auto& header : headers) {
@@ -124,7 +125,7 @@ void CommaDelimitedWriter::writeRow(std::string_view cell)
     if (m_finished)
         throw std::logic_error("CommaDelimitedWriter: row after finish()");
     if (m_columns > 1) {
-        writeRow(std::vector<std::string>{std::string(cell)});
+        writeRow(std::vector<std::string> { std::string(cell) });
         return;
     }
     // With no column at all the row has no cell, as in a list without columns.
@@ -156,10 +157,10 @@ void CommaDelimitedWriter::emit(std::string_view text, bool comma)
 
 void writeCommaDelimited(const std::vector<std::string>& rows, std::ostream& out)
 {
-    CommaDelimitedWriter writer(out, {std::string(kResultsHeader)});
+    CommaDelimitedWriter writer(out, { std::string(kResultsHeader) });
     for (const auto& row : rows)
         writer.writeRow(row);
     writer.finish();
 }
 
-}  // namespace qv
+} // namespace qv

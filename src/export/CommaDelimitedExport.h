@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Desktop.h"
+#include "ReportList.h"
+#include "TextFile.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "Desktop.h"
-#include "ReportList.h"
-#include "TextFile.h"
 
 namespace qv {
 
@@ -20,8 +20,8 @@ namespace qv {
 // - In a list of at most one column there is no header line, and every row
 //   but the last ends with a comma:  "5551234567,\r\n12345\r\n".
 
-inline constexpr std::string_view kCommaSaverLocation =
-    "in Tellimark2021/08/31.SaveComma.SaveListviewAsCommaDelimToFile ";
+inline constexpr std::string_view kCommaSaverLocation
+    = "in Tellimark2021/08/31.SaveComma.SaveListviewAsCommaDelimToFile ";
 
 // Writes the list to the file at path. When something exists at path the
 // overwrite question is asked first, and nothing is written unless the answer
@@ -33,8 +33,8 @@ inline constexpr std::string_view kCommaSaverLocation =
 //   fail ("Index out of bounds"): one report, and the save stops likewise.
 // Yields once per row. The column and row counts that decide the commas are
 // read afresh for each row, so rows appended during the save change them.
-void SaveListviewAsCommaDelimToFile(Desktop& desktop, const ReportList& list, const std::string& path,
-                                    TextFileSystem& files);
+void SaveListviewAsCommaDelimToFile(
+    Desktop& desktop, const ReportList& list, const std::string& path, TextFileSystem& files);
 
 // For writers without a report list: the same bytes, one row at a time.
 // With at most one column a row's line depends on whether another row
@@ -52,7 +52,7 @@ public:
 
     // Cells past the last column are ignored; missing cells are empty.
     void writeRow(const std::vector<std::string>& cells);
-    void writeRow(std::string_view cell);  // a row of one column
+    void writeRow(std::string_view cell); // a row of one column
     // Writes the held-back last row, without its comma. Later rows are refused.
     void finish();
 
@@ -61,7 +61,7 @@ private:
 
     std::ostream& m_out;
     std::size_t m_columns;
-    std::optional<std::string> m_pending;  // one-column lists: the row not yet written
+    std::optional<std::string> m_pending; // one-column lists: the row not yet written
     std::string m_line;
     bool m_finished = false;
 };
@@ -69,4 +69,4 @@ private:
 // The rows as the results list would be saved: one column, every row written.
 void writeCommaDelimited(const std::vector<std::string>& rows, std::ostream& out);
 
-}  // namespace qv
+} // namespace qv

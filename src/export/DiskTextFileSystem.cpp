@@ -1,13 +1,13 @@
 #include "DiskTextFileSystem.h"
 
+#include "Failure.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "Failure.h"
 
 namespace qv {
 
@@ -55,7 +55,10 @@ public:
     // fd is open for writing. When tempPath is set, fd is that temporary file,
     // which close() renames to target.
     DiskTextFile(int fd, std::string tempPath, std::string target, std::string folder)
-        : m_fd(fd), m_tempPath(std::move(tempPath)), m_target(std::move(target)), m_folder(std::move(folder))
+        : m_fd(fd)
+        , m_tempPath(std::move(tempPath))
+        , m_target(std::move(target))
+        , m_folder(std::move(folder))
     {
         m_buffer.reserve(kBufferSize + 256);
     }
@@ -121,7 +124,7 @@ private:
     bool m_committed = false;
 };
 
-}  // namespace
+} // namespace
 
 bool DiskTextFileSystem::exists(const std::string& path) const
 {
@@ -183,4 +186,4 @@ std::unique_ptr<TextFileWriter> DiskTextFileSystem::create(const std::string& pa
     return std::make_unique<DiskTextFile>(fd, std::move(temp), std::move(target), std::move(folder));
 }
 
-}  // namespace qv
+} // namespace qv

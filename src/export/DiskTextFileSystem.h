@@ -25,4 +25,4 @@ public:
     std::unique_ptr<TextFileWriter> create(const std::string& path) override;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -10,15 +10,17 @@
 namespace qv {
 
 ExportCommands::ExportCommands(Desktop& desktop, ReportList& results)
-    : m_desktop(desktop),
-      m_results(results),
-      m_ownFiles(std::make_unique<DiskTextFileSystem>()),
-      m_files(*m_ownFiles)
+    : m_desktop(desktop)
+    , m_results(results)
+    , m_ownFiles(std::make_unique<DiskTextFileSystem>())
+    , m_files(*m_ownFiles)
 {
 }
 
 ExportCommands::ExportCommands(Desktop& desktop, ReportList& results, TextFileSystem& files)
-    : m_desktop(desktop), m_results(results), m_files(files)
+    : m_desktop(desktop)
+    , m_results(results)
+    , m_files(files)
 {
 }
 
@@ -83,4 +85,4 @@ void ExportCommands::PushButton8_Click()
     trap.run(108, [&] { m_desktop.information(std::string(kClipboardConfirmation)); });
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <string>
-#include <string_view>
-
 #include "Desktop.h"
 #include "ReportList.h"
 #include "TextFile.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -62,4 +62,4 @@ private:
     std::string m_dialogFileName;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -26,8 +26,8 @@ inline std::string overwriteQuestion(std::string_view path)
 
 // Shown after every clipboard copy, whatever was copied: two carriage returns,
 // no line feed, between the sentences.
-inline constexpr std::string_view kClipboardConfirmation =
-    "Results have been copied to the clipboard.\r\r"
-    "Click a text area where you normally type and press Ctrl+V to paste the clipboard.";
+inline constexpr std::string_view kClipboardConfirmation
+    = "Results have been copied to the clipboard.\r\r"
+      "Click a text area where you normally type and press Ctrl+V to paste the clipboard.";
 
-}  // namespace qv
+} // namespace qv

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Failure.h"
+#include "ReportList.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include "Failure.h"
-#include "ReportList.h"
 
 namespace qv {
 
@@ -40,4 +40,4 @@ inline bool rowChecked(const ReportList& list, std::size_t row)
     return list.checked(row);
 }
 
-}  // namespace qv
+} // namespace qv

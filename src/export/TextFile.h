@@ -36,4 +36,4 @@ public:
     virtual std::unique_ptr<TextFileWriter> create(const std::string& path) = 0;
 };
 
-}  // namespace qv
+} // namespace qv

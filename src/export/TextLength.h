@@ -16,4 +16,4 @@ inline std::size_t textLength(std::string_view text)
     return n;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,13 +1,13 @@
 // Copy Results To Clipboard: the bounded retries of a busy clipboard, and a
 // list that changes while the copy yields.
-#include <gtest/gtest.h>
-
 #include "ErrorTrap.h"
 #include "ExportCommands.h"
 #include "ExportPrompts.h"
 #include "ListFixture.h"
 #include "MemoryFiles.h"
 #include "ScriptedDesktop.h"
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -52,19 +52,22 @@ struct BusyCase {
     std::string clipboardAfter;
 };
 
-void PrintTo(const BusyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BusyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BusyCase kBusy[] = {
-    {"Free", 0, 0, 1, 1, "12345\r\n"},
-    {"BusyForAMoment", 3, 2, 4, 3, "12345\r\n"},
-    {"EmptiedAtTheLastAttempt", 999, 0, 1000, 1, "12345\r\n"},
-    {"NeverEmptiedStillPlaced", 1000, 0, 1000, 1, "12345\r\n"},
-    {"PlacedAtTheLastAttempt", 0, 999, 1, 1000, "12345\r\n"},
-    {"EmptiedButNeverPlaced", 0, 1000, 1, 1000, ""},
-    {"BusyThroughoutLeavesItUnchanged", 5000, 5000, 1000, 1000, kFormer},
+    { "Free", 0, 0, 1, 1, "12345\r\n" },
+    { "BusyForAMoment", 3, 2, 4, 3, "12345\r\n" },
+    { "EmptiedAtTheLastAttempt", 999, 0, 1000, 1, "12345\r\n" },
+    { "NeverEmptiedStillPlaced", 1000, 0, 1000, 1, "12345\r\n" },
+    { "PlacedAtTheLastAttempt", 0, 999, 1, 1000, "12345\r\n" },
+    { "EmptiedButNeverPlaced", 0, 1000, 1, 1000, "" },
+    { "BusyThroughoutLeavesItUnchanged", 5000, 5000, 1000, 1000, kFormer },
 };
 
-class ClipboardBusy : public ::testing::TestWithParam<BusyCase> {};
+class ClipboardBusy : public ::testing::TestWithParam<BusyCase> { };
 
 TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
 {
@@ -73,7 +76,7 @@ TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
     desktop.clipboard = kFormer;
     desktop.clearRefusals = c.clearRefusals;
     desktop.setRefusals = c.setRefusals;
-    MemoryReportList list = test::makeList(test::resultsSpec({"12345"}));
+    MemoryReportList list = test::makeList(test::resultsShape({ "12345" }));
     test::MemoryFiles files;
     ExportCommands commands(desktop, list, files);
     commands.PushButton8_Click();
@@ -81,18 +84,18 @@ TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
     EXPECT_EQ(desktop.setAttempts, c.setAttempts);
     EXPECT_EQ(desktop.clipboard, c.clipboardAfter);
     EXPECT_TRUE(desktop.errorReports().empty());
-    EXPECT_EQ(desktop.informations(), std::vector<std::string>{std::string(kClipboardConfirmation)});
-    EXPECT_TRUE(desktop.pointerHistory.empty());  // the copy shows no busy pointer
+    EXPECT_EQ(desktop.informations(), std::vector<std::string> { std::string(kClipboardConfirmation) });
+    EXPECT_TRUE(desktop.pointerHistory.empty()); // the copy shows no busy pointer
 }
 
 INSTANTIATE_TEST_SUITE_P(Clipboard, ClipboardBusy, ::testing::ValuesIn(kBusy),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ClipboardCopy, ConfirmationHasTwoCarriageReturnsAndNoLineFeed)
 {
     EXPECT_EQ(std::string(kClipboardConfirmation),
-              "Results have been copied to the clipboard.\r\rClick a text area where you normally type and press "
-              "Ctrl+V to paste the clipboard.");
+        "Results have been copied to the clipboard.\r\rClick a text area where you normally type and press "
+        "Ctrl+V to paste the clipboard.");
 }
 
 // A row removed while the copy yields fails the copy before the clipboard is
@@ -103,15 +106,18 @@ struct ChangeCase {
     bool clear;
 };
 
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ClipboardWhileListChanges : public ::testing::TestWithParam<ChangeCase> {};
+class ClipboardWhileListChanges : public ::testing::TestWithParam<ChangeCase> { };
 
 TEST_P(ClipboardWhileListChanges, ReportedOnceAndClipboardUntouched)
 {
     test::ScriptedDesktop desktop;
     desktop.clipboard = kFormer;
-    MemoryReportList list = test::makeList(test::resultsSpec({"11111", "22222", "33333"}));
+    MemoryReportList list = test::makeList(test::resultsShape({ "11111", "22222", "33333" }));
     test::MemoryFiles files;
     ExportCommands commands(desktop, list, files);
     desktop.onYield = [&](int number) {
@@ -133,24 +139,24 @@ TEST_P(ClipboardWhileListChanges, ReportedOnceAndClipboardUntouched)
 // One column, three rows: yields 1 to 3 measure, then 4 + 2(i - 1) at row i
 // and 5 + 2(i - 1) at its cell.
 const ChangeCase kChanges[] = {
-    {"ClearedWhileMeasuring", 2, true},
-    {"RowRemovedWhileCopying", 6, false},
-    {"ClearedBetweenRowAndCell", 5, true},
+    { "ClearedWhileMeasuring", 2, true },
+    { "RowRemovedWhileCopying", 6, false },
+    { "ClearedBetweenRowAndCell", 5, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Clipboard, ClipboardWhileListChanges, ::testing::ValuesIn(kChanges),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Rows appended while the copy yields are not copied; rows appended before
 // the row pass are copied at full length.
 TEST(ClipboardCopy, RowsAppendedDuringTheRowPassAreLeftOut)
 {
     test::ScriptedDesktop desktop;
-    MemoryReportList list = test::makeList(test::resultsSpec({"11111", "22222"}));
+    MemoryReportList list = test::makeList(test::resultsShape({ "11111", "22222" }));
     test::MemoryFiles files;
     ExportCommands commands(desktop, list, files);
     desktop.onYield = [&](int number) {
-        if (number == 3)  // the first row's yield
+        if (number == 3) // the first row's yield
             list.add("999999999999");
     };
     commands.PushButton8_Click();
@@ -158,5 +164,5 @@ TEST(ClipboardCopy, RowsAppendedDuringTheRowPassAreLeftOut)
     EXPECT_TRUE(desktop.errorReports().empty());
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

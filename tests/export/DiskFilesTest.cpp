@@ -1,16 +1,5 @@
 // Saving to the real disk: files replaced only when complete, folders and bad
 // names refused at creation, devices written in place, and the commands on top.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "AlignedTextExport.h"
 #include "DiskTextFileSystem.h"
 #include "ErrorTrap.h"
@@ -19,6 +8,16 @@
 #include "ListFixture.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -61,7 +60,7 @@ TEST(DiskFiles, TargetAppearsOnlyWhenCompleteAndNoTemporaryIsLeft)
     file->close();
     EXPECT_EQ(readFile(target), "5551234567\r\n\r\n");
     file.reset();
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string> { "out.txt" });
 }
 
 TEST(DiskFiles, AbandonedFileLeavesTheOldOneAsItWas)
@@ -71,11 +70,11 @@ TEST(DiskFiles, AbandonedFileLeavesTheOldOneAsItWas)
     DiskTextFileSystem disk;
     {
         auto file = disk.create(target);
-        for (int i = 0; i < 20000; ++i)  // past the buffer, so bytes reached the temporary file
+        for (int i = 0; i < 20000; ++i) // past the buffer, so bytes reached the temporary file
             file->writeLine("12345678901234567890");
     }
     EXPECT_EQ(readFile(target), "old content\r\n");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string> { "out.txt" });
 }
 
 TEST(DiskFiles, ReplacementKeepsPermissionsAndNewFilesFollowTheUmask)
@@ -110,7 +109,7 @@ TEST(DiskFiles, LongFileIsWrittenWhole)
         file->writeLine(line);
         expected += line + "\r\n";
     }
-    const std::string huge(200000, '7');  // one line larger than the buffer
+    const std::string huge(200000, '7'); // one line larger than the buffer
     file->writeLine(huge);
     expected += huge + "\r\n";
     file->close();
@@ -133,13 +132,16 @@ TEST(DiskFiles, SymbolicLinkIsFollowedNotReplaced)
 
 struct CreateFailure {
     const char* name;
-    std::string relative;  // below the temporary folder; "" for the empty path
+    std::string relative; // below the temporary folder; "" for the empty path
     int code;
 };
 
-void PrintTo(const CreateFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CreateFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DiskCreateFailures : public ::testing::TestWithParam<CreateFailure> {};
+class DiskCreateFailures : public ::testing::TestWithParam<CreateFailure> { };
 
 TEST_P(DiskCreateFailures, RefusedAtCreationWithTheSystemsCode)
 {
@@ -153,20 +155,20 @@ TEST_P(DiskCreateFailures, RefusedAtCreationWithTheSystemsCode)
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.code(), GetParam().code) << failure.what();
     }
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"folder"});
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string> { "folder" });
     EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
 }
 
 const CreateFailure kCreateFailures[] = {
-    {"Folder", "folder", EISDIR},
-    {"FolderWithSlash", "folder/", EISDIR},
-    {"MissingFolder", "missing/out.txt", ENOENT},
-    {"NameTooLong", std::string(NAME_MAX + 1, 'n'), ENAMETOOLONG},
-    {"EmptyPath", "", ENOENT},
+    { "Folder", "folder", EISDIR },
+    { "FolderWithSlash", "folder/", EISDIR },
+    { "MissingFolder", "missing/out.txt", ENOENT },
+    { "NameTooLong", std::string(NAME_MAX + 1, 'n'), ENAMETOOLONG },
+    { "EmptyPath", "", ENOENT },
 };
 
 INSTANTIATE_TEST_SUITE_P(Disk, DiskCreateFailures, ::testing::ValuesIn(kCreateFailures),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DiskFiles, LongestNameStillWorks)
 {
@@ -215,34 +217,33 @@ TEST(DiskCommands, SavesByNameAsTypedAndReplacesAfterYes)
 {
     test::TempDir dir;
     test::ScriptedDesktop desktop;
-    MemoryReportList list = test::makeList(test::resultsSpec({"5551234567", "12345"}));
+    MemoryReportList list = test::makeList(test::resultsShape({ "5551234567", "12345" }));
     ExportCommands commands(desktop, list);
     const fs::path numbers = dir.path() / "numbers";
     const std::string existing = dir.write("list.csv", "an old and longer content\r\nsecond line\r\n");
-    desktop.saveFileAnswers = {numbers.string(), existing};
-    desktop.questionAnswers = {true};
+    desktop.saveFileAnswers = { numbers.string(), existing };
+    desktop.questionAnswers = { true };
     commands.PushButton6_Click();
     commands.PushButton2_Click();
     EXPECT_EQ(readFile(numbers), "Results   \t\r\n5551234567\t\r\n12345     \t\r\n");
     EXPECT_EQ(readFile(existing), "5551234567,\r\n12345\r\n");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"list.csv", "numbers"}));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string> { "list.csv", "numbers" }));
     EXPECT_TRUE(desktop.errorReports().empty());
 }
 
 TEST(DiskCommands, FullDeviceGivesOneReportPerSave)
 {
     test::ScriptedDesktop desktop;
-    MemoryReportList list = test::makeList(test::resultsSpec({"5551234567", "12345"}));
+    MemoryReportList list = test::makeList(test::resultsShape({ "5551234567", "12345" }));
     ExportCommands commands(desktop, list);
-    desktop.saveFileAnswers = {"/dev/full", "/dev/full"};
-    desktop.questionAnswers = {true, true};
+    desktop.saveFileAnswers = { "/dev/full", "/dev/full" };
+    desktop.questionAnswers = { true, true };
     commands.PushButton6_Click();
     commands.PushButton2_Click();
     EXPECT_EQ(desktop.errorReports(),
-              (std::vector<std::string>{
-                  errorReportText("No space left on device", kAlignedSaverLocation, 232),
-                  errorReportText("No space left on device",
-                                  "in Tellimark2021/08/31.SaveComma.SaveListviewAsCommaDelimToFile ", 182)}));
+        (std::vector<std::string> { errorReportText("No space left on device", kAlignedSaverLocation, 232),
+            errorReportText(
+                "No space left on device", "in Tellimark2021/08/31.SaveComma.SaveListviewAsCommaDelimToFile ", 182) }));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
@@ -271,10 +272,10 @@ TEST(DiskCommands, FolderWithoutWritePermissionGivesOneReportAndKeepsTheFile)
             ::_exit(2);
         test::ScriptedDesktop desktop;
         DiskTextFileSystem disk;
-        MemoryReportList list = test::makeList(test::resultsSpec({"5551234567"}));
+        MemoryReportList list = test::makeList(test::resultsShape({ "5551234567" }));
         SaveListviewProperlySpaced(desktop, list, target, disk);
-        const bool oneReport = desktop.errorReports() ==
-                               std::vector<std::string>{errorReportText("Permission denied", kAlignedSaverLocation, 156)};
+        const bool oneReport = desktop.errorReports()
+            == std::vector<std::string> { errorReportText("Permission denied", kAlignedSaverLocation, 156) };
         ::_exit(oneReport ? 0 : 1);
     }
     int status = 0;
@@ -282,8 +283,8 @@ TEST(DiskCommands, FolderWithoutWritePermissionGivesOneReportAndKeepsTheFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not exactly one report at the creation; 2: could not drop root";
     EXPECT_EQ(readFile(target), "old\r\n");
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(entries(folder), std::vector<std::string> { "out.txt" });
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

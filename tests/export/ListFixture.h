@@ -1,50 +1,50 @@
 #pragma once
 
+#include "MemoryReportList.h"
+
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "MemoryReportList.h"
 
 namespace qv::test {
 
 // A report list described as a table: column headers, rows of cells (cell 0
 // is the row's text, cell k its sub-item k), and the rows shown unticked. Any
 // unticked row makes the list show check boxes, with every other row ticked.
-struct ListSpec {
+struct ListShape {
     std::vector<std::string> headers;
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::size_t> unchecked;  // 1-based
+    std::vector<std::size_t> unchecked; // 1-based
 };
 
-inline MemoryReportList makeList(const ListSpec& spec)
+inline MemoryReportList makeList(const ListShape& shape)
 {
     MemoryReportList list;
-    for (const auto& header : spec.headers)
+    for (const auto& header : shape.headers)
         list.addColumn(header, 1440);
-    for (const auto& row : spec.rows) {
+    for (const auto& row : shape.rows) {
         list.add(row.empty() ? std::string() : row[0]);
         for (std::size_t k = 1; k < row.size(); ++k)
             list.setSubItem(list.count(), k, row[k]);
     }
-    if (!spec.unchecked.empty()) {
+    if (!shape.unchecked.empty()) {
         list.setCheckBoxes(true);
         for (std::size_t i = 1; i <= list.count(); ++i)
             list.setChecked(i, true);
-        for (std::size_t i : spec.unchecked)
+        for (std::size_t i : shape.unchecked)
             list.setChecked(i, false);
     }
     return list;
 }
 
 // The results list: one column "Results", one text per row.
-inline ListSpec resultsSpec(const std::vector<std::string>& rows)
+inline ListShape resultsShape(const std::vector<std::string>& rows)
 {
-    ListSpec spec{{"Results"}, {}, {}};
+    ListShape shape { { "Results" }, {}, {} };
     for (const auto& row : rows)
-        spec.rows.push_back({row});
-    return spec;
+        shape.rows.push_back({ row });
+    return shape;
 }
 
 // Shows control characters, so a failing byte comparison is readable.
@@ -64,4 +64,4 @@ inline std::string visible(const std::string& bytes)
     return out;
 }
 
-}  // namespace qv::test
+} // namespace qv::test

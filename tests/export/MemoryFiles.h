@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Failure.h"
+#include "TextFile.h"
+
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-
-#include "Failure.h"
-#include "TextFile.h"
 
 namespace qv::test {
 
@@ -14,19 +14,16 @@ namespace qv::test {
 // content replaces the old only when close() succeeds.
 class MemoryFiles : public TextFileSystem {
 public:
-    std::map<std::string, std::string> files;  // complete files by path
-    std::set<std::string> folders;             // paths that exist as folders
+    std::map<std::string, std::string> files; // complete files by path
+    std::set<std::string> folders; // paths that exist as folders
 
-    int createErrno = 0;         // when set, create() fails with this error
-    long failAfterBytes = -1;    // when >= 0, writing past this many bytes fails (a full disk)
-    bool failClose = false;      // close() fails (the final flush or rename)
+    int createErrno = 0; // when set, create() fails with this error
+    long failAfterBytes = -1; // when >= 0, writing past this many bytes fails (a full disk)
+    bool failClose = false; // close() fails (the final flush or rename)
     int creates = 0;
-    long bytesWritten = 0;       // by the last file, whether it was completed or not
+    long bytesWritten = 0; // by the last file, whether it was completed or not
 
-    bool exists(const std::string& path) const override
-    {
-        return files.count(path) > 0 || folders.count(path) > 0;
-    }
+    bool exists(const std::string& path) const override { return files.count(path) > 0 || folders.count(path) > 0; }
 
     std::unique_ptr<TextFileWriter> create(const std::string& path) override
     {
@@ -42,13 +39,17 @@ public:
 private:
     class Writer : public TextFileWriter {
     public:
-        Writer(MemoryFiles& owner, std::string path) : m_owner(owner), m_path(std::move(path)) {}
+        Writer(MemoryFiles& owner, std::string path)
+            : m_owner(owner)
+            , m_path(std::move(path))
+        {
+        }
         void writeLine(std::string_view text) override
         {
             std::string line(text);
             line.append("\r\n");
-            if (m_owner.failAfterBytes >= 0 &&
-                m_owner.bytesWritten + static_cast<long>(line.size()) > m_owner.failAfterBytes)
+            if (m_owner.failAfterBytes >= 0
+                && m_owner.bytesWritten + static_cast<long>(line.size()) > m_owner.failAfterBytes)
                 throw Failure::fromErrno(ENOSPC);
             m_owner.bytesWritten += static_cast<long>(line.size());
             m_content += line;
@@ -67,4 +68,4 @@ private:
     };
 };
 
-}  // namespace qv::test
+} // namespace qv::test
