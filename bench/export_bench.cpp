@@ -82,6 +82,8 @@ void finish(benchmark::State& state, const std::string& path)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * fileSize(path));
     state.counters["rows"] = static_cast<double>(state.range(0));
     std::filesystem::remove(path);
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(path).parent_path(), ignored);  // only once empty
 }
 
 void AlignedSave(benchmark::State& state)
