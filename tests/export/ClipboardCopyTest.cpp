@@ -1,0 +1,168 @@
+// Copy Results To Clipboard: the bounded retries of a busy clipboard, and a
+// list that changes while the copy yields.
+#include "ErrorTrap.h"
+#include "ExportCommands.h"
+#include "ExportPrompts.h"
+#include "ListFixture.h"
+#include "MemoryFiles.h"
+#include "ScriptedDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+const std::string kFormer = "former clipboard text";
+
+// A clipboard that refuses a number of empty and place attempts, each counted
+// on its own.
+class BusyClipboardDesktop : public test::ScriptedDesktop {
+public:
+    int clearRefusals = 0;
+    int setRefusals = 0;
+    int clearAttempts = 0;
+    int setAttempts = 0;
+
+    bool clipboardClear() override
+    {
+        ++clearAttempts;
+        if (clearRefusals > 0) {
+            --clearRefusals;
+            return false;
+        }
+        return ScriptedDesktop::clipboardClear();
+    }
+    bool clipboardSetText(const std::string& text) override
+    {
+        ++setAttempts;
+        if (setRefusals > 0) {
+            --setRefusals;
+            return false;
+        }
+        return ScriptedDesktop::clipboardSetText(text);
+    }
+};
+
+struct BusyCase {
+    const char* name;
+    int clearRefusals;
+    int setRefusals;
+    int clearAttempts;
+    int setAttempts;
+    std::string clipboardAfter;
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BusyCase kBusy[] = {
+    { "Free", 0, 0, 1, 1, "12345\r\n" },
+    { "BusyForAMoment", 3, 2, 4, 3, "12345\r\n" },
+    { "EmptiedAtTheLastAttempt", 999, 0, 1000, 1, "12345\r\n" },
+    { "NeverEmptiedStillPlaced", 1000, 0, 1000, 1, "12345\r\n" },
+    { "PlacedAtTheLastAttempt", 0, 999, 1, 1000, "12345\r\n" },
+    { "EmptiedButNeverPlaced", 0, 1000, 1, 1000, "" },
+    { "BusyThroughoutLeavesItUnchanged", 5000, 5000, 1000, 1000, kFormer },
+};
+
+class ClipboardBusy : public ::testing::TestWithParam<BusyCase> { };
+
+TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
+{
+    const BusyCase& c = GetParam();
+    BusyClipboardDesktop desktop;
+    desktop.clipboard = kFormer;
+    desktop.clearRefusals = c.clearRefusals;
+    desktop.setRefusals = c.setRefusals;
+    MemoryReportList list = test::makeList(test::resultsShape({ "12345" }));
+    test::MemoryFiles files;
+    ExportCommands commands(desktop, list, files);
+    commands.PushButton8_Click();
+    EXPECT_EQ(desktop.clearAttempts, c.clearAttempts);
+    EXPECT_EQ(desktop.setAttempts, c.setAttempts);
+    EXPECT_EQ(desktop.clipboard, c.clipboardAfter);
+    EXPECT_TRUE(desktop.errorReports().empty());
+    EXPECT_EQ(desktop.informations(), std::vector<std::string> { std::string(kClipboardConfirmation) });
+    EXPECT_TRUE(desktop.pointerHistory.empty()); // the copy shows no busy pointer
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, ClipboardBusy, ::testing::ValuesIn(kBusy),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ClipboardCopy, ConfirmationHasTwoCarriageReturnsAndNoLineFeed)
+{
+    EXPECT_EQ(std::string(kClipboardConfirmation),
+        "Results have been copied to the clipboard.\r\rClick a text area where you normally type and press "
+        "Ctrl+V to paste the clipboard.");
+}
+
+// A row removed while the copy yields fails the copy before the clipboard is
+// touched: one report under the command at 106, then the confirmation.
+struct ChangeCase {
+    const char* name;
+    int atYield;
+    bool clear;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ClipboardWhileListChanges : public ::testing::TestWithParam<ChangeCase> { };
+
+TEST_P(ClipboardWhileListChanges, ReportedOnceAndClipboardUntouched)
+{
+    test::ScriptedDesktop desktop;
+    desktop.clipboard = kFormer;
+    MemoryReportList list = test::makeList(test::resultsShape({ "11111", "22222", "33333" }));
+    test::MemoryFiles files;
+    ExportCommands commands(desktop, list, files);
+    desktop.onYield = [&](int number) {
+        if (number != GetParam().atYield)
+            return;
+        if (GetParam().clear)
+            list.clear();
+        else
+            list.remove(1);
+    };
+    commands.PushButton8_Click();
+    EXPECT_EQ(desktop.clipboard, kFormer);
+    ASSERT_EQ(desktop.shown.size(), 2u);
+    EXPECT_EQ(desktop.shown[0].kind, "error");
+    EXPECT_EQ(desktop.shown[0].text, errorReportText("Index out of bounds", kCopyLocation, 106));
+    EXPECT_EQ(desktop.shown[1].text, kClipboardConfirmation);
+}
+
+// One column, three rows: yields 1 to 3 measure, then 4 + 2(i - 1) at row i
+// and 5 + 2(i - 1) at its cell.
+const ChangeCase kChanges[] = {
+    { "ClearedWhileMeasuring", 2, true },
+    { "RowRemovedWhileCopying", 6, false },
+    { "ClearedBetweenRowAndCell", 5, true },
+};
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, ClipboardWhileListChanges, ::testing::ValuesIn(kChanges),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Rows appended while the copy yields are not copied; rows appended before
+// the row pass are copied at full length.
+TEST(ClipboardCopy, RowsAppendedDuringTheRowPassAreLeftOut)
+{
+    test::ScriptedDesktop desktop;
+    MemoryReportList list = test::makeList(test::resultsShape({ "11111", "22222" }));
+    test::MemoryFiles files;
+    ExportCommands commands(desktop, list, files);
+    desktop.onYield = [&](int number) {
+        if (number == 3) // the first row's yield
+            list.add("999999999999");
+    };
+    commands.PushButton8_Click();
+    EXPECT_EQ(desktop.clipboard, "11111\r\n22222\r\n");
+    EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+} // namespace
+} // namespace qv
