@@ -18,7 +18,9 @@ std::string TidyPath(std::string_view path, char separator)
 {
     std::string out;
     out.reserve(path.size());
-    if (path.empty() || path.front() != separator) {
+    // Only Windows paths have network names that begin with the separator.
+    const bool networkPath = separator == '\\' && !path.empty() && path.front() == separator;
+    if (!networkPath) {
         appendCollapsed(out, path, separator);
         return out;
     }

@@ -3,18 +3,26 @@
 #include "Appearance.h"
 #include "ApplicationTitle.h"
 #include "CompanionPage.h"
+#include "DropCommand.h"
+#include "DroppedPaths.h"
 #include "ErrorTrap.h"
+#include "ExportCommands.h"
 #include "Failure.h"
+#include "FolderScanCommand.h"
 #include "InputListCommands.h"
 #include "PathExists.h"
 #include "QtDesktop.h"
 #include "ReportListView.h"
+#include "SampleFiles.h"
 #include "StyleSheetCheck.h"
 #include "Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -93,6 +101,7 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
     , m_desktop(desktop)
     , m_settings(settings)
     , m_programFolder(programFolder)
+    , m_exports(std::make_unique<ExportCommands>(desktop, m_resultsList))
 {
     substituteArial();
     setObjectName(QStringLiteral("Form1"));
@@ -115,6 +124,7 @@ void Form1::buildControls()
     m_listView1->setReportModel(&m_inputList);
     m_listView1->installEventFilter(this);
     m_listView1->viewport()->installEventFilter(this);
+    m_listView1->viewport()->setAcceptDrops(true);
 
     m_listView2 = new ReportListView(this);
     m_listView2->setObjectName(QStringLiteral("ListView2"));
@@ -390,6 +400,22 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListView1_DblClick();
         return true;
+    } else if (watched == m_listView1->viewport()
+        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        // Files dragged from the desktop: refuse data that holds no file list.
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (dragOverAccepts(drag->mimeData() != nullptr && hasFileList(*drag->mimeData())))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    } else if (watched == m_listView1->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QMimeData* dropped = drop->mimeData();
+        if (dropped != nullptr)
+            dropPaths(droppedLocalPaths(*dropped), hasFileList(*dropped), m_desktop, m_inputList);
+        drop->acceptProposedAction();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -398,17 +424,17 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::PushButton2_Click()
 {
-    // "Save As Comma Delimited": the comma-delimited export goes here.
+    m_exports->PushButton2_Click();
 }
 
 void Form1::PushButton4_Click()
 {
-    // "Add All VCF File(s) In Folder": the folder scan goes here.
+    addAllFilesInFolder(m_desktop, m_settings, m_inputList);
 }
 
 void Form1::PushButton6_Click()
 {
-    // "Save Results As Text File": the aligned text export goes here.
+    m_exports->PushButton6_Click();
 }
 
 void Form1::PushButton7_Click()
@@ -418,7 +444,7 @@ void Form1::PushButton7_Click()
 
 void Form1::PushButton8_Click()
 {
-    // "Copy Results To Clipboard": the clipboard copy goes here.
+    m_exports->PushButton8_Click();
 }
 
 void Form1::PushButton9_Click()
@@ -433,7 +459,7 @@ void Form1::PushButton10_Click()
 
 void Form1::PushButton11_Click()
 {
-    // "Load Sample/Example Files": the sample files go here.
+    loadSampleFilesCommand(m_inputList, m_desktop, m_settings, QFile::encodeName(m_programFolder).toStdString());
 }
 
 void Form1::PushButton12_Click()

@@ -33,8 +33,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TidyPathBackslash,
 
 TEST(TidyPathNative, CollapsesSlashes)
 {
-    EXPECT_EQ(TidyPath("/home/u//cards//a.vcf"), "//home/u/cards/a.vcf");
+    // An absolute path keeps its single leading slash: "/" roots are no
+    // network names.
+    EXPECT_EQ(TidyPath("/home/u//cards//a.vcf"), "/home/u/cards/a.vcf");
+    EXPECT_EQ(TidyPath("//home//a.vcf"), "/home/a.vcf");
     EXPECT_EQ(TidyPath("home//a.vcf"), "home/a.vcf");
+    EXPECT_EQ(TidyPath("/"), "/");
 }
 
 }  // namespace

@@ -335,13 +335,31 @@ TEST_F(Form1Behaviour, FormatResultsThatCannotOpenThePageIsReported)
         onlyReport().find("\r\nin Tellimark2021/08/31.Form1.PushButton10_Click at line 100\r\r"), std::string::npos);
 }
 
-TEST_F(Form1Behaviour, ButtonsWithoutCommandsYetDoNothing)
+// Each button reaches its command: the first prompt it shows tells which.
+TEST_F(Form1Behaviour, ButtonsReachTheirCommands)
 {
     loadForm();
-    for (const char* name : { "PushButton2", "PushButton4", "PushButton6", "PushButton7", "PushButton8", "PushButton9",
-             "PushButton11", "PushButton12" })
-        click(name);
-    EXPECT_TRUE(desktop.shown.empty());
+    struct Wiring {
+        const char* button;
+        const char* kind;
+        const char* text;
+    };
+    for (const Wiring& w : { Wiring { "PushButton2", "saveFile", "Save" }, Wiring { "PushButton6", "saveFile", "Save" },
+             Wiring { "PushButton4", "pickFolder", "Please select folder:" } }) {
+        desktop.shown.clear();
+        desktop.saveFileAnswers = { "" };
+        desktop.pickFolderAnswers = { "" };
+        click(w.button);
+        ASSERT_FALSE(desktop.shown.empty()) << w.button;
+        EXPECT_EQ(desktop.shown[0].kind, w.kind) << w.button;
+        EXPECT_EQ(desktop.shown[0].text, w.text) << w.button;
+    }
+
+    desktop.shown.clear();
+    form->resultsList().add("5551234567");
+    click("PushButton8");
+    EXPECT_EQ(desktop.clipboard, "5551234567\r\n");
+    EXPECT_EQ(desktop.informations().size(), 1u);
 }
 
 // ---- the window's pointer through the Qt desktop --------------------------------
