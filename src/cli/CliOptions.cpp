@@ -28,16 +28,16 @@ bool isRowLength(unsigned n)
 const char* usageText()
 {
     return "Usage: quorvane-cli [OPTION]... PATH...\n"
-           "Prints every telephone number found in the given vCard files, one row per number.\n"
+           "Prints every telephone number found in the given vCard files and folders, one row per number.\n"
            "\n"
            "  --lengths LIST      digit counts to keep, 5 to 20: e.g. 10,11 (default), 5-20, 7,10-12\n"
            "  --dedup             keep only the first of equal rows\n"
-           "  --format FORMAT     lines (default), text or csv\n"
+           "  --format FORMAT     lines (default); text (aligned, as the window saves it) or csv (comma-delimited)\n"
            "  --output FILE       write to FILE (replaced only when complete) instead of standard output\n"
            "  --jobs N            read N files at a time (default: one per core)\n"
            "  --files-from FILE   read further paths from FILE, one per line ('-' for standard input)\n"
            "  --null              paths in --files-from lists are separated by NUL, not newlines\n"
-           "  --all-files         in folders, read every file, not only *.vcf\n"
+           "  --all-files         in folders, read every file, not only *.vcf (folders are walked breadth-first)\n"
            "  --help              show this help\n"
            "\n"
            "Exit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.\n";

@@ -4,8 +4,7 @@
 #include "Failure.h"
 #include "InputExpansion.h"
 #include "OrderedExtraction.h"
-#include "OutputFile.h"
-#include "RowDedup.h"
+#include "RowWriters.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,131 +22,11 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kProgram = "quorvane-cli";
-constexpr std::size_t kOutputBuffer = std::size_t { 1 } << 20;
 
 int usageError(std::ostream& err, const std::string& message)
 {
     err << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
     return 2;
-}
-
-// Where finished output bytes go: standard output or a file replaced whole.
-class ByteSink {
-public:
-    virtual ~ByteSink() = default;
-    virtual void write(std::string_view bytes) = 0;
-    virtual void finish() = 0;
-};
-
-class StreamSink final : public ByteSink {
-public:
-    explicit StreamSink(std::ostream& out)
-        : m_out(out)
-    {
-    }
-    void write(std::string_view bytes) override
-    {
-        m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!m_out)
-            throw Failure(EIO, "Write error");
-    }
-    void finish() override
-    {
-        m_out.flush();
-        if (!m_out)
-            throw Failure(EIO, "Write error");
-    }
-
-private:
-    std::ostream& m_out;
-};
-
-class FileSink final : public ByteSink {
-public:
-    explicit FileSink(const std::string& path)
-        : m_file(path)
-    {
-    }
-    void write(std::string_view bytes) override { m_file.write(bytes); }
-    void finish() override { m_file.commit(); }
-
-private:
-    OutputFile m_file;
-};
-
-// Turns rows into the output format. Rows arrive as newline-terminated lines.
-class RowWriter {
-public:
-    virtual ~RowWriter() = default;
-    virtual void rows(std::string_view lines) = 0;
-    virtual void finish() = 0;
-};
-
-// One row per line, LF; optionally only the first of equal rows.
-class LinesWriter final : public RowWriter {
-public:
-    LinesWriter(ByteSink& sink, bool dedup)
-        : m_sink(sink)
-        , m_dedup(dedup ? std::make_unique<RowDedup>() : nullptr)
-    {
-        m_buffer.reserve(kOutputBuffer + 4096);
-    }
-    void rows(std::string_view lines) override
-    {
-        if (!m_dedup) {
-            if (m_buffer.size() + lines.size() > kOutputBuffer)
-                flush();
-            if (lines.size() >= kOutputBuffer)
-                m_sink.write(lines);
-            else
-                m_buffer.append(lines);
-            return;
-        }
-        while (!lines.empty()) {
-            const std::size_t end = lines.find('\n');
-            const std::string_view row = lines.substr(0, end);
-            if (m_dedup->insert(row)) {
-                m_buffer.append(row);
-                m_buffer.push_back('\n');
-                if (m_buffer.size() >= kOutputBuffer)
-                    flush();
-            }
-            lines.remove_prefix(end + 1);
-        }
-    }
-    void finish() override
-    {
-        flush();
-        m_sink.finish();
-    }
-
-private:
-    void flush()
-    {
-        if (!m_buffer.empty())
-            m_sink.write(m_buffer);
-        m_buffer.clear();
-    }
-    ByteSink& m_sink;
-    std::unique_ptr<RowDedup> m_dedup;
-    std::string m_buffer;
-};
-
-// The one place that picks the writer of a format. The aligned text and the
-// comma-delimited writers are not part of the companion yet.
-std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, ByteSink& sink, bool dedup, std::string& error)
-{
-    switch (format) {
-    case OutputFormat::Lines:
-        return std::make_unique<LinesWriter>(sink, dedup);
-    case OutputFormat::Text:
-        error = "--format text is not available yet; use --format lines";
-        return nullptr;
-    case OutputFormat::Csv:
-        error = "--format csv is not available yet; use --format lines";
-        return nullptr;
-    }
-    return nullptr;
 }
 
 // Reads further paths, one per line or NUL-separated. Empty entries are skipped.

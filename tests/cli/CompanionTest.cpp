@@ -1,5 +1,8 @@
 #include "Companion.h"
 
+#include "AlignedTextExport.h"
+#include "CommaDelimitedExport.h"
+
 #include "TempDir.h"
 
 #include <fcntl.h>
@@ -69,10 +72,46 @@ INSTANTIATE_TEST_SUITE_P(Errors, CompanionUsage,
         UsageCase { "MissingValue", { "CARD", "--lengths" }, "option --lengths needs a value" },
         UsageCase { "UnknownOption", { "--frobnicate", "CARD" }, "unknown option '--frobnicate'" },
         UsageCase { "BadFormat", { "--format", "xml", "CARD" }, "bad format 'xml'" },
-        UsageCase { "TextFormatNotYet", { "--format", "text", "CARD" }, "--format text is not available" },
-        UsageCase { "CsvFormatNotYet", { "--format", "csv", "CARD" }, "--format csv is not available" },
         UsageCase { "ZeroJobs", { "--jobs", "0", "CARD" }, "bad job count '0'" },
         UsageCase { "FlagWithValue", { "--dedup=yes", "CARD" }, "option --dedup takes no value" }),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --format text and csv give exactly the bytes of the window's two saves of a
+// results list holding the same rows (after --dedup, when given).
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> rows;
+};
+
+class CompanionFormats : public CompanionTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(CompanionFormats, EqualTheWindowsSaves)
+{
+    std::vector<std::string> args = GetParam().options;
+    const bool noRows = GetParam().rows.empty();
+    args.push_back(noRows ? other : card);
+    args.push_back(noRows ? other : card);
+    for (const char* format : { "text", "csv" }) {
+        std::vector<std::string> withFormat = args;
+        withFormat.insert(withFormat.begin(), { "--format", format });
+        const Result r = runCli(withFormat);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::ostringstream expected;
+        if (std::string(format) == "text")
+            writeAlignedText(GetParam().rows, expected);
+        else
+            writeCommaDelimited(GetParam().rows, expected);
+        EXPECT_EQ(r.out, expected.str()) << format;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompanionFormats,
+    ::testing::Values(
+        FormatCase { "EveryRow", {}, { "15551234567", "5559876543", "15551234567", "5559876543" } },
+        FormatCase { "Dedup", { "--dedup" }, { "15551234567", "5559876543" } },
+        FormatCase { "WiderRows", { "--lengths", "8,11", "--dedup" }, { "15551234567", "20210831" } },
+        FormatCase { "NoRows", { "--lengths", "20" }, {} }),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct RowsCase {
