@@ -131,14 +131,18 @@ export -f peer_grep peer_rg keep_rows
 export work PATTERN
 
 # measure NAME OUTFILE CMD...: runs CMD $runs times with standard output to OUTFILE; sets
-# best_s (best wall seconds) and peak_kb (largest peak RSS of any single process).
+# best_s (best wall seconds), peak_kb (largest peak RSS of any single process) and failed
+# (1 when any run exited non-zero).
 measure() {
   local name=$1 out=$2; shift 2
-  best_s= peak_kb=0
+  best_s= peak_kb=0 failed=0
   local i t0 t1 s kb
   for ((i = 0; i < runs; i++)); do
     t0=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out" || { echo "  $name failed (exit $?)"; }
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out" 2>"$work/stderr" || {
+      failed=1
+      echo "  $name failed: $(grep -v '^Command exited' "$work/stderr" | head -n 3 | cut -c1-200)"
+    }
     t1=$(date +%s%N)
     s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
     kb=$(tail -n 1 "$work/time")
@@ -164,18 +168,28 @@ bench_corpus() {
   echo "warming the page cache..."
   find "$dir/vcf" -type f -print0 | xargs -0 cat >/dev/null
 
-  declare -gA secs mem rows
+  # The companion walks the folder itself when it can; otherwise it gets the manifest's
+  # paths through --files-from (untimed, like the peers' encoding lists).
+  local input=("$dir/vcf")
+  mkdir -p "$work/probe"
+  if ! "$cli" "$work/probe" >/dev/null 2>&1; then
+    awk -F'\t' -v d="$dir" '{ print d "/" $1 }' "$dir/manifest.tsv" >"$work/paths"
+    input=(--files-from "$work/paths")
+    echo "the companion does not take folders: it reads the manifest's paths with --files-from"
+  fi
+
+  declare -gA secs mem rows bad
   local names=(cli-jobs1 cli-jobs2 cli-default grep rg)
-  measure cli-jobs1 "$work/out-cli-jobs1" "$cli" --jobs 1 "$dir/vcf"
-  secs[cli-jobs1]=$best_s mem[cli-jobs1]=$peak_kb
-  measure cli-jobs2 "$work/out-cli-jobs2" "$cli" --jobs 2 "$dir/vcf"
-  secs[cli-jobs2]=$best_s mem[cli-jobs2]=$peak_kb
-  measure cli-default "$work/out-cli-default" "$cli" "$dir/vcf"
-  secs[cli-default]=$best_s mem[cli-default]=$peak_kb
+  measure cli-jobs1 "$work/out-cli-jobs1" "$cli" --jobs 1 "${input[@]}"
+  secs[cli-jobs1]=$best_s mem[cli-jobs1]=$peak_kb bad[cli-jobs1]=$failed
+  measure cli-jobs2 "$work/out-cli-jobs2" "$cli" --jobs 2 "${input[@]}"
+  secs[cli-jobs2]=$best_s mem[cli-jobs2]=$peak_kb bad[cli-jobs2]=$failed
+  measure cli-default "$work/out-cli-default" "$cli" "${input[@]}"
+  secs[cli-default]=$best_s mem[cli-default]=$peak_kb bad[cli-default]=$failed
   measure grep "$work/out-grep" bash -c 'peer_grep "$0"' "$dir"
-  secs[grep]=$best_s mem[grep]=$peak_kb
+  secs[grep]=$best_s mem[grep]=$peak_kb bad[grep]=$failed
   measure rg "$work/out-rg" bash -c 'peer_rg "$0"' "$dir"
-  secs[rg]=$best_s mem[rg]=$peak_kb
+  secs[rg]=$best_s mem[rg]=$peak_kb bad[rg]=$failed
 
   local n ref_rows ref_digest= check
   ref_rows=$(wc -l <"$work/out-cli-jobs1")
@@ -185,6 +199,7 @@ bench_corpus() {
     rows[$n]=$(wc -l <"$work/out-$n")
     check=OK
     [[ ${rows[$n]} == "$ref_rows" ]] || check="MISMATCH (count)"
+    ((bad[$n] == 0)) || check="FAILED (exit status)"
     if ((digest)) && [[ $check == OK ]] && [[ $n != cli-jobs1 ]]; then
       [[ $(sort "$work/out-$n" | md5sum | cut -c1-32) == "$ref_digest" ]] || check="MISMATCH (rows differ)"
     fi
@@ -196,7 +211,9 @@ bench_corpus() {
   for n in cli-jobs1 cli-jobs2 cli-default; do
     echo "  $n: vs ripgrep $(ratio "${secs[rg]}" "${secs[$n]}")x, vs grep $(ratio "${secs[grep]}" "${secs[$n]}")x"
   done
-  if [[ $kind == big ]]; then
+  if ((bad[cli-jobs1] || bad[cli-jobs2] || bad[cli-default])); then
+    echo "targets: not judged, the companion failed"
+  elif [[ $kind == big ]]; then
     local j1 j2
     j1=$(mbps "$bytes" "${secs[cli-jobs1]}") j2=$(mbps "$bytes" "${secs[cli-jobs2]}")
     echo "target: --jobs 1 >= 1000 MB/s on big files: $j1 MB/s, $(meets "$j1" 1000)"
@@ -224,6 +241,10 @@ bench_memory() {
   runs=$saved_runs
   rm -f "$file"
   rmdir "$dir" 2>/dev/null || true
+  if ((failed)); then
+    echo "target: not judged, the companion failed"
+    return
+  fi
   local mb
   mb=$(awk -v k="$peak_kb" 'BEGIN { printf "%.1f", k / 1024 }')
   echo "$bytes bytes, $best_s s ($(mbps "$bytes" "$best_s") MB/s, cache warm from writing), $(wc -l <"$work/out-memory") rows, peak $mb MB"
