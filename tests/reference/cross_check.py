@@ -46,6 +46,44 @@ CASES = [
     ("paths from a list file", ["--lengths", "5-20", "--files-from", "@LIST"], ALL_LENGTHS),
 ]
 
+# The reference itself is checked first against known cuts, so that a fault in it is not
+# taken for a fault in the companion.
+REFERENCE_CUTS = [
+    ("TEL;TYPE=CELL:+1 (555) 123-4567", ["15551234567"]),
+    ("TEL:555.987.6543", ["5559876543"]),
+    ("TEL:{0049} 30 1234567", ["0049301234567"]),
+    ("TEL:555-1234 / 555-9876", ["5551234", "5559876"]),
+    ("TEL:555-1234 555-9876", ["55512345559876"]),
+    ("X-ABLabel:Work", [""]),
+    ("REV:2021-08-31T10:20:30Z", ["20210831", "10", "20", "30"]),
+    ("N:Doe;Jane;;;", []),
+    ("", []),
+    ("555\t123\r\n4567\u00a0890", ["555", "123", "4567", "890"]),
+    ("１２３٣456", ["456"]),
+    ("ends in a run 12-", ["12"]),
+]
+REFERENCE_DECODES = [
+    (b"\xff\xfe\x00\x00" + "5".encode("utf-32-le"), "5"),
+    (b"\x00\x00\xfe\xff" + "5".encode("utf-32-be"), "5"),
+    (b"\xef\xbb\xbf5\xe2\x826", "5\ufffd6"),
+    (b"\xff\xfe5\x00", "5"),
+    (b"\xfe\xff\x005", "5"),
+    (b"\xff\xfe\x00", "\ufffd"),
+    (b"\xef\xbb", "\xef\xbb"),
+    (b"\xb2", "\xb2"),
+]
+
+
+def check_reference():
+    bad = [(text, want, reference_rows.candidates(text)) for text, want in REFERENCE_CUTS
+           if reference_rows.candidates(text) != want]
+    bad += [(data, want, reference_rows.decode(data)) for data, want in REFERENCE_DECODES
+            if reference_rows.decode(data) != want]
+    for given, want, got in bad:
+        print(f"reference fault: {given!r} gives {got!r}, expected {want!r}")
+    return not bad
+
+
 KIB64 = 1 << 16
 MIB = 1 << 20
 
@@ -229,6 +267,8 @@ def main(argv):
     p.add_argument("cli")
     p.add_argument("--keep", help="build the corpus in this folder and keep it")
     a = p.parse_args(argv)
+    if not check_reference():
+        return 1
 
     with tempfile.TemporaryDirectory(prefix="quorvane-cross-") as tmp:
         root = a.keep or tmp
