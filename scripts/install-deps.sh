@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation
   xvfb xauth xdotool xclip
-  hyperfine ripgrep
+  hyperfine ripgrep time python3
 )
 
 missing=()
