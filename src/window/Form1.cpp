@@ -405,7 +405,7 @@ void Form1::ListView2_DblClick()
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_listView2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (m_listView2 != nullptr && watched == m_listView2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListView2_DblClick();
         return true;
     }

@@ -66,6 +66,7 @@ void ResultsListModel::removeMany(const std::vector<std::size_t>& positions)
         if (positions[k] == 0 || positions[k] > rows || (k > 0 && positions[k] <= positions[k - 1]))
             throw Failure(35600, "Index out of bounds");
     }
+    flushAdded();
     if (positions.empty())
         return;
     if (positions.size() <= kMostSingleRemovals) {

@@ -36,7 +36,7 @@ public:
     void setState(int index, int value) override { states.at(static_cast<std::size_t>(index)) = value; }
 
     // Ticks the boxes of the given lengths (5 to 20) and unticks the others.
-    void tickLengths(std::initializer_list<int> lengths)
+    void tickLengths(const std::vector<int>& lengths)
     {
         for (int i = 0; i < kNameOption; ++i)
             states[static_cast<std::size_t>(i)] = Unticked;
@@ -80,7 +80,7 @@ protected:
 
 struct BoxCase {
     const char* name;
-    std::initializer_list<int> lengths;
+    std::vector<int> lengths;
     int greyed; // index of a box set to the greyed state, or -1
     Rows rows;
 };

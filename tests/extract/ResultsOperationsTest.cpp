@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, ListChangesDuringDedup,
         ChangeCase { "ClearedThenRefilled", 4,
             [](MemoryReportList& l) {
                 l.clear();
-                for (const char* t : { "X", "Y", "X" })
-                    l.add(t);
+                for (const char* row : { "X", "Y", "X" })
+                    l.add(row);
             },
             { "X", "Y" } },
         ChangeCase { "FirstRowRemoved", 5, [](MemoryReportList& l) { l.remove(1); }, { "B", "A", "C" } },
