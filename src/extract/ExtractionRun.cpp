@@ -1,6 +1,7 @@
 #include "ExtractionRun.h"
 
 #include <charconv>
+#include <chrono>
 
 namespace qv {
 
@@ -10,6 +11,13 @@ constexpr int kLengthBoxes = 16;
 // Candidates that a length box could ever select; the scanner hands over all of
 // them, and the run tests each against the boxes as they are at that moment.
 constexpr LengthMask kSelectable = kEveryRowLength;
+
+// A list view lays out all its rows again after each batch it is told of, so
+// announcing a batch costs in proportion to the whole list. Batches are
+// announced at most once per this much time per row already listed, which
+// keeps that cost a small share of the run however long the list grows (1
+// million rows: every quarter second; a short list: at every event round).
+constexpr std::chrono::nanoseconds kAnnounceIntervalPerRow { 250 };
 } // namespace
 
 LengthMask tickedLengthMask(const OptionBoxes& boxes)
@@ -140,7 +148,13 @@ void ExtractionRun::catchUpAfterEvents(ErrorTrap& trap)
     const int statement = trap.statement();
     trap.run(130, [&] { showBusy(); });
     trap.run(134, [&] { m_mask = tickedLengthMask(m_boxes); });
-    trap.run(140, [&] { m_results.flushAdded(); });
+    const auto now = std::chrono::steady_clock::now();
+    trap.run(140, [&] {
+        if (now - m_lastAnnounced >= kAnnounceIntervalPerRow * m_results.count()) {
+            m_results.flushAdded();
+            m_lastAnnounced = now;
+        }
+    });
     trap.mark(statement);
 }
 

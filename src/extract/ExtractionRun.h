@@ -8,6 +8,7 @@
 #include "ReportList.h"
 #include "TextFileReader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,7 +43,8 @@ LengthMask tickedLengthMask(const OptionBoxes& boxes);
 // and then; whenever it did let them run, the run reads the boxes again (a box
 // changed meanwhile applies to the candidates after it), shows the busy pointer
 // again (another command may have restored the default) and announces the rows
-// found so far to the views of the results list.
+// found so far to the views of the results list (less often as the list grows
+// long, since a view lays out every row again for each announcement).
 //
 // A file is scanned as one text, so a number is never cut where a piece of
 // 65,536 characters would end: the same rows as the command-line companion.
@@ -84,6 +86,7 @@ private:
     PhoneScanner m_scanner;
     LengthMask m_mask = 0;
     std::uint64_t m_rounds = 0;
+    std::chrono::steady_clock::time_point m_lastAnnounced;
     std::uint64_t m_bytesScanned = 0;
 };
 
