@@ -103,8 +103,7 @@ TEST_P(WorkedExampleRun, AppendsTheCandidatesOfTickedLengthsAndSaysDone)
 INSTANTIATE_TEST_SUITE_P(Boxes, WorkedExampleRun,
     ::testing::Values(BoxCase { "TenAndEleven", { 10, 11 }, -1, { "15551234567", "5559876543" } },
         BoxCase { "EightTooAddsTheDate", { 8, 10, 11 }, -1, { "15551234567", "5559876543", "20210831" } },
-        BoxCase { "OnlyTen", { 10 }, -1, { "5559876543" } },
-        BoxCase { "NoBoxTicked", {}, -1, {} },
+        BoxCase { "OnlyTen", { 10 }, -1, { "5559876543" } }, BoxCase { "NoBoxTicked", {}, -1, {} },
         BoxCase { "GreyedBoxDoesNotCount", { 10 }, 6, { "5559876543" } },
         BoxCase { "NameOptionChangesNothing", { 10, 11 }, -1, { "15551234567", "5559876543" } }),
     [](const auto& p) { return std::string(p.param.name); });
@@ -343,14 +342,13 @@ TEST_P(BadEntry, IsReportedAtStatement118AndTheRunGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BadEntry,
-    ::testing::Values(
-        BadEntryCase { "Deleted",
-            [](const test::TempDir& d) {
-                const std::string path = d.write("gone.vcf", "TEL:2222222222\r\n");
-                std::filesystem::remove(path);
-                return path;
-            },
-            "No such file or directory" },
+    ::testing::Values(BadEntryCase { "Deleted",
+                          [](const test::TempDir& d) {
+                              const std::string path = d.write("gone.vcf", "TEL:2222222222\r\n");
+                              std::filesystem::remove(path);
+                              return path;
+                          },
+                          "No such file or directory" },
         BadEntryCase { "Folder",
             [](const test::TempDir& d) {
                 std::filesystem::create_directories(d.path() / "folder.vcf");

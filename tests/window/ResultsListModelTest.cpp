@@ -1,7 +1,8 @@
+#include "ResultsListModel.h"
+
 #include "Failure.h"
 #include "ReportListView.h"
 #include "ResultRowStore.h"
-#include "ResultsListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -50,13 +51,16 @@ INSTANTIATE_TEST_SUITE_P(Texts, RowStoreTexts,
     ::testing::Values(TextCase { "Empty", "", true }, TextCase { "OneDigit", "0", true },
         TextCase { "LeadingZeros", "00012", true }, TextCase { "Eleven", "15551234567", true },
         TextCase { "NineteenNines", std::string(19, '9'), true },
-        TextCase { "TwentyNines", std::string(20, '9'), true },
-        TextCase { "TwentyZeros", std::string(20, '0'), true },
+        TextCase { "TwentyNines", std::string(20, '9'), true }, TextCase { "TwentyZeros", std::string(20, '0'), true },
         TextCase { "TwentyAboveSixtyFourBits", "18446744073709551616", true },
         TextCase { "TwentyOne", std::string(21, '1'), false }, TextCase { "Letters", "abc", false },
         TextCase { "DigitsThenLetter", "555123456x", false }, TextCase { "Signed", "-12345", false },
         TextCase { "Spaced", " 12345", false }, TextCase { "NonAscii", "caf\xc3\xa9", false },
-        TextCase { "EmbeddedNul", std::string("12\0" "34", 5), false },
+        TextCase { "EmbeddedNul",
+            std::string("12\0"
+                        "34",
+                5),
+            false },
         TextCase { "Long", std::string(5000, 'z'), false }),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -158,7 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Changes, ResultsModelChanges,
             { "11111", "22222", "third", "44444", "55555" }, false },
         ChangeCase { "SetWaitingText", [](ResultsListModel& m) { m.setText(4, "x"); },
             { "11111", "22222", "third", "x" }, true },
-        ChangeCase { "RemoveFew", [](ResultsListModel& m) { m.removeMany({ 2, 4 }); }, { "11111", "third" }, true },
+        ChangeCase { "RemoveFew",
+            [](ResultsListModel& m) {
+                m.removeMany({ 2, 4 });
+            },
+            { "11111", "third" }, true },
         ChangeCase { "RemoveNone", [](ResultsListModel& m) { m.removeMany({}); },
             { "11111", "22222", "third", "44444" }, false },
         ChangeCase { "RemoveMany",
