@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -63,6 +64,15 @@ public:
     // Lets pending window events run. May return at once when the event loop
     // ran only a moment ago, so long loops can call it freely.
     virtual void yieldToEvents() = 0;
+
+    // Counts the yields that really let events run. A loop that caches what
+    // only an event can change (the option boxes, the pointer) reads it again
+    // when this number moves. The default moves at every call, so a desktop
+    // that does not count makes such loops read afresh every time.
+    virtual std::uint64_t eventRounds() { return ++m_uncountedRounds; }
+
+private:
+    std::uint64_t m_uncountedRounds = 0;
 };
 
 }  // namespace qv

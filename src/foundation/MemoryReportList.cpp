@@ -29,6 +29,7 @@ void MemoryReportList::remove(std::size_t index)
     if (index == 0 || index > m_items.size())
         throw std::out_of_range("Index out of bounds");
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index - 1));
+    ++m_changes;
     if (m_selected == index)
         m_selected = 0;
     else if (m_selected > index)

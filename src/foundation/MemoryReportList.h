@@ -29,7 +29,13 @@ public:
 
     void add(const std::string& text) override { m_items.push_back({text, {}, false}); }
     void remove(std::size_t index) override;
-    void clear() override { m_items.clear(); }
+    void clear() override
+    {
+        m_items.clear();
+        m_selected = 0;
+        ++m_changes;
+    }
+    std::uint64_t changeCount() const override { return m_changes; }
     std::size_t selectedIndex() const override { return m_selected; }
 
     // Extras for building fixtures.
@@ -46,6 +52,7 @@ private:
     std::vector<Item> m_items;
     std::size_t m_selected = 0;
     bool m_checkBoxes = false;
+    std::uint64_t m_changes = 0;
 };
 
 }  // namespace qv

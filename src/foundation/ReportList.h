@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -32,6 +35,24 @@ public:
 
     // The current item, 0 for none.
     virtual std::size_t selectedIndex() const = 0;
+
+    // Appends an item for a loop that adds very many: reads through this
+    // interface see it at once, but a list shown on screen may announce such
+    // items to its views only at the next flushAdded(), in one batch. A list
+    // without views simply adds it.
+    virtual void addDeferred(std::string_view text) { add(std::string(text)); }
+    virtual void flushAdded() {}
+
+    // Removes the items at the given positions (1-based, ascending, no
+    // repeats) in one step; later items move up. Throws before removing
+    // anything when a position is out of range.
+    virtual void removeMany(const std::vector<std::size_t>& positions);
+
+    // Grows by one at every change other than an append (remove, clear,
+    // setting a text): a command that remembers positions across a yield
+    // compares it to learn whether those positions still hold. A list that
+    // does not keep it returns 0 for ever.
+    virtual std::uint64_t changeCount() const { return 0; }
 };
 
 }  // namespace qv

@@ -7,12 +7,14 @@
 #include "DroppedPaths.h"
 #include "ErrorTrap.h"
 #include "ExportCommands.h"
+#include "ExtractionRun.h"
 #include "Failure.h"
 #include "FolderScanCommand.h"
 #include "InputListCommands.h"
 #include "PathExists.h"
 #include "QtDesktop.h"
 #include "ReportListView.h"
+#include "ResultsOperations.h"
 #include "SampleFiles.h"
 #include "StyleSheetCheck.h"
 #include "Twips.h"
@@ -102,6 +104,7 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
     , m_settings(settings)
     , m_programFolder(programFolder)
     , m_exports(std::make_unique<ExportCommands>(desktop, m_resultsList))
+    , m_run(std::make_unique<ExtractionRun>(desktop, m_inputList, m_resultsList, *this))
 {
     substituteArial();
     setObjectName(QStringLiteral("Form1"));
@@ -131,6 +134,7 @@ void Form1::buildControls()
     m_listView2->setGeometry(twipsRect(120, 6180, 7800, 2535));
     m_listView2->setToolTip(qs(kListView2Hint));
     m_listView2->setReportModel(&m_resultsList);
+    m_listView2->viewport()->installEventFilter(this);
 
     for (const ButtonPlace& place : kButtons) {
         auto* button = new QPushButton(qs(place.caption), this);
@@ -390,8 +394,21 @@ void Form1::ListView1_DblClick()
     }
 }
 
+void Form1::ListView2_DblClick()
+{
+    try {
+        qv::ListView2_DblClick(m_desktop, m_resultsList);
+    } catch (const std::exception&) {
+        // The double-click has no report of its own; a failed removal changes nothing.
+    }
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_listView2 != nullptr && watched == m_listView2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ListView2_DblClick();
+        return true;
+    }
     if (watched == m_listView1 && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             ListView1_KeyDown(kDeleteKey);
@@ -439,7 +456,7 @@ void Form1::PushButton6_Click()
 
 void Form1::PushButton7_Click()
 {
-    // "Start Extracting Phone Numbers": the extraction run goes here.
+    m_run->PushButton7_Click();
 }
 
 void Form1::PushButton8_Click()
@@ -449,7 +466,7 @@ void Form1::PushButton8_Click()
 
 void Form1::PushButton9_Click()
 {
-    // "Clear List" of the results: the results list operations go here.
+    qv::PushButton9_Click(m_desktop, m_resultsList);
 }
 
 void Form1::PushButton10_Click()
@@ -464,7 +481,7 @@ void Form1::PushButton11_Click()
 
 void Form1::PushButton12_Click()
 {
-    // "Remove Duplicates From Results": de-duplication goes here.
+    qv::PushButton12_Click(m_desktop, m_resultsList);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

@@ -196,8 +196,10 @@ ScreenPoint QtDesktop::cursorPos() const
 
 void QtDesktop::yieldToEvents()
 {
-    if (m_yield.due())
+    if (m_yield.due()) {
+        ++m_eventRounds;
         QCoreApplication::processEvents();
+    }
     if (m_exitRequested)
         std::exit(0);
 }

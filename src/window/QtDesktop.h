@@ -67,13 +67,17 @@ public:
     Pointer pointer() const override { return m_pointer; }
     ScreenPoint cursorPos() const override;
 
+    // Returns at once unless 10 ms have passed since events last ran, so a
+    // loop may yield per item at the cost of a clock read.
     void yieldToEvents() override;
+    std::uint64_t eventRounds() override { return m_eventRounds; }
 
 private:
     QPointer<QWidget> m_window;
     bool m_exitRequested = false;
     Pointer m_pointer = Pointer::Default;
     YieldThrottle m_yield;
+    std::uint64_t m_eventRounds = 0;
 };
 
 // Message texts use the platform's bare carriage returns as line breaks; Qt's

@@ -75,7 +75,7 @@ std::size_t ReportListModel::selectedIndex() const
 
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(storedCount());
+    return parent.isValid() ? 0 : static_cast<int>(viewCount());
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const

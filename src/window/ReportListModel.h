@@ -53,9 +53,12 @@ Q_SIGNALS:
     void columnWidthChanged(int column, int widthTwips);
 
 protected:
-    // Rows the views know of. Subclasses keep the texts.
+    // Rows held, and the texts. Subclasses keep the texts.
     virtual std::size_t storedCount() const = 0;
     virtual std::string storedText(std::size_t row) const = 0; // 0-based
+    // Rows the views know of: fewer than storedCount() while rows added in a
+    // batch wait to be announced.
+    virtual std::size_t viewCount() const { return storedCount(); }
     void checkIndex(std::size_t index) const; // 1-based, throws Failure
 
 private:

@@ -1,16 +1,54 @@
 #pragma once
 
-#include "TextListModel.h"
+#include "ReportListModel.h"
+#include "ResultRowStore.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv {
 
-// The results list (ListView2): one text per row, in the order found. Kept a
-// class of its own so a compact store for millions of rows can replace its
-// base without touching the window.
-class ResultsListModel final : public TextListModel {
+// The results list (ListView2): one text per row, in the order found, held in
+// a compact store (about 9 bytes for a row of digits) so that millions of rows
+// fit.
+//
+// The extraction run adds its rows with addDeferred(): they are stored at once
+// and every read through the list contract sees them, while the views learn of
+// them in one batch at flushAdded() (one insertion per batch instead of one per
+// row). Every other change announces any waiting rows first, so the views never
+// see a row move that they were not told of.
+class ResultsListModel final : public ReportListModel {
     Q_OBJECT
 public:
-    using TextListModel::TextListModel;
+    using ReportListModel::ReportListModel;
+
+    // ReportList
+    std::size_t count() const override { return m_rows.size(); }
+    std::string text(std::size_t index) const override;
+    void add(const std::string& text) override;
+    void remove(std::size_t index) override;
+    void clear() override;
+    void addDeferred(std::string_view text) override { m_rows.append(text); }
+    void flushAdded() override;
+    void removeMany(const std::vector<std::size_t>& positions) override;
+    std::uint64_t changeCount() const override { return m_changes; }
+
+    void setText(std::size_t index, const std::string& text);
+
+    // Bytes the rows hold (capacity included).
+    std::size_t bytesHeld() const noexcept { return m_rows.bytesHeld(); }
+
+protected:
+    std::size_t storedCount() const override { return m_rows.size(); }
+    std::string storedText(std::size_t row) const override { return m_rows.text(row); }
+    std::size_t viewCount() const override { return m_shown; }
+
+private:
+    ResultRowStore m_rows;
+    std::size_t m_shown = 0; // rows the views know of; the rest wait for flushAdded()
+    std::uint64_t m_changes = 0;
 };
 
 } // namespace qv

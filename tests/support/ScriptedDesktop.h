@@ -62,6 +62,8 @@ public:
     Pointer pointer() const override { return m_pointer; }
     ScreenPoint cursorPos() const override { return cursor; }
     void yieldToEvents() override;
+    // Every scripted yield counts as one that let events run.
+    std::uint64_t eventRounds() override { return static_cast<std::uint64_t>(yields); }
 
     // Helpers for assertions.
     std::vector<std::string> texts(const std::string& kind) const;

@@ -47,6 +47,26 @@ TEST(YieldThrottle, RunsEventsAtMostOncePerInterval)
     EXPECT_TRUE(throttle.due());
 }
 
+TEST(QtDesktopYield, CountsOnlyTheYieldsThatLetEventsRun)
+{
+    QtDesktop desktop;
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    const std::uint64_t start = desktop.eventRounds();
+    desktop.yieldToEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(desktop.eventRounds(), start + 1);
+    ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    desktop.yieldToEvents(); // right after: returns at once
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(desktop.eventRounds(), start + 1);
+    QThread::msleep(15);
+    desktop.yieldToEvents();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(desktop.eventRounds(), start + 2);
+}
+
 // Acts on the modal dialog once it is up.
 void whenModal(std::function<void(QWidget*)> act)
 {

@@ -1,0 +1,97 @@
+#include "ResultsListModel.h"
+
+#include "Failure.h"
+
+namespace qv {
+
+namespace {
+// Beyond this many rows at once, one reset is cheaper for the views than a
+// removal signal per row.
+constexpr std::size_t kMostSingleRemovals = 64;
+} // namespace
+
+std::string ResultsListModel::text(std::size_t index) const
+{
+    checkIndex(index);
+    return m_rows.text(index - 1);
+}
+
+void ResultsListModel::add(const std::string& text)
+{
+    flushAdded();
+    const int row = static_cast<int>(m_rows.size());
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.append(text);
+    m_shown = m_rows.size();
+    endInsertRows();
+}
+
+void ResultsListModel::flushAdded()
+{
+    if (m_shown >= m_rows.size())
+        return;
+    // The rows are stored already; the views see them from endInsertRows on.
+    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(m_rows.size() - 1));
+    m_shown = m_rows.size();
+    endInsertRows();
+}
+
+void ResultsListModel::remove(std::size_t index)
+{
+    checkIndex(index);
+    flushAdded();
+    const int row = static_cast<int>(index - 1);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(index - 1);
+    m_shown = m_rows.size();
+    endRemoveRows();
+    ++m_changes;
+}
+
+void ResultsListModel::clear()
+{
+    if (m_rows.empty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    m_shown = 0;
+    endResetModel();
+    ++m_changes;
+}
+
+void ResultsListModel::removeMany(const std::vector<std::size_t>& positions)
+{
+    const std::size_t rows = m_rows.size();
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (positions[k] == 0 || positions[k] > rows || (k > 0 && positions[k] <= positions[k - 1]))
+            throw Failure(35600, "Index out of bounds");
+    }
+    flushAdded();
+    if (positions.empty())
+        return;
+    if (positions.size() <= kMostSingleRemovals) {
+        for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+            remove(*it);
+        return;
+    }
+    std::vector<bool> keep(rows, true);
+    for (const std::size_t position : positions)
+        keep[position - 1] = false;
+    beginResetModel();
+    m_rows.keepOnly(keep);
+    m_shown = m_rows.size();
+    endResetModel();
+    ++m_changes;
+}
+
+void ResultsListModel::setText(std::size_t index, const std::string& text)
+{
+    checkIndex(index);
+    flushAdded();
+    m_rows.setText(index - 1, text);
+    ++m_changes;
+    const QModelIndex changed = this->index(static_cast<int>(index - 1), 0);
+    Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
+}
+
+} // namespace qv
