@@ -21,15 +21,23 @@ if(QUORVANE_SANITIZE)
   target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# quorvane_add_test(NAME name SOURCES ... LIBS ... [GUI])
+if(QUORVANE_FUZZ)
+  # libFuzzer's coverage hooks in every library; the fuzz programs add the
+  # fuzzer's own main when they link.
+  target_compile_options(quorvane_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# quorvane_add_test(NAME name SOURCES ... LIBS ... [ARGS ...] [GUI])
 # Registers one test executable with ctest. GUI tests run on the offscreen
 # platform; every test gets its own temporary HOME and XDG folders so no test
 # ever reads or writes the real user's settings.
 function(quorvane_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quorvane_options quorvane_test_support ${T_LIBS})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set(env "QT_QPA_PLATFORM=offscreen" "QUORVANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}"
           "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"
           "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/config"
