@@ -5,6 +5,7 @@
 #include "TextLength.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace qv {
@@ -58,31 +59,33 @@ void CopyListToClipboard(Desktop& desktop, const ReportList& list)
         return;
     const std::string text = clipboardText(desktop, list);
     ClearClipboard(desktop);
-    SetClipboardText(desktop, text);
+    if (!SetClipboardText(desktop, text))
+        throw Failure(EBUSY, std::string(kClipboardBusy));
 }
 
 namespace {
-template <class Attempt> void tryRepeatedly(Attempt&& attempt)
+template <class Attempt> bool tryRepeatedly(Attempt&& attempt)
 {
     for (int i = 0; i < kClipboardAttempts; ++i) {
         try {
             if (attempt())
-                return;
+                return true;
         } catch (...) {
             // A refusal is one more failed attempt.
         }
     }
+    return false;
 }
 } // namespace
 
-void ClearClipboard(Desktop& desktop)
+bool ClearClipboard(Desktop& desktop)
 {
-    tryRepeatedly([&] { return desktop.clipboardClear(); });
+    return tryRepeatedly([&] { return desktop.clipboardClear(); });
 }
 
-void SetClipboardText(Desktop& desktop, const std::string& text)
+bool SetClipboardText(Desktop& desktop, const std::string& text)
 {
-    tryRepeatedly([&] { return desktop.clipboardSetText(text); });
+    return tryRepeatedly([&] { return desktop.clipboardSetText(text); });
 }
 
 } // namespace qv

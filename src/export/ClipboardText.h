@@ -4,6 +4,7 @@
 #include "ReportList.h"
 
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -22,14 +23,20 @@ std::string clipboardText(Desktop& desktop, const ReportList& list);
 
 // Puts the list's text on the clipboard; an empty list leaves the clipboard as
 // it was. Has no error trap: a failure while the text is built ends it before
-// the clipboard is touched and reaches the caller.
+// the clipboard is touched and reaches the caller. A clipboard that stays busy
+// through every attempt to place the text throws kClipboardBusy, so the user
+// is not told that a copy succeeded when nothing was copied (the clipboard may
+// then be empty, when emptying it worked).
 void CopyListToClipboard(Desktop& desktop, const ReportList& list);
 
+inline constexpr std::string_view kClipboardBusy
+    = "The clipboard is held by another program: the results were not copied";
+
 // Empty the clipboard / place a plain text on it, trying again at once while
-// it is busy (held open by another program), 1000 attempts at most. Never
-// report: after the last failed attempt they simply return.
+// it is busy (held open by another program), 1000 attempts at most. They
+// never report; each returns whether an attempt succeeded.
 inline constexpr int kClipboardAttempts = 1000;
-void ClearClipboard(Desktop& desktop);
-void SetClipboardText(Desktop& desktop, const std::string& text);
+bool ClearClipboard(Desktop& desktop);
+bool SetClipboardText(Desktop& desktop, const std::string& text);
 
 } // namespace qv

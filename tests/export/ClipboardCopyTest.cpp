@@ -1,5 +1,6 @@
 // Copy Results To Clipboard: the bounded retries of a busy clipboard, and a
 // list that changes while the copy yields.
+#include "ClipboardText.h"
 #include "ErrorTrap.h"
 #include "ExportCommands.h"
 #include "ExportPrompts.h"
@@ -50,6 +51,7 @@ struct BusyCase {
     int clearAttempts;
     int setAttempts;
     std::string clipboardAfter;
+    bool reported; // the text was never placed: the user is told so
 };
 
 void PrintTo(const BusyCase& c, std::ostream* os)
@@ -58,18 +60,18 @@ void PrintTo(const BusyCase& c, std::ostream* os)
 }
 
 const BusyCase kBusy[] = {
-    { "Free", 0, 0, 1, 1, "12345\r\n" },
-    { "BusyForAMoment", 3, 2, 4, 3, "12345\r\n" },
-    { "EmptiedAtTheLastAttempt", 999, 0, 1000, 1, "12345\r\n" },
-    { "NeverEmptiedStillPlaced", 1000, 0, 1000, 1, "12345\r\n" },
-    { "PlacedAtTheLastAttempt", 0, 999, 1, 1000, "12345\r\n" },
-    { "EmptiedButNeverPlaced", 0, 1000, 1, 1000, "" },
-    { "BusyThroughoutLeavesItUnchanged", 5000, 5000, 1000, 1000, kFormer },
+    { "Free", 0, 0, 1, 1, "12345\r\n", false },
+    { "BusyForAMoment", 3, 2, 4, 3, "12345\r\n", false },
+    { "EmptiedAtTheLastAttempt", 999, 0, 1000, 1, "12345\r\n", false },
+    { "NeverEmptiedStillPlaced", 1000, 0, 1000, 1, "12345\r\n", false },
+    { "PlacedAtTheLastAttempt", 0, 999, 1, 1000, "12345\r\n", false },
+    { "EmptiedButNeverPlaced", 0, 1000, 1, 1000, "", true },
+    { "BusyThroughoutLeavesItUnchanged", 5000, 5000, 1000, 1000, kFormer, true },
 };
 
 class ClipboardBusy : public ::testing::TestWithParam<BusyCase> { };
 
-TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
+TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndReportsOnlyACopyThatNeverHappened)
 {
     const BusyCase& c = GetParam();
     BusyClipboardDesktop desktop;
@@ -83,7 +85,13 @@ TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndNeverReports)
     EXPECT_EQ(desktop.clearAttempts, c.clearAttempts);
     EXPECT_EQ(desktop.setAttempts, c.setAttempts);
     EXPECT_EQ(desktop.clipboard, c.clipboardAfter);
-    EXPECT_TRUE(desktop.errorReports().empty());
+    if (c.reported) {
+        EXPECT_EQ(desktop.errorReports(),
+            std::vector<std::string> {
+                errorReportText(std::string(kClipboardBusy), "in Tellimark2021/08/31.Form1.PushButton8_Click ", 106) });
+    } else {
+        EXPECT_TRUE(desktop.errorReports().empty());
+    }
     EXPECT_EQ(desktop.informations(), std::vector<std::string> { std::string(kClipboardConfirmation) });
     EXPECT_TRUE(desktop.pointerHistory.empty()); // the copy shows no busy pointer
 }

@@ -178,6 +178,32 @@ TEST_F(Samples, NothingRecordedAddsNothingAndStillAsks)
     EXPECT_EQ(desktop.texts("question").size(), 1U);
 }
 
+// A recorded list that was edited by hand or damaged: whatever it holds,
+// only paths that exist are added, and the command ends as usual.
+struct DamagedSnapshotCase {
+    const char* name;
+    std::string stored;
+};
+
+class DamagedSnapshot : public Samples, public ::testing::WithParamInterface<DamagedSnapshotCase> {};
+
+TEST_P(DamagedSnapshot, AddsNothingAndStillAsks)
+{
+    sample("a.vcf");
+    settings.values["Snapshot"] = GetParam().stored;
+    load();
+    EXPECT_EQ(list.count(), 0U);
+    EXPECT_EQ(desktop.texts("question").size(), 1U);
+    EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedSnapshot,
+    ::testing::Values(DamagedSnapshotCase{"NotScrambled", "/tmp|/etc/hostname"},
+        DamagedSnapshotCase{"OnlySeparators", "||||"},
+        DamagedSnapshotCase{"NulAndInvalidBytes", std::string("\0\xff\xfe|\x01\0|\xc3", 9)},
+        DamagedSnapshotCase{"VeryLong", std::string(200000, 'x') + "|" + std::string(200000, '|')}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(Samples, FailureAbandonsTheRestUnderTheCommandsReport)
 {
     sample("a.vcf");

@@ -1,0 +1,117 @@
+// The companion when the system fails it: standard output that stops taking
+// bytes (a full disk behind a redirection, a closed pipe), and inputs that
+// cannot be read by the user running it.
+
+#include "Companion.h"
+
+#include "AsNobody.h"
+#include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <streambuf>
+
+namespace qv::cli {
+namespace {
+
+// An output that takes `limit` bytes and then refuses every write, as a file
+// on a full disk does.
+class FullDiskBuffer : public std::streambuf {
+public:
+    explicit FullDiskBuffer(std::size_t limit)
+        : m_limit(limit)
+    {
+    }
+    const std::string& taken() const { return m_taken; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (m_taken.size() >= m_limit)
+            return traits_type::eof();
+        m_taken.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const std::size_t room = m_limit - std::min(m_limit, m_taken.size());
+        const std::size_t take = std::min(room, static_cast<std::size_t>(n));
+        m_taken.append(s, take);
+        return static_cast<std::streamsize>(take);
+    }
+
+private:
+    std::size_t m_limit;
+    std::string m_taken;
+};
+
+struct FullOutputCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::size_t limit;
+};
+
+class CompanionFullOutput : public ::testing::TestWithParam<FullOutputCase> {
+protected:
+    test::TempDir dir;
+};
+
+TEST_P(CompanionFullOutput, FailsWithOneMessageAndStatusOne)
+{
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "TEL:555" + std::to_string(1000000 + i) + "\r\n";
+    std::vector<std::string> args = GetParam().options;
+    for (int i = 0; i < 4; ++i)
+        args.push_back(dir.write("card" + std::to_string(i) + ".vcf", many));
+
+    FullDiskBuffer buffer(GetParam().limit);
+    std::ostream out(&buffer);
+    std::ostringstream err;
+    const int status = run(args, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "quorvane-cli: standard output: Write error\n");
+    EXPECT_LE(buffer.taken().size(), GetParam().limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompanionFullOutput,
+    ::testing::Values(FullOutputCase { "LinesNothingFits", {}, 0 },
+        FullOutputCase { "LinesMidway", { "--jobs", "1" }, 1000 },
+        FullOutputCase { "LinesMidwayInParallel", { "--jobs", "2" }, 50000 },
+        FullOutputCase { "TextMidway", { "--format", "text" }, 5000 },
+        FullOutputCase { "CsvMidway", { "--format", "csv", "--jobs", "2" }, 7 },
+        FullOutputCase { "DedupFullAtTheEnd", { "--dedup" }, 10 }),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A file the user may not read: named, it is reported, the rows of every other
+// file still come in order, and the status says not every input was read.
+// Found in a walked folder, it is left out silently, as the window's folder
+// scan leaves out files it could not open.
+TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
+{
+    test::TempDir dir;
+    const std::string a = dir.write("tree/a.vcf", "TEL:5550000001\n");
+    const std::string locked = dir.write("tree/b.vcf", "TEL:5550000002\n");
+    dir.write("tree/c.vcf", "TEL:5550000003\n");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(dir.path() / "tree", std::filesystem::perms::all);
+    const std::string tree = (dir.path() / "tree").string();
+
+    auto runIt = [](std::vector<std::string> args) {
+        return test::runAsNobody([&] {
+            std::ostringstream out, err;
+            const int status = run(args, out, err);
+            return std::to_string(status) + "|" + out.str() + "|" + err.str();
+        });
+    };
+    const std::string denied = "quorvane-cli: " + locked + ": Permission denied\n";
+    EXPECT_EQ(runIt({ a, locked, a }), "1|5550000001\n5550000001\n|" + denied);
+    EXPECT_EQ(runIt({ tree }), "0|5550000001\n5550000003\n|");
+}
+
+} // namespace
+} // namespace qv::cli
