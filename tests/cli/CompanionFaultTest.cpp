@@ -7,8 +7,13 @@
 #include "AsNobody.h"
 #include "TempDir.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 #include <streambuf>
 
@@ -85,6 +90,55 @@ INSTANTIATE_TEST_SUITE_P(Formats, CompanionFullOutput,
         FullOutputCase { "CsvMidway", { "--format", "csv", "--jobs", "2" }, 7 },
         FullOutputCase { "DedupFullAtTheEnd", { "--dedup" }, 10 }),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The output file's disk fills up midway (a file size limit stands in for the
+// full disk): the file that was there stays as it was, no temporary file is
+// left beside it, and the status says the output could not be written.
+TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    test::TempDir dir;
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "TEL:555" + std::to_string(1000000 + i) + "\r\n";
+    const std::string card = dir.write("in/card.vcf", many);
+    const std::string target = dir.write("out/rows.txt", "old rows\n");
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+        const rlimit limit { 4096, 4096 };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(3);
+        std::ostringstream out, err;
+        const int status = run({ "--output", target, card }, out, err);
+        const std::string report = std::to_string(status) + "|" + err.str();
+        if (::write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
+            ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    EXPECT_EQ(report, "1|quorvane-cli: " + target + ": File too large\n");
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old rows\n");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+}
 
 // A file the user may not read: named, it is reported, the rows of every other
 // file still come in order, and the status says not every input was read.
