@@ -192,7 +192,8 @@ void checkWithoutFaults(const ListShape& shape, bool checkBoxes)
 }
 
 // Runs a saver with one fault and checks that it ends as designed.
-template <class Saver> void checkWithFault(const ListShape& shape, bool checkBoxes, unsigned fault, unsigned when, Saver save)
+template <class Saver>
+void checkWithFault(const ListShape& shape, bool checkBoxes, unsigned fault, unsigned when, Saver save)
 {
     qv::MemoryReportList list;
     fill(list, shape, checkBoxes);

@@ -34,8 +34,8 @@ const std::string& scratchPath()
     static const std::string path = [] {
         const char* tmp = std::getenv("TMPDIR");
         const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp
-            : std::filesystem::is_directory("/dev/shm")              ? "/dev/shm"
-                                                                     : "/tmp";
+            : std::filesystem::is_directory("/dev/shm")           ? "/dev/shm"
+                                                                  : "/tmp";
         std::string pattern = folder + "/qv-fuzz-reader-XXXXXX";
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0)
@@ -118,7 +118,11 @@ std::string asUtf8Text(std::string_view bytes)
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3 : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        std::size_t len = b < 0x80     ? 1
+            : (b >= 0xC2 && b <= 0xDF) ? 2
+            : (b >= 0xE0 && b <= 0xEF) ? 3
+            : (b >= 0xF0 && b <= 0xF4) ? 4
+                                       : 0;
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (std::size_t k = 1; k < len; ++k) {
             if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {

@@ -73,7 +73,7 @@ public:
     std::string openFilesDialog(const FileDialogRequest&) override { return {}; }
     std::string saveFileDialog(const FileDialogRequest&) override { return {}; }
     std::string pickFolder(const std::string&, const std::string&) override { return {}; }
-    void information(const std::string&) override {}
+    void information(const std::string&) override { }
     bool question(const std::string&) override { return answer; }
     void errorReport(const std::string& text) override { reports.push_back(text); }
     bool openUrl(const std::string&) override { return false; }

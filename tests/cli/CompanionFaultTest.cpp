@@ -2,20 +2,19 @@
 // bytes (a full disk behind a redirection, a closed pipe), and inputs that
 // cannot be read by the user running it.
 
-#include "Companion.h"
-
 #include "AsNobody.h"
+#include "Companion.h"
 #include "TempDir.h"
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <streambuf>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sstream>
-#include <streambuf>
 
 namespace qv::cli {
 namespace {

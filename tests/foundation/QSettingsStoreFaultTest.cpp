@@ -3,9 +3,8 @@
 // either stored (and reads back) or refused with a Failure, never lost
 // silently.
 
-#include "QSettingsStore.h"
-
 #include "Failure.h"
+#include "QSettingsStore.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +70,8 @@ TEST_P(SettingsGarbage, ReadsGiveATextOrAFailureAndALaterWriteIsKept)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SettingsGarbage, ::testing::ValuesIn(kGarbage),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsGarbage, ::testing::ValuesIn(kGarbage), [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace qv
