@@ -69,9 +69,11 @@ std::vector<std::string> rowsOf(const std::vector<std::string>& candidates)
     return rows;
 }
 
-std::vector<std::string> extractScratch(std::size_t bufferSize)
+// Extracts the scratch file with an extractor that lives for the whole
+// process, as the window's run reuses one from file to file: nothing of an
+// earlier file may leak into the rows of a later one.
+std::vector<std::string> extractScratch(qv::FileExtractor& extractor)
 {
-    qv::FileExtractor extractor(bufferSize);
     std::vector<std::string> rows;
     extractor.extractFile(scratchPath(), qv::kEveryRowLength, [&](std::string_view digits) {
         for (const char c : digits)
@@ -79,6 +81,18 @@ std::vector<std::string> extractScratch(std::size_t bufferSize)
         rows.emplace_back(digits);
     });
     return rows;
+}
+
+qv::FileExtractor& smallBufferExtractor()
+{
+    static qv::FileExtractor extractor(64);
+    return extractor;
+}
+
+qv::FileExtractor& defaultExtractor()
+{
+    static qv::FileExtractor extractor;
+    return extractor;
 }
 
 void checkRawFile(std::string_view bytes)
@@ -106,8 +120,8 @@ void checkRawFile(std::string_view bytes)
     QV_FUZZ_REQUIRE(pieces == decoded);
 
     const std::vector<std::string> expected = rowsOf(qv::PhoneCandidates(decoded));
-    QV_FUZZ_REQUIRE(extractScratch(64) == expected);
-    QV_FUZZ_REQUIRE(extractScratch(qv::TextFileReader::kDefaultBufferSize) == expected);
+    QV_FUZZ_REQUIRE(extractScratch(smallBufferExtractor()) == expected);
+    QV_FUZZ_REQUIRE(extractScratch(defaultExtractor()) == expected);
 }
 
 // The input as valid UTF-8: well-formed sequences stay, every other byte
@@ -157,7 +171,7 @@ void checkEveryEncoding(std::string_view bytes)
         if (form.encoding == qv::TextEncoding::Utf16LE && !text.empty() && text.front() == '\0')
             continue;
         writeScratch(qv::test::encodeText(text, form.encoding, form.withMark));
-        if (extractScratch(64) != expected) {
+        if (extractScratch(smallBufferExtractor()) != expected) {
             std::fprintf(stderr, "encoding %s gives other rows\n", form.name);
             QV_FUZZ_REQUIRE(false);
         }
