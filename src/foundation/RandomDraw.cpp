@@ -18,8 +18,8 @@ int timeOfDayPercent()
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local {};
     localtime_r(&now, &local);
-    const auto secondsSinceMidnight = static_cast<std::mt19937::result_type>(
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    const auto secondsSinceMidnight
+        = static_cast<std::mt19937::result_type>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     std::mt19937 generator(secondsSinceMidnight);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     return percentFromUnit(unit(generator));

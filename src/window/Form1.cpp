@@ -117,11 +117,10 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
 
     m_reorderList = std::make_unique<ReorderableListView>(*m_listView1, m_inputList);
     m_reorder = std::make_unique<ListReorder>(*m_reorderList, m_desktop, fileBesideProgram(kDragPointerFile));
-    connect(m_listView1, &QAbstractItemView::pressed, this, [this](const QModelIndex&) {
-        m_reorder->ListView1_ItemClick();
-    });
-    connect(&m_inputList, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-        [this](const QModelIndex&, int first, int last) {
+    connect(m_listView1, &QAbstractItemView::pressed, this,
+        [this](const QModelIndex&) { m_reorder->ListView1_ItemClick(); });
+    connect(
+        &m_inputList, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
             m_reorder->rowsRemoved(static_cast<std::size_t>(first) + 1, static_cast<std::size_t>(last) + 1);
         });
     connect(&m_inputList, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_reorder->listCleared(); });

@@ -33,8 +33,7 @@ void ReorderableListView::setText(std::size_t index, const std::string& text)
 void ReorderableListView::select(std::size_t index)
 {
     const QModelIndex item = m_model.index(static_cast<int>(index) - 1, 0);
-    m_view.selectionModel()->setCurrentIndex(
-        item, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view.selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 std::size_t ReorderableListView::selectedIndex() const

@@ -69,13 +69,27 @@ struct Over {
 TEST_F(Form1Pointer, EveryElementSetsItsPointerAndBusyStays)
 {
     const Over rows[] = {
-        { "PushButton1", Pointer::Hand }, { "Form1", Pointer::Default }, { "PushButton2", Pointer::Hand },
-        { "Frame1", Pointer::Default }, { "PushButton3", Pointer::Hand }, { "Frame2", Pointer::Default },
-        { "PushButton4", Pointer::Hand }, { "Check1_0", Pointer::Default }, { "PushButton6", Pointer::Hand },
-        { "Check1_16", Pointer::Default }, { "PushButton7", Pointer::Hand }, { "ListView2", Pointer::Default },
-        { "PushButton8", Pointer::Hand }, { "ListView1", Pointer::Default }, { "PushButton9", Pointer::Hand },
-        { "Check1_15", Pointer::Default }, { "PushButton10", Pointer::Hand }, { "Form1", Pointer::Default },
-        { "PushButton11", Pointer::Hand }, { "Form1", Pointer::Default }, { "PushButton12", Pointer::Hand },
+        { "PushButton1", Pointer::Hand },
+        { "Form1", Pointer::Default },
+        { "PushButton2", Pointer::Hand },
+        { "Frame1", Pointer::Default },
+        { "PushButton3", Pointer::Hand },
+        { "Frame2", Pointer::Default },
+        { "PushButton4", Pointer::Hand },
+        { "Check1_0", Pointer::Default },
+        { "PushButton6", Pointer::Hand },
+        { "Check1_16", Pointer::Default },
+        { "PushButton7", Pointer::Hand },
+        { "ListView2", Pointer::Default },
+        { "PushButton8", Pointer::Hand },
+        { "ListView1", Pointer::Default },
+        { "PushButton9", Pointer::Hand },
+        { "Check1_15", Pointer::Default },
+        { "PushButton10", Pointer::Hand },
+        { "Form1", Pointer::Default },
+        { "PushButton11", Pointer::Hand },
+        { "Form1", Pointer::Default },
+        { "PushButton12", Pointer::Hand },
     };
     auto target = [this](const char* name) -> QWidget* {
         QWidget* w = std::string(name) == "Form1" ? form.get() : control(name);

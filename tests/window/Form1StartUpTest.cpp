@@ -90,7 +90,7 @@ struct BrokenFile {
     std::vector<int> ticked;
 };
 
-class Form1BrokenSettings : public Form1StartUp, public ::testing::WithParamInterface<BrokenFile> {};
+class Form1BrokenSettings : public Form1StartUp, public ::testing::WithParamInterface<BrokenFile> { };
 
 TEST_P(Form1BrokenSettings, WindowStillOpens)
 {
@@ -109,9 +109,8 @@ TEST_P(Form1BrokenSettings, WindowStillOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Form1BrokenSettings,
-    ::testing::Values(
-        BrokenFile { "Garbage", std::string("\x01\xff\xfe garbage ]]] [[[\n=====\n\x00\x7f", 28),
-            { 108, 114, 136, 138, 140 }, { 5, 6 } },
+    ::testing::Values(BrokenFile { "Garbage", std::string("\x01\xff\xfe garbage ]]] [[[\n=====\n\x00\x7f", 28),
+                          { 108, 114, 136, 138, 140 }, { 5, 6 } },
         // A malformed file fails every read and write of the store; the
         // default boxes are still ticked.
         BrokenFile { "TruncatedInsideTheSection", "[Quorvane]\nLoads=4\nPhone Length2=1\nPhone Len",

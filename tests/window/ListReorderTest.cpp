@@ -1,4 +1,5 @@
 #include "ListReorder.h"
+
 #include "PointerFeedback.h"
 #include "ScriptedDesktop.h"
 
@@ -16,7 +17,7 @@ struct PointerRow {
     Pointer becomes; // from the default or the hand pointer
 };
 
-class PointerFeedback : public ::testing::TestWithParam<PointerRow> {};
+class PointerFeedback : public ::testing::TestWithParam<PointerRow> { };
 
 TEST_P(PointerFeedback, SetsThePointerOfTheRow)
 {
@@ -278,7 +279,7 @@ struct ScrollRow {
     std::vector<std::size_t> madeVisible;
 };
 
-class ReorderScroll : public Reorder, public ::testing::WithParamInterface<ScrollRow> {};
+class ReorderScroll : public Reorder, public ::testing::WithParamInterface<ScrollRow> { };
 
 TEST_P(ReorderScroll, BringsTheNeighbourIntoView)
 {
@@ -290,12 +291,10 @@ TEST_P(ReorderScroll, BringsTheNeighbourIntoView)
 
 INSTANTIATE_TEST_SUITE_P(Heights, ReorderScroll,
     ::testing::Values(ScrollRow { "Above305OverTheFirst", 304, 2, 1, {} },
-        ScrollRow { "Above305OverTheFifth", 304, 4, 5, { 4 } },
-        ScrollRow { "FarAbove", 0, 3, 2, { 1 } }, ScrollRow { "At305", 305, 4, 5, {} },
-        ScrollRow { "At364", 364, 4, 5, {} }, ScrollRow { "At365OverTheLast", 365, 4, 5, {} },
-        ScrollRow { "At365OverTheFourth", 365, 3, 4, { 5 } },
-        ScrollRow { "FarBelow", 2000, 1, 2, { 3 } },
-        ScrollRow { "NegativeScreenHeight", -40, 1, 3, { 2 } }),
+        ScrollRow { "Above305OverTheFifth", 304, 4, 5, { 4 } }, ScrollRow { "FarAbove", 0, 3, 2, { 1 } },
+        ScrollRow { "At305", 305, 4, 5, {} }, ScrollRow { "At364", 364, 4, 5, {} },
+        ScrollRow { "At365OverTheLast", 365, 4, 5, {} }, ScrollRow { "At365OverTheFourth", 365, 3, 4, { 5 } },
+        ScrollRow { "FarBelow", 2000, 1, 2, { 3 } }, ScrollRow { "NegativeScreenHeight", -40, 1, 3, { 2 } }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reorder, MoveThatExchangesNothingNeverScrolls)

@@ -1,10 +1,11 @@
+#include "StartUp.h"
+
 #include "Addresses.h"
 #include "Failure.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
 #include "SampleFiles.h"
 #include "ScriptedDesktop.h"
-#include "StartUp.h"
 #include "TempDir.h"
 
 #include <array>
@@ -214,7 +215,7 @@ struct FailingStep {
     int statement;
 };
 
-class StartUpFailingStep : public StartUp, public ::testing::WithParamInterface<FailingStep> {};
+class StartUpFailingStep : public StartUp, public ::testing::WithParamInterface<FailingStep> { };
 
 TEST_P(StartUpFailingStep, IsReportedAtItsStatementAndTheRestRuns)
 {
@@ -242,7 +243,7 @@ struct StoredState {
     bool reported;
 };
 
-class StartUpRestore : public StartUp, public ::testing::WithParamInterface<StoredState> {};
+class StartUpRestore : public StartUp, public ::testing::WithParamInterface<StoredState> { };
 
 TEST_P(StartUpRestore, SetsTheBoxOrReportsAt144)
 {
@@ -262,11 +263,11 @@ INSTANTIATE_TEST_SUITE_P(Values, StartUpRestore,
         StoredState { "Empty", "", 0, false }, StoredState { "Missing", nullptr, 0, false },
         StoredState { "Letters", "abc", 0, false }, StoredState { "NumberThenLetters", "1abc", 1, false },
         StoredState { "Blanks", " 1 ", 1, false }, StoredState { "Greyed", "2", 2, false },
-        StoredState { "HalfRoundsToEvenZero", "0.5", 0, false },
-        StoredState { "HalfRoundsToEvenTwo", "1.5", 2, false }, StoredState { "NearlyOne", "0.51", 1, false },
-        StoredState { "Hexadecimal", "&H1", 1, false }, StoredState { "NegativeZero", "-0.4", 0, false },
-        StoredState { "Seven", "7", 0, true }, StoredState { "JustAboveGrey", "2.51", 0, true },
-        StoredState { "Negative", "-1", 0, true }, StoredState { "TooLargeForAWholeNumber", "99999", 0, true },
+        StoredState { "HalfRoundsToEvenZero", "0.5", 0, false }, StoredState { "HalfRoundsToEvenTwo", "1.5", 2, false },
+        StoredState { "NearlyOne", "0.51", 1, false }, StoredState { "Hexadecimal", "&H1", 1, false },
+        StoredState { "NegativeZero", "-0.4", 0, false }, StoredState { "Seven", "7", 0, true },
+        StoredState { "JustAboveGrey", "2.51", 0, true }, StoredState { "Negative", "-1", 0, true },
+        StoredState { "TooLargeForAWholeNumber", "99999", 0, true },
         StoredState { "TooLargeForADouble", "1e999", 0, true }),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -296,7 +297,7 @@ struct StoredLoads {
     bool firstStartDefaults;
 };
 
-class StartUpCounter : public StartUp, public ::testing::WithParamInterface<StoredLoads> {};
+class StartUpCounter : public StartUp, public ::testing::WithParamInterface<StoredLoads> { };
 
 TEST_P(StartUpCounter, CountsOrReports)
 {
@@ -348,8 +349,7 @@ TEST_F(StartUp, MissingOrEmptySnapshotRecordsTheSampleList)
     for (const char* b : { "a.vcf", "b.vcf", "c.vcf" })
         programFolder.write(std::string("Samples/") + b, "BEGIN:VCARD");
     const std::string folder = programFolder.path().string();
-    const std::string expected
-        = folder + "/Samples/a.vcf|" + folder + "/Samples/b.vcf|" + folder + "/Samples/c.vcf";
+    const std::string expected = folder + "/Samples/a.vcf|" + folder + "/Samples/b.vcf|" + folder + "/Samples/c.vcf";
     for (const char* before : { static_cast<const char*>(nullptr), "" }) {
         settings.values.clear();
         if (before)

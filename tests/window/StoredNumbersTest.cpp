@@ -1,5 +1,6 @@
-#include "Failure.h"
 #include "StoredNumbers.h"
+
+#include "Failure.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ struct TextCase {
     int failure; // 0: none; otherwise the Failure code
 };
 
-class NumberFromText : public ::testing::TestWithParam<TextCase> {};
+class NumberFromText : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(NumberFromText, ReadsTheWholeTextOrFails)
 {
@@ -36,17 +37,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, NumberFromText,
         TextCase { "BlanksAndTabsAround", " \t41 ", 41, 0 }, TextCase { "Signs", "-3", -3, 0 },
         TextCase { "Plus", "+3", 3, 0 }, TextCase { "Fraction", "2.5", 2.5, 0 },
         TextCase { "LeadingPoint", ".5", 0.5, 0 }, TextCase { "Exponent", "1e3", 1000, 0 },
-        TextCase { "Hexadecimal", "&H1F", 31, 0 }, TextCase { "Octal", "&O17", 15, 0 },
-        TextCase { "Empty", "", 0, 13 }, TextCase { "OnlyBlanks", "  ", 0, 13 },
-        TextCase { "Letters", "abc", 0, 13 }, TextCase { "TrailingLetters", "3x", 0, 13 },
-        TextCase { "BlankInside", "1 0", 0, 13 }, TextCase { "LoneSign", "-", 0, 13 },
-        TextCase { "LonePoint", ".", 0, 13 }, TextCase { "CPrefixHex", "0x10", 0, 13 },
-        TextCase { "Infinity", "inf", 0, 13 }, TextCase { "NotANumber", "nan", 0, 13 },
-        TextCase { "RadixWithoutDigits", "&H", 0, 13 }, TextCase { "LineFeed", "1\n", 0, 13 },
-        TextCase { "BeyondDouble", "1e999", 0, 6 }),
+        TextCase { "Hexadecimal", "&H1F", 31, 0 }, TextCase { "Octal", "&O17", 15, 0 }, TextCase { "Empty", "", 0, 13 },
+        TextCase { "OnlyBlanks", "  ", 0, 13 }, TextCase { "Letters", "abc", 0, 13 },
+        TextCase { "TrailingLetters", "3x", 0, 13 }, TextCase { "BlankInside", "1 0", 0, 13 },
+        TextCase { "LoneSign", "-", 0, 13 }, TextCase { "LonePoint", ".", 0, 13 },
+        TextCase { "CPrefixHex", "0x10", 0, 13 }, TextCase { "Infinity", "inf", 0, 13 },
+        TextCase { "NotANumber", "nan", 0, 13 }, TextCase { "RadixWithoutDigits", "&H", 0, 13 },
+        TextCase { "LineFeed", "1\n", 0, 13 }, TextCase { "BeyondDouble", "1e999", 0, 6 }),
     [](const auto& row) { return std::string(row.param.name); });
 
-class LeadingNumericValue : public ::testing::TestWithParam<TextCase> {};
+class LeadingNumericValue : public ::testing::TestWithParam<TextCase> { };
 
 TEST_P(LeadingNumericValue, TakesWhatReadsAsANumber)
 {
@@ -65,15 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumericValue,
         TextCase { "ExponentWithoutDigits", "1e", 1, 0 }, TextCase { "SecondPointStops", "1.2.3", 1.2, 0 },
         TextCase { "SignThenLetters", "-x", 0, 0 }, TextCase { "Hexadecimal", "&H1", 1, 0 },
         TextCase { "HexadecimalWrapsAt16Bits", "&HFFFF", -1, 0 },
-        TextCase { "HexadecimalOf32Bits", "&H10000", 65536, 0 },
-        TextCase { "RadixWithoutDigits", "&H", 0, 0 }, TextCase { "CarriageReturnStops", "1\r2", 1, 0 },
-        TextCase { "BeyondDouble", "1e999", 0, 6 }),
+        TextCase { "HexadecimalOf32Bits", "&H10000", 65536, 0 }, TextCase { "RadixWithoutDigits", "&H", 0, 0 },
+        TextCase { "CarriageReturnStops", "1\r2", 1, 0 }, TextCase { "BeyondDouble", "1e999", 0, 6 }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RoundToWhole, HalvesGoToTheEvenNeighbour)
 {
-    const std::pair<double, int> cases[] = { { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { -0.5, 0 }, { -1.5, -2 },
-        { 0.49, 0 }, { 0.51, 1 }, { 32767.0, 32767 }, { -32768.0, -32768 }, { 32767.4, 32767 } };
+    const std::pair<double, int> cases[] = { { 0.5, 0 }, { 1.5, 2 }, { 2.5, 2 }, { -0.5, 0 }, { -1.5, -2 }, { 0.49, 0 },
+        { 0.51, 1 }, { 32767.0, 32767 }, { -32768.0, -32768 }, { 32767.4, 32767 } };
     for (const auto& [value, whole] : cases)
         EXPECT_EQ(roundToWhole(value), whole) << value;
 }
