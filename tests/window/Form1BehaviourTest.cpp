@@ -140,12 +140,14 @@ TEST_F(Form1Behaviour, BoxesCarryTheirCaptions)
     EXPECT_THROW(form->caption(17), Failure);
 }
 
-TEST_F(Form1Behaviour, LoadTicksTheBoxesTenAndElevenAndStoresThem)
+TEST_F(Form1Behaviour, FirstLoadTicksTheBoxesTenAndElevenAndStoresThem)
 {
     loadForm();
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(form->ticked(i), i == 5 || i == 6) << i;
-    std::map<std::string, std::string> expected = { { "Phone Length5", "1" }, { "Phone Length6", "1" } };
+    // The program folder holds no samples: the recorded list is empty.
+    std::map<std::string, std::string> expected
+        = { { "Loads", "1" }, { "Phone Length5", "1" }, { "Phone Length6", "1" }, { "Snapshot", "" } };
     EXPECT_EQ(settings.values, expected);
 }
 
