@@ -66,23 +66,50 @@ Failure listingFailure(int error)
     }
 }
 
-// Owns an open directory stream.
+// Reads a folder's entries straight from the system in large batches: one
+// open and a few reads per folder, no status call.
 class DirStream {
 public:
-    explicit DirStream(const std::string& folder) : m_dir(::opendir(folder.c_str())) {}
+    explicit DirStream(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
     ~DirStream()
     {
-        if (m_dir)
-            ::closedir(m_dir);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;
 
-    DIR* get() const { return m_dir; }
-    int fd() const { return ::dirfd(m_dir); }
+    // False when the folder could not be opened (errno tells why).
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // The next entry, or nullptr at the end or on a read error (errno is then
+    // set, and cleared at the end).
+    const dirent64* next()
+    {
+        if (m_at >= m_size) {
+            const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+            if (n <= 0) {
+                if (n == 0)
+                    errno = 0;
+                return nullptr;
+            }
+            m_size = static_cast<std::size_t>(n);
+            m_at = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_at);
+        m_at += entry->d_reclen;
+        return entry;
+    }
 
 private:
-    DIR* m_dir;
+    int m_fd;
+    std::size_t m_at = 0;
+    std::size_t m_size = 0;
+    alignas(dirent64) char m_buffer[32768];
 };
 
 void sortNames(std::vector<std::string>& names)
@@ -96,7 +123,7 @@ void sortFiles(std::vector<FileEntry>& files)
 }
 
 // A folder or a link to one (links are followed to tell).
-bool isSubfolder(int dirFd, const dirent& entry)
+bool isSubfolder(int dirFd, const dirent64& entry)
 {
     if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
         struct stat st {};
@@ -108,7 +135,7 @@ bool isSubfolder(int dirFd, const dirent& entry)
 // Appends the entry of the open folder dirFd to files when it is a regular
 // file (or a link to one) that can be opened for reading, with the attributes
 // FileEntry promises.
-void keepIfFile(int dirFd, const dirent& entry, std::vector<FileEntry>& files)
+void keepIfFile(int dirFd, const dirent64& entry, std::vector<FileEntry>& files)
 {
     const unsigned char type = entry.d_type;
     if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
@@ -219,11 +246,10 @@ void SystemFolderLayer::listSubfolders(const std::string& folder, std::vector<st
 {
     names.clear();
     DirStream dir(folder);
-    if (!dir.get())
+    if (!dir.isOpen())
         throw listingFailure(errno);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent64* entry = dir.next();
         if (!entry) {
             if (errno != 0)
                 throw listingFailure(errno);
@@ -240,11 +266,11 @@ void SystemFolderLayer::listFiles(const std::string& folder, std::string_view pa
 {
     files.clear();
     DirStream dir(folder);
-    if (!dir.get())
+    if (!dir.isOpen())
         return;
     std::size_t seen = 0;
     for (;;) {
-        const dirent* entry = ::readdir(dir.get());
+        const dirent64* entry = dir.next();
         if (!entry)
             break;
         if (tick && (++seen & 255U) == 0)
@@ -259,12 +285,11 @@ void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vecto
 {
     names.clear();
     DirStream dir(folder);
-    if (!dir.get())
+    if (!dir.isOpen())
         throw listingFailure(errno);
     std::vector<FileEntry> files;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent64* entry = dir.next();
         if (!entry) {
             if (errno != 0)
                 throw listingFailure(errno);
