@@ -27,11 +27,11 @@ struct OrderedCallbacks {
 
 // Extracts the files with `jobs` threads (the calling thread is one of them)
 // and hands the results over in input order, so the output does not depend on
-// the number of jobs. Memory stays
-// bounded whatever the input: only a few files are in flight, and a file that
-// is not yet due waits once it holds about a megabyte of rows, while the file
-// that is due streams its rows as they are found. bytesScanned grows as text is
-// read (for a progress display).
+// the number of jobs. Memory stays bounded whatever the input: only a few runs
+// of consecutive files (a few per job, each at most 64 files and about a
+// megabyte of text) are in flight; one that is not yet due waits once it holds
+// about a megabyte of rows, while the one that is due streams its rows as they
+// are found. bytesScanned grows as text is read (for a progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
     std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks);
 
