@@ -161,12 +161,17 @@ private:
                         return m_cancelled || m_next.load() >= m_paths.size()
                             || (m_unitsInFlight < m_maxUnits && m_next.load() - m_head.load() < m_windowFiles);
                     });
-                    first = m_next.load();
-                    // Other threads only ever move m_next on by extending
-                    // their unit, never past m_paths.size().
-                    while (first < m_paths.size() && !m_next.compare_exchange_weak(first, first + 1)) { }
-                    if (m_cancelled || first >= m_paths.size())
+                    if (m_cancelled)
                         return;
+                    // Other threads move m_next on too, by extending their
+                    // units (never past the end or out of the window).
+                    first = m_next.load();
+                    while (first < m_paths.size() && first < m_head.load() + m_windowFiles
+                        && !m_next.compare_exchange_weak(first, first + 1)) { }
+                    if (first >= m_paths.size())
+                        return;
+                    if (first >= m_head.load() + m_windowFiles)
+                        continue; // an extension filled the window meanwhile
                     ++m_unitsInFlight;
                     if (output.rows.capacity() == 0 && !m_spare.empty()) {
                         output = std::move(m_spare.back());
