@@ -9,7 +9,8 @@
 #            files go through iconv first.
 #
 # Two cat processes reading half of the files each, at once, show what merely reading the
-# corpus costs with two readers (the ceiling for --jobs 2 on a machine of this bandwidth).
+# corpus costs with two readers (the ceiling for --jobs 2 on a machine of this bandwidth), and
+# two companions with --jobs 1 on half of the files each show what perfect scaling would give.
 #
 # Both peers find runs with the pattern '[0-9.(){}-][0-9.(){} -]*': a maximal stretch of
 # phone characters and spaces that starts with a phone character is exactly a maximal run of
@@ -200,6 +201,11 @@ bench_corpus() {
   half=$(( (files + 1) / 2 ))
   measure cat-x2 /dev/null bash -c 'find "$0/vcf" -type f -print0 | xargs -0 -P 2 -n "$1" cat >/dev/null' "$dir" "$half"
   ((failed)) || cat2_s=$best_s
+  # The ideal for --jobs 2: two independent companions with --jobs 1, half of the files each
+  # (their output is dropped, so only their time counts).
+  local halves_s=
+  measure cli-halves /dev/null bash -c 'find "$0/vcf" -type f -print0 | xargs -0 -P 2 -n "$1" "$2" --jobs 1 >/dev/null' "$dir" "$half" "$cli"
+  ((failed)) || halves_s=$best_s
 
   local n ref_rows ref_digest= check
   ref_rows=$(wc -l <"$work/out-cli-jobs1")
@@ -218,6 +224,7 @@ bench_corpus() {
       "$(ratio "${secs[rg]}" "${secs[$n]}")" "$check"
   done
   [[ -n $cat2_s ]] && echo "two concurrent cat readers: $cat2_s s, $(mbps "$bytes" "$cat2_s") MB/s (what reading alone allows with 2 jobs)"
+  [[ -n $halves_s ]] && echo "two companions with --jobs 1 on half of the files each: $halves_s s, $(mbps "$bytes" "$halves_s") MB/s (the ideal for --jobs 2: $(mbps "$bytes" "${secs[cli-jobs2]}") MB/s)"
   echo "ratios (peer seconds / companion seconds; above 1 the companion is faster):"
   for n in cli-jobs1 cli-jobs2 cli-default; do
     echo "  $n: vs ripgrep $(ratio "${secs[rg]}" "${secs[$n]}")x, vs grep $(ratio "${secs[grep]}" "${secs[$n]}")x"
