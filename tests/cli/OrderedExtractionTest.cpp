@@ -3,11 +3,10 @@
 #include "Failure.h"
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -137,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OrderedExtractionTest,
         // large enough to be units of their own.
         Shape { "BigFilesWithManyRows", { 60000, 60000, 5, 60000, 1 } },
         Shape { "BigFilesAmongSmallOnes", joined({ repeated(150, 3), { 60000 }, repeated(150, 3), { 60000 } }) },
-        Shape { "UnreadablePathsStayInPlace", joined({ { -1, 2, -2 }, repeated(130, 1), { -1 }, repeated(70, 2), { -2 } }) }),
+        Shape { "UnreadablePathsStayInPlace",
+            joined({ { -1, 2, -2 }, repeated(130, 1), { -1 }, repeated(70, 2), { -2 } }) }),
     [](const auto& shape) { return std::string(shape.param.name); });
 
 // A callback that throws stops the run: the exception reaches the caller,
