@@ -110,11 +110,9 @@ TEST_P(Form1BrokenSettings, WindowStillOpens)
 
 INSTANTIATE_TEST_SUITE_P(Files, Form1BrokenSettings,
     ::testing::Values(BrokenFile { "Garbage", std::string("\x01\xff\xfe garbage ]]] [[[\n=====\n\x00\x7f", 28),
-                          { 108, 114, 136, 138, 140 }, { 5, 6 } },
-        // A malformed file fails every read and write of the store; the
-        // default boxes are still ticked.
-        BrokenFile { "TruncatedInsideTheSection", "[Quorvane]\nLoads=4\nPhone Length2=1\nPhone Len",
-            { 108, 114, 136, 138, 140 }, { 5, 6 } },
+                          {}, { 5, 6 } },
+        // A damaged file is no failure: what could be read is used.
+        BrokenFile { "TruncatedInsideTheSection", "[Quorvane]\nLoads=4\nPhone Length2=1\nPhone Len", {}, { 2 } },
         BrokenFile { "TruncatedInsideAValue", "[Quorvane]\nLoads=", { 114, 136 }, { 5, 6 } },
         BrokenFile { "GarbageValues",
             "[Quorvane]\nLoads=9\nPhone Length0=abc\nPhone Length1=7\nPhone Length2=1\nPhone Length3=-3\n"
@@ -124,20 +122,23 @@ INSTANTIATE_TEST_SUITE_P(Files, Form1BrokenSettings,
         BrokenFile { "OtherSectionsOnly", "[Elsewhere]\nLoads=5\nPhone Length0=1\n", {}, { 5, 6 } }),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(Form1StartUp, MalformedFileIsRewrittenSoOnlyOneStartReportsIt)
+TEST_F(Form1StartUp, DamagedFileKeepsWhatCouldBeReadAndIsRewrittenWhole)
 {
     writeIni("[Quorvane]\nLoads=4\nPhone Length2=1\nPhone Len");
     {
         QSettingsStore store(iniPath());
-        start(store);
-        EXPECT_EQ(desktop.errorReports().size(), 5u);
+        auto form = start(store);
+        EXPECT_TRUE(desktop.errorReports().empty());
+        EXPECT_EQ(ticked(*form), (std::vector<int> { 2 }));
     }
     desktop.shown.clear();
     QSettingsStore store(iniPath());
     auto form = start(store);
     EXPECT_TRUE(desktop.shown.empty());
-    EXPECT_EQ(store.read("Loads"), "5") << "what could be read was kept";
-    EXPECT_EQ(ticked(*form), (std::vector<int> { 2, 5, 6 }));
+    EXPECT_EQ(store.read("Loads"), "6");
+    EXPECT_EQ(ticked(*form), (std::vector<int> { 2 }));
+    QSettings raw(iniPath(), QSettings::IniFormat);
+    EXPECT_EQ(raw.status(), QSettings::NoError) << "the next write rewrote the damaged file";
 }
 
 TEST_F(Form1StartUp, SettingsFileThatCannotBeReadStillOpensTheWindow)
