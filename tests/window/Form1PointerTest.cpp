@@ -16,7 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTreeView>
+#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 #ifndef QUORVANE_BIN_DIR
@@ -93,7 +93,7 @@ TEST_F(Form1Pointer, EveryElementSetsItsPointerAndBusyStays)
     };
     auto target = [this](const char* name) -> QWidget* {
         QWidget* w = std::string(name) == "Form1" ? form.get() : control(name);
-        if (auto* list = qobject_cast<QTreeView*>(w))
+        if (auto* list = qobject_cast<ReportListView*>(w))
             return list->viewport();
         return w;
     };
@@ -123,7 +123,7 @@ TEST_F(Form1Pointer, MoveThatTravelsFromAControlToItsParentBelongsToTheControl)
 
 TEST_F(Form1Pointer, InnerPartsOfTheListsCountAsTheList)
 {
-    auto* list = static_cast<QTreeView*>(control("ListView2"));
+    auto* list = static_cast<ReportListView*>(control("ListView2"));
     desktop.setPointer(Pointer::Hand);
     move(list->header()->viewport(), QPoint(5, 5));
     EXPECT_EQ(desktop.pointer(), Pointer::Default);
@@ -161,7 +161,7 @@ TEST_F(Form1Pointer, HandShowsOnTheRealWindowOnlyWithTheImage)
 
 class Form1Reorder : public Form1Pointer {
 protected:
-    QTreeView* list = nullptr;
+    ReportListView* list = nullptr;
 
     void SetUp() override
     {
@@ -170,7 +170,7 @@ protected:
             QString::fromStdString((programFolder.path() / "drag.ico").string()));
         for (const char* path : { "/c/1.vcf", "/c/2.vcf", "/c/3.vcf", "/c/4.vcf", "/c/5.vcf" })
             form->inputList().add(path);
-        list = static_cast<QTreeView*>(control("ListView1"));
+        list = static_cast<ReportListView*>(control("ListView1"));
     }
     QPoint row(int n) const { return list->visualRect(list->model()->index(n - 1, 0)).center(); }
     std::vector<std::string> texts() const

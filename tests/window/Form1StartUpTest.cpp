@@ -10,7 +10,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTest>
-#include <QTreeView>
+#include "ReportListView.h"
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ protected:
     }
     static bool opensLikeAWindow(Form1& form)
     {
-        const auto* list1 = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
+        const auto* list1 = form.findChild<ReportListView*>(QStringLiteral("ListView1"));
         return form.windowTitle() == QStringLiteral("Quorvane") && form.inputList().columnCount() == 1
             && form.resultsList().columnCount() == 1 && list1 != nullptr && list1->header()->sectionSize(0) == 467;
     }
