@@ -8,6 +8,10 @@
 #   ripgrep  the same with rg, which searches in parallel and decodes UTF-16 itself; UTF-32
 #            files go through iconv first.
 #
+# Two cat processes reading half of the files each, at once, show what merely reading the
+# corpus costs with two readers (the ceiling for --jobs 2 on a machine of this bandwidth), and
+# two companions with --jobs 1 on half of the files each show what perfect scaling would give.
+#
 # Both peers find runs with the pattern '[0-9.(){}-][0-9.(){} -]*': a maximal stretch of
 # phone characters and spaces that starts with a phone character is exactly a maximal run of
 # the text once its spaces are removed, so they need no separate pass to delete spaces. The
@@ -191,6 +195,18 @@ bench_corpus() {
   measure rg "$work/out-rg" bash -c 'peer_rg "$0"' "$dir"
   secs[rg]=$best_s mem[rg]=$peak_kb bad[rg]=$failed
 
+  # The ceiling for reading the corpus with two jobs: two cat processes that read
+  # half of the files each, at the same time, into /dev/null.
+  local half cat2_s=
+  half=$(( (files + 1) / 2 ))
+  measure cat-x2 /dev/null bash -c 'find "$0/vcf" -type f -print0 | xargs -0 -P 2 -n "$1" cat >/dev/null' "$dir" "$half"
+  ((failed)) || cat2_s=$best_s
+  # The ideal for --jobs 2: two independent companions with --jobs 1, half of the files each
+  # (their output is dropped, so only their time counts).
+  local halves_s=
+  measure cli-halves /dev/null bash -c 'find "$0/vcf" -type f -print0 | xargs -0 -P 2 -n "$1" "$2" --jobs 1 >/dev/null' "$dir" "$half" "$cli"
+  ((failed)) || halves_s=$best_s
+
   local n ref_rows ref_digest= check
   ref_rows=$(wc -l <"$work/out-cli-jobs1")
   ((digest)) && ref_digest=$(sort "$work/out-cli-jobs1" | md5sum | cut -c1-32)
@@ -207,6 +223,8 @@ bench_corpus() {
       "$(awk -v k="${mem[$n]}" 'BEGIN { print k / 1024 }')" "${rows[$n]}" \
       "$(ratio "${secs[rg]}" "${secs[$n]}")" "$check"
   done
+  [[ -n $cat2_s ]] && echo "two concurrent cat readers: $cat2_s s, $(mbps "$bytes" "$cat2_s") MB/s (what reading alone allows with 2 jobs)"
+  [[ -n $halves_s ]] && echo "two companions with --jobs 1 on half of the files each: $halves_s s, $(mbps "$bytes" "$halves_s") MB/s (the ideal for --jobs 2: $(mbps "$bytes" "${secs[cli-jobs2]}") MB/s)"
   echo "ratios (peer seconds / companion seconds; above 1 the companion is faster):"
   for n in cli-jobs1 cli-jobs2 cli-default; do
     echo "  $n: vs ripgrep $(ratio "${secs[rg]}" "${secs[$n]}")x, vs grep $(ratio "${secs[grep]}" "${secs[$n]}")x"

@@ -47,4 +47,7 @@ f, w = r["find"], r["walk"]
 print(f"find: {f['mean']*1000:.1f} ms ± {f['stddev']*1000:.1f}")
 print(f"walk: {w['mean']*1000:.1f} ms ± {w['stddev']*1000:.1f}")
 print(f"ratio walk/find: {w['mean']/f['mean']:.2f} (goal: at most 1.5)")
+# On a shared machine wall time follows the other jobs' load; CPU time does not.
+fc, wc = f["user"] + f["system"], w["user"] + w["system"]
+print(f"CPU time (user+sys): find {fc*1000:.1f} ms, walk {wc*1000:.1f} ms, ratio {wc/fc:.2f}")
 PY

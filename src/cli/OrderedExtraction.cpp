@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -77,137 +78,274 @@ void extractSerially(const std::vector<std::string>& paths, LengthMask mask, std
     }
 }
 
-struct Slot {
-    std::vector<std::string> blocks;
-    std::size_t buffered = 0;
-    bool done = false;
-    std::optional<std::string> error;
+// A unit is a run of consecutive files that one thread extracts and whose
+// output is handed over as a whole (or streamed, once the unit is due). Files
+// join a unit while it is small, so a corpus of many small files costs one
+// lock round per unit instead of one per file, and a big file is a unit of its
+// own, so big files still spread over the threads.
+constexpr std::size_t kUnitFiles = 64;
+constexpr std::uint64_t kUnitInputBytes = std::uint64_t { 1024 } * 1024;
+constexpr std::size_t kUnitsPerJob = 4;
+constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
+
+// The rows of a unit's files, and where each finished file's rows end.
+struct UnitOutput {
+    struct FileEnd {
+        std::size_t end;
+        std::optional<std::string> error;
+    };
+    std::string rows;
+    std::vector<FileEnd> files;
+
+    void clear()
+    {
+        rows.clear();
+        files.clear();
+    }
 };
 
+// A finished unit waiting for its turn.
+struct ParkedUnit {
+    std::size_t first = kNoUnit;
+    std::size_t end = 0;
+    UnitOutput output;
+};
+
+// Every thread of the run, the calling one included, extracts units. The
+// output is handed over by whichever thread owns the unit that is due: its
+// owner streams it, and a thread that finishes the due unit also hands over
+// the finished units that follow it. So there is no separate output thread,
+// and threads meet only once per unit.
 class ParallelRun {
 public:
-    ParallelRun(
-        const std::vector<std::string>& paths, LengthMask mask, unsigned jobs, std::atomic<std::uint64_t>& bytes)
+    ParallelRun(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
+        std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
         : m_paths(paths)
         , m_mask(mask)
-        , m_window(std::size_t { jobs } * 4)
-        , m_slots(m_window)
+        , m_maxUnits(std::size_t { jobs } * kUnitsPerJob)
+        , m_windowFiles(m_maxUnits * kUnitFiles)
+        , m_parked(m_windowFiles)
         , m_bytes(bytes)
+        , m_callbacks(callbacks)
     {
     }
 
-    void run(unsigned jobs, const OrderedCallbacks& callbacks)
+    void run(unsigned jobs)
     {
-        std::vector<std::thread> workers;
-        for (unsigned j = 0; j < jobs; ++j)
-            workers.emplace_back([this] { work(); });
+        std::vector<std::thread> helpers;
+        helpers.reserve(jobs - 1);
         try {
-            emit(callbacks);
+            for (unsigned j = 1; j < jobs; ++j)
+                helpers.emplace_back([this] { work(); });
         } catch (...) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_cancelled = true;
-            }
-            m_changed.notify_all();
-            for (auto& w : workers)
-                w.join();
-            throw;
+            fail(std::current_exception());
         }
-        for (auto& w : workers)
-            w.join();
+        work();
+        for (auto& helper : helpers)
+            helper.join();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
     }
 
 private:
     void work()
     {
-        CountingExtractor counting(m_bytes);
-        std::string block;
-        for (;;) {
-            std::size_t index;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(
-                    lock, [&] { return m_cancelled || m_next >= m_paths.size() || m_next < m_head + m_window; });
-                if (m_cancelled || m_next >= m_paths.size())
-                    return;
-                index = m_next++;
-            }
-            Slot& slot = m_slots[index % m_window];
-            auto flush = [&] {
-                counting.account();
-                std::unique_lock lock(m_mutex);
-                slot.buffered += block.size();
-                slot.blocks.push_back(std::move(block));
-                block = std::string();
-                m_changed.notify_all();
-                m_changed.wait(
-                    lock, [&] { return m_cancelled || index == m_head || slot.buffered < kMaxWaitingBytes; });
-                if (m_cancelled)
-                    throw Cancelled {};
-            };
-            try {
-                auto error = extractToBlocks(counting.extractor, m_paths[index], m_mask, block, flush);
-                counting.account();
-                std::lock_guard lock(m_mutex);
-                if (!block.empty()) {
-                    slot.buffered += block.size();
-                    slot.blocks.push_back(std::move(block));
-                    block = std::string();
+        try {
+            CountingExtractor counting(m_bytes);
+            UnitOutput output;
+            for (;;) {
+                std::size_t first;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] {
+                        return m_cancelled || m_next.load() >= m_paths.size()
+                            || (m_unitsInFlight < m_maxUnits && m_next.load() - m_head.load() < m_windowFiles);
+                    });
+                    if (m_cancelled)
+                        return;
+                    // Other threads move m_next on too, by extending their
+                    // units (never past the end or out of the window).
+                    first = m_next.load();
+                    while (first < m_paths.size() && first < m_head.load() + m_windowFiles
+                        && !m_next.compare_exchange_weak(first, first + 1)) { }
+                    if (first >= m_paths.size())
+                        return;
+                    if (first >= m_head.load() + m_windowFiles)
+                        continue; // an extension filled the window meanwhile
+                    ++m_unitsInFlight;
+                    if (output.rows.capacity() == 0 && !m_spare.empty()) {
+                        output = std::move(m_spare.back());
+                        m_spare.pop_back();
+                    }
                 }
-                slot.error = std::move(error);
-                slot.done = true;
-            } catch (const Cancelled&) {
-                return;
+                runUnit(first, counting, output);
             }
-            m_changed.notify_all();
+        } catch (const Cancelled&) {
+        } catch (...) {
+            fail(std::current_exception());
         }
     }
 
-    void emit(const OrderedCallbacks& callbacks)
+    void runUnit(std::size_t first, CountingExtractor& counting, UnitOutput& output)
     {
-        std::vector<std::string> taken;
-        for (std::size_t index = 0; index < m_paths.size(); ++index) {
-            Slot& slot = m_slots[index % m_window];
-            for (;;) {
-                bool done;
-                std::optional<std::string> error;
-                {
-                    std::unique_lock lock(m_mutex);
-                    m_changed.wait(lock, [&] { return slot.done || !slot.blocks.empty(); });
-                    taken.swap(slot.blocks);
-                    slot.buffered = 0;
-                    done = slot.done;
-                    if (done) {
-                        error = std::move(slot.error);
-                        slot = Slot();
-                        ++m_head;
+        const std::uint64_t startBytes = counting.extractor.bytesScanned();
+        std::size_t file = first; // the file being extracted
+        std::size_t held = first; // first file whose output is held in `output`
+        bool due = false; // the unit is due: its output goes straight out
+        std::size_t checkAt = kBlockBytes;
+
+        // Called as rows pile up: a unit that is due hands them over, one that
+        // is not keeps them until it holds kMaxWaitingBytes, then waits.
+        auto flush = [&] {
+            counting.account();
+            if (!due) {
+                if (m_head.load() != first) {
+                    if (output.rows.size() < kMaxWaitingBytes) {
+                        checkAt = output.rows.size() + kBlockBytes;
+                        return;
                     }
+                    std::unique_lock lock(m_mutex);
+                    m_changed.wait(lock, [&] { return m_cancelled || m_head.load() == first; });
+                    if (m_cancelled)
+                        throw Cancelled {};
                 }
-                m_changed.notify_all();
-                for (const std::string& block : taken)
-                    callbacks.onRows(block);
-                taken.clear();
-                if (done) {
-                    if (error)
-                        callbacks.onError(m_paths[index], *error);
-                    callbacks.onFileDone();
-                    break;
+                due = true;
+            }
+            hand(output, held);
+            held = file;
+            checkAt = kBlockBytes;
+        };
+
+        for (;;) {
+            std::optional<std::string> error;
+            try {
+                counting.extractor.extractFile(m_paths[file], m_mask, [&](std::string_view row) {
+                    output.rows.append(row);
+                    output.rows.push_back('\n');
+                    if (output.rows.size() >= checkAt)
+                        flush();
+                });
+            } catch (const Failure& failure) {
+                error = std::string(failure.what());
+            }
+            output.files.push_back({ output.rows.size(), std::move(error) });
+            ++file;
+            if (due) {
+                counting.account();
+                hand(output, held);
+                held = file;
+            }
+            if (file - first >= kUnitFiles || counting.extractor.bytesScanned() - startBytes >= kUnitInputBytes
+                || file >= m_paths.size() || file >= m_head.load() + m_windowFiles)
+                break;
+            // The next file joins this unit unless another thread took it.
+            std::size_t expected = file;
+            if (!m_next.compare_exchange_strong(expected, file + 1))
+                break;
+        }
+        counting.account();
+
+        if (!due) {
+            std::unique_lock lock(m_mutex);
+            if (m_head.load() != first) {
+                ParkedUnit& parked = m_parked[first % m_windowFiles];
+                parked.first = first;
+                parked.end = file;
+                parked.output = std::move(output);
+                output = UnitOutput();
+                if (!m_spare.empty()) {
+                    output = std::move(m_spare.back());
+                    m_spare.pop_back();
                 }
+                return;
             }
         }
+        hand(output, held);
+        advance(file);
+    }
+
+    // Hands the held output over: the finished files, then the rows of the
+    // file still being read. Leaves `output` empty and `held` unchanged.
+    void hand(UnitOutput& output, std::size_t held)
+    {
+        try {
+            std::size_t begin = 0;
+            std::size_t index = held;
+            for (const UnitOutput::FileEnd& fileEnd : output.files) {
+                if (fileEnd.end > begin)
+                    m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
+                if (fileEnd.error)
+                    m_callbacks.onError(m_paths[index], *fileEnd.error);
+                m_callbacks.onFileDone();
+                begin = fileEnd.end;
+                ++index;
+            }
+            if (output.rows.size() > begin)
+                m_callbacks.onRows(std::string_view(output.rows).substr(begin));
+        } catch (...) {
+            fail(std::current_exception());
+            throw Cancelled {};
+        }
+        output.clear();
+    }
+
+    // The due unit is handed over up to file `end`: the next unit becomes due.
+    // Finished units that follow are handed over here, in turn.
+    void advance(std::size_t end)
+    {
+        UnitOutput taken;
+        for (;;) {
+            std::unique_lock lock(m_mutex);
+            if (taken.rows.capacity() > 0) {
+                m_spare.push_back(std::move(taken));
+                taken = UnitOutput();
+            }
+            m_head.store(end);
+            --m_unitsInFlight;
+            ParkedUnit& parked = m_parked[end % m_windowFiles];
+            const bool next = end < m_paths.size() && parked.first == end;
+            std::size_t first = end;
+            if (next) {
+                taken = std::move(parked.output);
+                parked.output = UnitOutput();
+                parked.first = kNoUnit;
+                end = parked.end;
+            }
+            lock.unlock();
+            m_changed.notify_all();
+            if (!next)
+                return;
+            hand(taken, first);
+        }
+    }
+
+    void fail(std::exception_ptr failure)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_failure)
+                m_failure = std::move(failure);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
     }
 
     const std::vector<std::string>& m_paths;
     const LengthMask m_mask;
-    const std::size_t m_window; // files that may be in flight at once
-    std::vector<Slot> m_slots; // ring: file i uses slot i % m_window
+    const std::size_t m_maxUnits; // units that may be in flight at once
+    const std::size_t m_windowFiles; // files may be taken up to this far past the due one
+    std::vector<ParkedUnit> m_parked; // ring: a unit starting at file i waits in slot i % m_windowFiles
     std::atomic<std::uint64_t>& m_bytes;
+    const OrderedCallbacks& m_callbacks;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::size_t m_next = 0; // next file a worker takes
-    std::size_t m_head = 0; // file now due for output
+    std::atomic<std::size_t> m_next { 0 }; // next file not yet taken by a unit
+    std::atomic<std::size_t> m_head { 0 }; // first file not yet handed over; moved under the mutex
+    std::size_t m_unitsInFlight = 0; // units taken and not yet handed over
+    std::vector<UnitOutput> m_spare; // buffers of handed-over units, for reuse
     bool m_cancelled = false;
+    std::exception_ptr m_failure;
 };
 
 } // namespace
@@ -219,8 +357,8 @@ void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsi
         extractSerially(paths, mask, bytesScanned, callbacks);
         return;
     }
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, paths.size()));
-    ParallelRun(paths, mask, workers, bytesScanned).run(workers, callbacks);
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, paths.size()));
+    ParallelRun(paths, mask, threads, bytesScanned, callbacks).run(threads);
 }
 
 } // namespace qv::cli

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "RandomDraw.h"
+
 namespace qv {
 
 // What the pointer of the main window (or of a list) shows.
@@ -60,6 +62,12 @@ public:
     virtual Pointer pointer() const = 0;
 
     virtual ScreenPoint cursorPos() const = 0;
+
+    // A whole number from 1 to 100 from the time-seeded pseudo-random
+    // generator; the start-up's occasional home page visit draws it. Stand-ins
+    // for tests answer a scripted number instead, so no test depends on the
+    // clock.
+    virtual int drawPercent() { return timeOfDayPercent(); }
 
     // Lets pending window events run. May return at once when the event loop
     // ran only a moment ago, so long loops can call it freely.

@@ -66,28 +66,109 @@ Failure listingFailure(int error)
     }
 }
 
-// Owns an open directory stream.
+// Reads a folder's entries straight from the system in large batches: one
+// open and a few reads per folder, no status call.
 class DirStream {
 public:
-    explicit DirStream(const std::string& folder) : m_dir(::opendir(folder.c_str())) {}
+    explicit DirStream(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
     ~DirStream()
     {
-        if (m_dir)
-            ::closedir(m_dir);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;
 
-    DIR* get() const { return m_dir; }
-    int fd() const { return ::dirfd(m_dir); }
+    // False when the folder could not be opened (errno tells why).
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+    // The next entry, or nullptr at the end or on a read error (errno is then
+    // set, and cleared at the end).
+    const dirent64* next()
+    {
+        if (m_at >= m_size) {
+            const ssize_t n = ::getdents64(m_fd, m_buffer, sizeof m_buffer);
+            if (n <= 0) {
+                if (n == 0)
+                    errno = 0;
+                return nullptr;
+            }
+            m_size = static_cast<std::size_t>(n);
+            m_at = 0;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(m_buffer + m_at);
+        m_at += entry->d_reclen;
+        return entry;
+    }
 
 private:
-    DIR* m_dir;
+    int m_fd;
+    std::size_t m_at = 0;
+    std::size_t m_size = 0;
+    alignas(dirent64) char m_buffer[32768];
 };
 
 void sortNames(std::vector<std::string>& names)
 {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });
+}
+
+void sortFiles(std::vector<FileEntry>& files)
+{
+    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return lessIgnoringCase(a.name, b.name); });
+}
+
+// A folder or a link to one (links are followed to tell).
+bool isSubfolder(int dirFd, const dirent64& entry)
+{
+    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+        struct stat st {};
+        return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    return entry.d_type == DT_DIR;
+}
+
+// Appends the entry of the open folder dirFd to files when it is a regular
+// file (or a link to one) that can be opened for reading, with the attributes
+// FileEntry promises.
+void keepIfFile(int dirFd, const dirent64& entry, std::vector<FileEntry>& files)
+{
+    const unsigned char type = entry.d_type;
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+        return;  // folders, and objects that are not files at all
+    int attributes = hiddenName(entry.d_name) ? kAttrHidden : 0;
+    if (type != DT_REG) {
+        struct stat own {};
+        if (::fstatat(dirFd, entry.d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        if (S_ISLNK(own.st_mode)) {
+            attributes |= kAttrReparsePoint;
+            struct stat target {};
+            if (::fstatat(dirFd, entry.d_name, &target, 0) != 0 || !S_ISREG(target.st_mode))
+                return;  // dangling, or a link to a folder or a device
+        } else if (!S_ISREG(own.st_mode)) {
+            return;
+        }
+    }
+    const int fd = ::openat(dirFd, entry.d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The read-only bit matters to callers only on hidden files, so a plain
+    // file the listing calls regular needs no status call.
+    if (type == DT_REG && !(attributes & kAttrHidden)) {
+        ::close(fd);
+        files.push_back({entry.d_name, attributes | kAttrArchive});
+        return;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (regular)
+        files.push_back({entry.d_name, attributes | typeAttributes(st.st_mode)});
 }
 
 }  // namespace
@@ -165,22 +246,16 @@ void SystemFolderLayer::listSubfolders(const std::string& folder, std::vector<st
 {
     names.clear();
     DirStream dir(folder);
-    if (!dir.get())
+    if (!dir.isOpen())
         throw listingFailure(errno);
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent64* entry = dir.next();
         if (!entry) {
             if (errno != 0)
                 throw listingFailure(errno);
             break;
         }
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder = ::fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isFolder)
+        if (isSubfolder(dir.fd(), *entry))
             names.emplace_back(entry->d_name);
     }
     sortNames(names);
@@ -191,52 +266,65 @@ void SystemFolderLayer::listFiles(const std::string& folder, std::string_view pa
 {
     files.clear();
     DirStream dir(folder);
-    if (!dir.get())
+    if (!dir.isOpen())
         return;
     std::size_t seen = 0;
     for (;;) {
-        const dirent* entry = ::readdir(dir.get());
+        const dirent64* entry = dir.next();
         if (!entry)
             break;
         if (tick && (++seen & 255U) == 0)
             tick();
-        const unsigned char type = entry->d_type;
-        if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
-            continue;  // folders, and objects that are not files at all
-        if (isDotOrDotDot(entry->d_name) || !matchesWildcard(entry->d_name, pattern))
-            continue;
-        int attributes = hiddenName(entry->d_name) ? kAttrHidden : 0;
-        if (type != DT_REG) {
-            struct stat own {};
-            if (::fstatat(dir.fd(), entry->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISLNK(own.st_mode)) {
-                attributes |= kAttrReparsePoint;
-                struct stat target {};
-                if (::fstatat(dir.fd(), entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode))
-                    continue;  // dangling, or a link to a folder or a device
-            } else if (!S_ISREG(own.st_mode)) {
-                continue;
-            }
-        }
-        const int fd = ::openat(dir.fd(), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // The read-only bit matters to callers only on hidden files, so a plain
-        // file the listing calls regular needs no status call.
-        if (type == DT_REG && !(attributes & kAttrHidden)) {
-            ::close(fd);
-            files.push_back({entry->d_name, attributes | kAttrArchive});
-            continue;
-        }
-        struct stat st {};
-        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        ::close(fd);
-        if (!regular)
-            continue;
-        files.push_back({entry->d_name, attributes | typeAttributes(st.st_mode)});
+        if (!isDotOrDotDot(entry->d_name) && matchesWildcard(entry->d_name, pattern))
+            keepIfFile(dir.fd(), *entry, files);
     }
-    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return lessIgnoringCase(a.name, b.name); });
+    sortFiles(files);
+}
+
+void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vector<std::string>& names)
+{
+    names.clear();
+    DirStream dir(folder);
+    if (!dir.isOpen())
+        throw listingFailure(errno);
+    std::vector<FileEntry> files;
+    for (;;) {
+        const dirent64* entry = dir.next();
+        if (!entry) {
+            if (errno != 0)
+                throw listingFailure(errno);
+            break;
+        }
+        if (isSubfolder(dir.fd(), *entry)) {
+            names.emplace_back(entry->d_name);
+            continue;
+        }
+        if (!isDotOrDotDot(entry->d_name) && matchesWildcard(entry->d_name, m_pattern))
+            keepIfFile(dir.fd(), *entry, files);
+    }
+    sortNames(names);
+    // The file listing names the folder without its trailing "/"; "/" itself
+    // would become "", which names no folder, so its files are not kept.
+    std::string key = folder;
+    if (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    if (key.empty() || key == "/")
+        return;
+    sortFiles(files);
+    m_kept.insert_or_assign(std::move(key), std::move(files));
+}
+
+void SingleReadFolderLayer::listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
+    const std::function<void()>& tick)
+{
+    if (pattern == m_pattern) {
+        if (const auto it = m_kept.find(folder); it != m_kept.end()) {
+            files = std::move(it->second);
+            m_kept.erase(it);
+            return;
+        }
+    }
+    SystemFolderLayer::listFiles(folder, pattern, files, tick);
 }
 
 bool SystemFolderLayer::isOpenableFile(const std::string& path)

@@ -3,6 +3,7 @@
 #include "Failure.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 #include <QVariant>
 
@@ -40,28 +41,21 @@ QString QSettingsStore::fileName() const
     return m_settings->fileName();
 }
 
-void QSettingsStore::throwOnError(const char* what) const
+void QSettingsStore::throwOnAccessError(const char* what) const
 {
-    switch (m_settings->status()) {
-    case QSettings::NoError:
-        return;
-    case QSettings::AccessError:
+    if (m_settings->status() == QSettings::AccessError)
         throw Failure(75,
-            std::string("Settings could not be ") + what + ": access to " + m_settings->fileName().toStdString()
-                + " failed");
-    case QSettings::FormatError:
-        throw Failure(75,
-            std::string("Settings could not be ") + what + ": " + m_settings->fileName().toStdString()
-                + " is not a valid settings file");
-    }
-    throw Failure(75, std::string("Settings could not be ") + what);
+            std::string("Settings could not be ") + what + ": access to "
+                + QFile::encodeName(m_settings->fileName()).toStdString() + " failed");
 }
 
 std::string QSettingsStore::read(const std::string& key, const std::string& defaultValue) const
 {
     // sync() also re-reads the file when another copy of the program changed it.
     m_settings->sync();
-    throwOnError("read");
+    // A format error only means some lines were damaged: what could be read
+    // is there, so it is used.
+    throwOnAccessError("read");
     const QVariant value = m_settings->value(groupKey(key));
     if (!value.isValid())
         return defaultValue;
@@ -85,7 +79,18 @@ void QSettingsStore::write(const std::string& key, const std::string& value)
     else
         m_settings->setValue(groupKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     m_settings->sync();
-    throwOnError("written");
+    throwOnAccessError("written");
+    if (m_settings->status() == QSettings::FormatError) {
+        // The error the damaged file left behind sticks to this QSettings and
+        // would hide a later write failure. The write has rewritten the file
+        // whole: a fresh reader proves it, and takes over from here.
+        auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+        if (fresh->status() != QSettings::NoError || fresh->value(groupKey(key)) != m_settings->value(groupKey(key)))
+            throw Failure(75,
+                "Settings could not be written: " + QFile::encodeName(m_settings->fileName()).toStdString()
+                    + " is damaged");
+        m_settings = std::move(fresh);
+    }
 }
 
 } // namespace qv

@@ -14,6 +14,10 @@ namespace qv {
 // A value that cannot be written or read throws Failure, so it surfaces as the
 // failure of the statement that touched the store.
 //
+// A damaged file (garbage lines, a truncated last line) is no failure: the
+// values that could be read are used, and the next write rewrites the file
+// whole. A file that cannot be read or written at all is.
+//
 // Values are texts. Text that is valid UTF-8 is stored as text; any other bytes
 // (a raw path) are stored as a byte array, so they read back exactly.
 class QSettingsStore : public Settings {
@@ -34,7 +38,7 @@ public:
     QString fileName() const;
 
 private:
-    void throwOnError(const char* what) const;
+    void throwOnAccessError(const char* what) const;
 
     std::unique_ptr<QSettings> m_settings;
 };

@@ -7,6 +7,11 @@ namespace qv {
 
 namespace {
 
+std::string_view patternFor(bool allFiles)
+{
+    return allFiles ? "*.*" : "*.vcf";
+}
+
 std::string withoutTrailingSeparator(const std::string& folder)
 {
     if (folder.size() > 1 && folder.back() == '/')
@@ -49,8 +54,14 @@ std::vector<std::string> collectFolderFiles(const std::string& root, bool allFil
     ReportingEvents events(onError);
     GetSubDirectories2016(folders, layer, events);
     MemoryReportList found;
-    AddScannedFiles(folders, allFiles ? "*.*" : "*.vcf", found, layer, nullptr, {});
+    AddScannedFiles(folders, patternFor(allFiles), found, layer, nullptr, {});
     return found.texts();
+}
+
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError)
+{
+    SingleReadFolderLayer layer{std::string(patternFor(allFiles))};
+    return collectFolderFiles(root, allFiles, onError, layer);
 }
 
 }  // namespace qv

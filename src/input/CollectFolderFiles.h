@@ -19,6 +19,10 @@ using FolderErrorHandler = std::function<void(const std::string& path, const std
 // goes on; a root that is not a folder gives one error and no files. Never
 // shows anything and never throws for file-system trouble.
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    FolderLayer& layer = systemFolderLayer());
+    FolderLayer& layer);
+
+// The same on the real file system, reading each folder once
+// (SingleReadFolderLayer).
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError);
 
 }  // namespace qv

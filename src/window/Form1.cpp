@@ -12,7 +12,9 @@
 #include "FolderScanCommand.h"
 #include "InputListCommands.h"
 #include "PathExists.h"
+#include "PointerImage.h"
 #include "QtDesktop.h"
+#include "ReorderableListView.h"
 #include "ReportListView.h"
 #include "ResultsOperations.h"
 #include "SampleFiles.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -114,6 +117,27 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
     setFont(controlFont());
     buildControls();
     setDesignColours(Qt::white);
+
+    m_reorderList = std::make_unique<ReorderableListView>(*m_listView1, m_inputList);
+    m_reorder = std::make_unique<ListReorder>(*m_reorderList, m_desktop, fileBesideProgram(kDragPointerFile));
+    connect(m_listView1, &QAbstractItemView::pressed, this,
+        [this](const QModelIndex&) { m_reorder->ListView1_ItemClick(); });
+    connect(
+        &m_inputList, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+            m_reorder->rowsRemoved(static_cast<std::size_t>(first) + 1, static_cast<std::size_t>(last) + 1);
+        });
+    connect(&m_inputList, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_reorder->listCleared(); });
+
+    // Inner elements first: each widget belongs to the innermost element.
+    for (const auto& [number, button] : m_buttons)
+        watchPointer(button, PointerElement::Button);
+    for (QCheckBox* check : m_check1)
+        watchPointer(check, PointerElement::OptionBox);
+    watchPointer(m_listView1, PointerElement::ListView1);
+    watchPointer(m_listView2, PointerElement::ListView2);
+    watchPointer(m_frame1, PointerElement::Frame);
+    watchPointer(m_frame2, PointerElement::Frame);
+    watchPointer(this, PointerElement::Background);
 }
 
 Form1::~Form1() = default;
@@ -226,27 +250,12 @@ std::string Form1::fileBesideProgram(const char* relative) const
 
 void Form1::Form_Load()
 {
-    ErrorTrap trap(m_desktop, kFormLoadLocation);
-    trap.run(100, [&] { ApplySkin(); });
+    qv::Form_Load(*this, m_desktop, m_settings, fileBesideProgram(""));
+}
 
-    bool handExists = false;
-    trap.run(104, [&] { handExists = PathExists(fileBesideProgram(kHandPointerFile)); });
-    if (handExists)
-        trap.run(106, [&] { loadHandPointerImage(); });
-
-    // 108 (home page visit, sample list) and 114 (start counter) are steps of
-    // the start-up sequence that arrive with it.
-
-    trap.run(126, [&] { SetApplicationTitle(); });
-    trap.run(128, [&] { m_inputList.addColumn(" VCF File(s)", 0); });
-    trap.run(130, [&] { m_inputList.setColumnWidthTwips(1, kColumnWidthTwips); });
-    trap.run(132, [&] { m_resultsList.addColumn("Results", 0); });
-    trap.run(134, [&] { m_resultsList.setColumnWidthTwips(1, kColumnWidthTwips); });
-
-    // Until the saved option states are restored at start-up, every start
-    // applies the first-start defaults: the boxes 10 and 11.
-    trap.run(138, [&] { setState(5, Ticked); });
-    trap.run(140, [&] { setState(6, Ticked); });
+void Form1::setFirstColumnWidthTwips(ReportList& list, int widthTwips)
+{
+    dynamic_cast<ReportListModel&>(list).setColumnWidthTwips(1, widthTwips);
 }
 
 void Form1::ApplySkin()
@@ -270,17 +279,17 @@ void Form1::ApplySkin()
 
 void Form1::LoadHandPointer()
 {
-    if (PathExists(fileBesideProgram(kHandPointerFile)))
-        loadHandPointerImage();
+    const std::string path = fileBesideProgram(kHandPointerFile);
+    if (PathExists(path))
+        loadHandPointerImage(path);
 }
 
-void Form1::loadHandPointerImage()
+void Form1::loadHandPointerImage(const std::string& path)
 {
-    const std::string path = fileBesideProgram(kHandPointerFile);
-    QPixmap image;
-    if (!image.load(QFile::decodeName(QByteArray::fromStdString(path))))
+    const std::optional<QCursor> hand = loadPointerImage(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!hand)
         throw Failure(481, "Invalid picture: " + path);
-    setProperty(kHandCursorProperty, QCursor(image, 0, 0));
+    setProperty(kHandCursorProperty, *hand);
 }
 
 void Form1::SetApplicationTitle()
@@ -403,12 +412,58 @@ void Form1::ListView2_DblClick()
     }
 }
 
+// ---- pointer feedback and moving input entries --------------------------------
+
+void Form1::watchPointer(QWidget* widget, PointerElement element)
+{
+    // Every widget of an element, its inner parts (a list's viewport, header
+    // and scroll bars) included, reports moves as that element.
+    QList<QWidget*> parts = widget->findChildren<QWidget*>();
+    parts.prepend(widget);
+    for (QWidget* part : parts) {
+        if (m_pointerElements.count(part))
+            continue; // a control inside (a box in a frame) is an element of its own
+        m_pointerElements[part] = element;
+        part->setMouseTracking(true);
+        part->installEventFilter(this);
+    }
+}
+
+bool Form1::pointerMoved(QObject* watched, QEvent* event)
+{
+    const auto element = m_pointerElements.find(watched);
+    if (element == m_pointerElements.end())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    const auto* move = static_cast<QMouseEvent*>(event);
+    const QPoint at = move->position().toPoint();
+    // A move that a control did not take travels on to its parent: it belongs
+    // to the innermost element only.
+    if (widget->childAt(at) != nullptr)
+        return false;
+    if (watched == m_listView1->viewport()) {
+        m_reorder->ListView1_MouseMove(at.x(), at.y());
+        // While the button is held the entry moves; the view must not extend
+        // its selection or scroll on its own meanwhile.
+        return m_reorder->dragMode();
+    }
+    pointerMovedOver(m_desktop, element->second);
+    return false;
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_listView2 != nullptr && watched == m_listView2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListView2_DblClick();
         return true;
     }
+    if (event->type() == QEvent::MouseMove)
+        return pointerMoved(watched, event) || QWidget::eventFilter(watched, event);
+    if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_reorder->ListView1_MouseDown();
+    else if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_reorder->ListView1_MouseUp();
+
     if (watched == m_listView1 && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             ListView1_KeyDown(kDeleteKey);

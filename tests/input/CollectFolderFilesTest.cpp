@@ -57,3 +57,55 @@ TEST_F(Collect, UnlistableFoldersAreReportedAndTheWalkGoesOn)
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Reading each folder once must find exactly what listing it twice finds,
+// whatever the folder holds and whoever runs the scan.
+TEST_F(Collect, ReadingEachFolderOnceFindsWhatTheWalkAndListingFind)
+{
+    namespace fs = std::filesystem;
+    tree.file("a.vcf");
+    tree.file("B.VCF");
+    tree.file("notes.txt");
+    tree.file("~$lock.vcf");
+    tree.file(".hidden.vcf");
+    ASSERT_EQ(::chmod(tree.file(".kept.vcf").c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(tree.file("sealed.vcf").c_str(), 0), 0);
+    tree.file("one/two/three/deep.vcf");
+    tree.file("one/x.vcf");
+    tree.folder("empty");
+    tree.folder("folder.vcf");
+    ASSERT_EQ(::mkfifo((tree.root + "/one/pipe.vcf").c_str(), 0644), 0);
+    fs::create_symlink("a.vcf", tree.root + "/one/link.vcf");
+    fs::create_symlink("gone.vcf", tree.root + "/one/dangling.vcf");
+    fs::create_directory_symlink("../one", tree.root + "/one/two/loop");
+    fs::create_directory_symlink("one/two", tree.root + "/shortcut");
+    tree.file("locked/l.vcf");
+    ASSERT_EQ(::chmod((tree.root + "/locked").c_str(), 0700), 0);
+
+    const auto scan = [&](bool allFiles, bool singleRead) {
+        std::string out;
+        FolderErrorHandler note = [&](const std::string& path, const std::string& description) {
+            out += "error " + path + ": " + description + "\n";
+        };
+        SystemFolderLayer plain;
+        const auto files
+            = singleRead ? collectFolderFiles(tree.root, allFiles, note) : collectFolderFiles(tree.root, allFiles, note, plain);
+        for (const auto& path : files)
+            out += path + "\n";
+        return out;
+    };
+    for (const bool allFiles : {false, true}) {
+        const std::string plain = scan(allFiles, false);
+        EXPECT_NE(plain.find("deep.vcf"), std::string::npos);
+        EXPECT_EQ(scan(allFiles, true), plain) << "all files: " << allFiles;
+        const std::string plainAsNobody = test::runAsNobody([&] { return scan(allFiles, false); });
+        EXPECT_NE(plainAsNobody, plain);
+        EXPECT_EQ(test::runAsNobody([&] { return scan(allFiles, true); }), plainAsNobody) << "all files: " << allFiles;
+    }
+}
+
+}  // namespace
+}  // namespace qv

@@ -59,6 +59,16 @@ void ScriptedDesktop::errorReport(const std::string& text)
     record({"error", text, {}, {}});
 }
 
+int ScriptedDesktop::drawPercent()
+{
+    ++drawsTaken;
+    if (draws.empty())
+        return 1;
+    const int draw = draws.front();
+    draws.pop_front();
+    return draw;
+}
+
 bool ScriptedDesktop::openUrl(const std::string& url)
 {
     record({"openUrl", url, {}, {}});

@@ -41,6 +41,12 @@ public:
     // Called after each message box is recorded (the user's "meanwhile").
     std::function<void(const Shown&)> onShown;
 
+    // Answers of drawPercent(), taken in order; once they run out every draw
+    // answers 1, so a test never meets the start-up's home page visit unless
+    // it scripts a 7.
+    std::deque<int> draws;
+    int drawsTaken = 0;
+
     bool openUrlResult = true;
     bool openFolderResult = true;
     ScreenPoint cursor;
@@ -61,6 +67,7 @@ public:
     void setPointer(Pointer pointer) override;
     Pointer pointer() const override { return m_pointer; }
     ScreenPoint cursorPos() const override { return cursor; }
+    int drawPercent() override;
     void yieldToEvents() override;
     // Every scripted yield counts as one that let events run.
     std::uint64_t eventRounds() override { return static_cast<std::uint64_t>(yields); }

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
+#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -140,12 +140,14 @@ TEST_F(Form1Behaviour, BoxesCarryTheirCaptions)
     EXPECT_THROW(form->caption(17), Failure);
 }
 
-TEST_F(Form1Behaviour, LoadTicksTheBoxesTenAndElevenAndStoresThem)
+TEST_F(Form1Behaviour, FirstLoadTicksTheBoxesTenAndElevenAndStoresThem)
 {
     loadForm();
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(form->ticked(i), i == 5 || i == 6) << i;
-    std::map<std::string, std::string> expected = { { "Phone Length5", "1" }, { "Phone Length6", "1" } };
+    // The program folder holds no samples: the recorded list is empty.
+    std::map<std::string, std::string> expected
+        = { { "Loads", "1" }, { "Phone Length5", "1" }, { "Phone Length6", "1" }, { "Snapshot", "" } };
     EXPECT_EQ(settings.values, expected);
 }
 
@@ -242,18 +244,18 @@ TEST_F(Form1Behaviour, AddFilesButtonAppendsTheChosenFiles)
     EXPECT_EQ(form->inputList().count(), 2u);
     EXPECT_EQ(form->inputList().text(1), "cards/a b.vcf");
     EXPECT_EQ(form->inputList().text(2), "cards/c.vcf");
-    EXPECT_EQ(control<QTreeView>("ListView1")->model()->rowCount(), 2);
+    EXPECT_EQ(control<ReportListView>("ListView1")->model()->rowCount(), 2);
 }
 
 class Form1InputList : public Form1Behaviour {
 protected:
-    QTreeView* view = nullptr;
+    ReportListView* view = nullptr;
     void SetUp() override
     {
         loadForm();
         for (const char* path : { "/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf", "/d/\xff.vcf" })
             form->inputList().add(path);
-        view = control<QTreeView>("ListView1");
+        view = control<ReportListView>("ListView1");
         form->show();
     }
     void select(int row) { view->setCurrentIndex(view->model()->index(row, 0)); }

@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeView>
+#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -128,19 +128,19 @@ TEST_F(Form1Layout, ListsCarryTheirHints)
 
 TEST_F(Form1Layout, AfterLoadEachListHasOneColumnOfSevenThousandTwips)
 {
-    auto* list1 = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
-    auto* list2 = form.findChild<QTreeView*>(QStringLiteral("ListView2"));
+    auto* list1 = form.findChild<ReportListView*>(QStringLiteral("ListView1"));
+    auto* list2 = form.findChild<ReportListView*>(QStringLiteral("ListView2"));
     EXPECT_EQ(list1->model()->columnCount(), 0) << "no column before the load step";
     form.Form_Load();
     struct Expect {
-        QTreeView* view;
+        ReportListView* view;
         const char* header;
     };
     for (const Expect& e : { Expect { list1, " VCF File(s)" }, Expect { list2, "Results" } }) {
         EXPECT_EQ(e.view->model()->columnCount(), 1);
         EXPECT_EQ(e.view->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8(e.header));
         EXPECT_EQ(e.view->header()->sectionSize(0), 467); // 7000 twips
-        EXPECT_FALSE(e.view->isHeaderHidden());
+        EXPECT_FALSE(e.view->header()->isHidden());
         EXPECT_EQ(e.view->model()->rowCount(), 0);
     }
     EXPECT_EQ(form.inputList().columnHeader(1), " VCF File(s)");

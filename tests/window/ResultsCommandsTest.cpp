@@ -5,7 +5,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
-#include <QTreeView>
+#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -39,7 +39,7 @@ protected:
         ASSERT_NE(button, nullptr) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    QTreeView* results() { return form->findChild<QTreeView*>(QStringLiteral("ListView2")); }
+    ReportListView* results() { return form->findChild<ReportListView*>(QStringLiteral("ListView2")); }
     Rows rows()
     {
         Rows out;
@@ -49,7 +49,7 @@ protected:
     }
     void doubleClickRow(int row)
     {
-        QTreeView* view = results();
+        ReportListView* view = results();
         const QRect rect = view->visualRect(form->resultsModel().index(row, 0));
         ASSERT_TRUE(rect.isValid()) << row;
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qv {
+
+// A whole number from 1 to 100 out of a draw u in [0, 1): the integer part of
+// u * 100, plus 1.
+int percentFromUnit(double unit);
+
+// One draw of the time-seeded generator: a generator seeded afresh from the
+// seconds since local midnight draws u in [0, 1), turned into 1..100 as above.
+// Two calls within the same second give the same number.
+int timeOfDayPercent();
+
+} // namespace qv

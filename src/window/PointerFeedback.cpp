@@ -1,0 +1,12 @@
+#include "PointerFeedback.h"
+
+namespace qv {
+
+void pointerMovedOver(Desktop& desktop, PointerElement element)
+{
+    if (desktop.pointer() == Pointer::Busy)
+        return;
+    desktop.setPointer(element == PointerElement::Button ? Pointer::Hand : Pointer::Default);
+}
+
+} // namespace qv

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The program as a user meets it: starts the real window on a virtual display
+# with settings in a throw-away folder, loads the sample files, extracts, copies
+# the results to the clipboard and reads the clipboard while the program runs.
+#
+#   e2e.sh BIN_DIR     (BIN_DIR holds quorvane, quorvane-cli and Samples)
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
+set -uo pipefail
+
+bin=${1:?usage: e2e.sh BIN_DIR}
+bin=$(cd "$bin" && pwd)
+
+if [ "${QUORVANE_E2E_INSIDE:-}" != 1 ]; then
+  for tool in xvfb-run xdotool xclip; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch/home" "$scratch/config"
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" QUORVANE_E2E_INSIDE=1 QT_QPA_PLATFORM=xcb \
+    timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$bin"
+  exit $?
+fi
+
+# ---- on the virtual display -------------------------------------------------------
+
+fail() {
+  echo "FAILED: $*"
+  xdotool search --name '.' getwindowname %@ 2>/dev/null | sed 's/^/  window: /'
+  [ -n "${program:-}" ] && kill "$program" 2>/dev/null
+  exit 1
+}
+
+# Centre of a control, in pixels of the client area, from its place in twips.
+centre() { # left top width height
+  echo $(((($1 + $3 / 2) + 7) / 15)) $(((($2 + $4 / 2) + 7) / 15))
+}
+
+# Waits up to $2 seconds for a window titled $1 other than the main window;
+# prints its id.
+await_box() {
+  local title=$1 seconds=$2 id
+  for ((i = 0; i < seconds * 10; i++)); do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      [ "$id" != "$main" ] && { echo "$id"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until the window is gone.
+await_gone() {
+  for ((i = 0; i < 50; i++)); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses a key in a box: gives it the keyboard first (there is no window
+# manager on the virtual display to do so).
+press() { # window key
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool key --clearmodifiers "$2"
+}
+
+click() { # x y (client area of the main window)
+  xdotool mousemove --window "$main" --sync "$1" "$2" click 1
+}
+
+"$bin/quorvane" >"$HOME/quorvane.log" 2>&1 &
+program=$!
+
+main=
+for ((i = 0; i < 200; i++)); do
+  main=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1)
+  [ -n "$main" ] && break
+  kill -0 "$program" 2>/dev/null || fail "the program ended at start: $(cat "$HOME/quorvane.log")"
+  sleep 0.1
+done
+[ -n "$main" ] || fail "no window titled Quorvane within 20 s"
+sleep 0.5
+if box=$(await_box 'Application Error' 1); then
+  fail "an error report at start"
+fi
+
+# "Load Sample/Example Files", then No to opening the samples folder.
+click $(centre 4080 3260 3840 405)
+box=$(await_box Quorvane 10) || fail "no question after Load Sample/Example Files"
+press "$box" alt+n
+await_gone "$box" || fail "the question did not close"
+
+# "Start Extracting Phone Numbers", then OK on "Done.".
+click $(centre 120 5660 7800 405)
+box=$(await_box Quorvane 20) || fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+press "$box" Return
+await_gone "$box" || fail 'the "Done." box did not close'
+
+# "Copy Results To Clipboard", then OK on its confirmation.
+click $(centre 120 9320 3840 405)
+box=$(await_box Quorvane 10) || fail "no confirmation after Copy Results To Clipboard"
+press "$box" Return
+await_gone "$box" || fail "the confirmation did not close"
+
+# The clipboard is served by the running program.
+copied=""
+for ((i = 0; i < 30; i++)); do
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r') && [ -n "$copied" ] && break
+  sleep 0.2
+done
+kill -0 "$program" 2>/dev/null || fail "the program ended early"
+[ -n "$copied" ] || fail "the clipboard is empty"
+
+# The same samples through the companion with the first-start lengths 10 and 11.
+expected=$("$bin/quorvane-cli" --lengths 10,11 "$bin/Samples") || fail "the companion failed on the samples"
+# Same rows in the same order: the samples are listed, and read, in the order
+# of the samples folder, as the companion walks it.
+if [ "$copied" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$copied") | head -20
+  fail "the clipboard rows differ from the companion's rows (diff above: < expected, > copied)"
+fi
+rows=$(wc -l <<<"$copied")
+[ "$rows" -gt 0 ] || fail "no rows"
+
+kill "$program" 2>/dev/null
+wait "$program" 2>/dev/null
+echo "PASSED: $rows rows reached the clipboard"
+exit 0
