@@ -1,7 +1,6 @@
 // The settings store over a file that holds garbage: whatever the file holds,
-// a read gives a text or a clear Failure, and a value written afterwards is
-// either stored (and reads back) or refused with a Failure, never lost
-// silently.
+// reading it is no failure, and values written afterwards are stored and read
+// back, so the program keeps its settings working.
 
 #include "Failure.h"
 #include "QSettingsStore.h"
@@ -44,30 +43,17 @@ protected:
     test::TempDir dir;
 };
 
-TEST_P(SettingsGarbage, ReadsGiveATextOrAFailureAndALaterWriteIsKept)
+TEST_P(SettingsGarbage, IsNoFailureAndTheNextWriteRewritesTheFile)
 {
     const std::string path = dir.write("Marlowen.ini", GetParam().bytes);
     QSettingsStore store(QString::fromStdString(path));
-    for (const char* key : { "Loads", "Snapshot", "LastFolder", "Phone Length0" }) {
-        try {
-            store.read(key, "default");
-        } catch (const Failure& failure) {
-            EXPECT_NE(std::string(failure.what()).find("Settings could not be read"), std::string::npos)
-                << failure.what();
-        }
-    }
-    bool written = false;
-    try {
-        store.write("Loads", "5");
-        written = true;
-    } catch (const Failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("Settings could not be written"), std::string::npos)
-            << failure.what();
-    }
-    if (written) {
-        QSettingsStore again(QString::fromStdString(path));
-        EXPECT_EQ(again.read("Loads", "0"), "5");
-    }
+    for (const char* key : { "Loads", "Snapshot", "LastFolder", "Phone Length0" })
+        EXPECT_NO_THROW(store.read(key, "default")) << key;
+    ASSERT_NO_THROW(store.write("Loads", "5"));
+    ASSERT_NO_THROW(store.write("Phone Length0", "1"));
+    QSettingsStore again(QString::fromStdString(path));
+    EXPECT_EQ(again.read("Loads", "0"), "5");
+    EXPECT_EQ(again.read("Phone Length0", "0"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(
