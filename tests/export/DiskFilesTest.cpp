@@ -6,6 +6,7 @@
 #include "ExportCommands.h"
 #include "Failure.h"
 #include "ListFixture.h"
+#include "AsNobody.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
 
@@ -265,23 +266,18 @@ TEST(DiskCommands, FolderWithoutWritePermissionGivesOneReportAndKeepsTheFile)
     // file in place, so it is refused as a whole.
     fs::permissions(target, fs::perms(0666));
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
+    const std::string reports = test::runAsNobody([&] {
         test::ScriptedDesktop desktop;
         DiskTextFileSystem disk;
         MemoryReportList list = test::makeList(test::resultsShape({ "5551234567" }));
         SaveListviewProperlySpaced(desktop, list, target, disk);
-        const bool oneReport = desktop.errorReports()
-            == std::vector<std::string> { errorReportText("Permission denied", kAlignedSaverLocation, 156) };
-        ::_exit(oneReport ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not exactly one report at the creation; 2: could not drop root";
+        std::string all;
+        for (const std::string& report : desktop.errorReports())
+            all += report + "\n";
+        return all;
+    });
+    EXPECT_EQ(reports, errorReportText("Permission denied", kAlignedSaverLocation, 156) + "\n")
+        << "exactly one report, at the creation";
     EXPECT_EQ(readFile(target), "old\r\n");
     EXPECT_EQ(entries(folder), std::vector<std::string> { "out.txt" });
 }

@@ -1,6 +1,6 @@
 #include "ExtractionRun.h"
 
-#include "../input/AsNobody.h"
+#include "AsNobody.h"
 #include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"

@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "RawFile.h"
+#include "AsNobody.h"
 #include "TempDir.h"
 
 #include <cerrno>
@@ -165,22 +166,15 @@ TEST(TextFileReaderFailure, PermissionDeniedForAnotherUser)
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to switch to another user";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(90);
+    const std::string outcome = test::runAsNobody([&]() -> std::string {
         try {
             RawFile file(path);
-            ::_exit(91);
+            return "opened";
         } catch (const Failure& f) {
-            ::_exit(f.code() == EACCES && std::string(f.what()) == "Permission denied" ? 0 : 92);
+            return std::to_string(f.code()) + " " + f.what();
         }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
+    EXPECT_EQ(outcome, std::to_string(EACCES) + " Permission denied");
 }
 
 } // namespace
