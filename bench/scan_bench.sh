@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times the folder walk against find(1) on the same warm tree: 100,000 files in
 # 10,000 folders (100 folders of 99 subfolders, 10 files in each folder: 7
-# "*.vcf", 1 "*.VCF", 2 others). Prints both times and the ratio walk/find.
+# "*.vcf", 1 "*.VCF", 2 others). Prints the times and the ratios walk/find:
+# the walk as the companion runs it by default (one thread per core: the
+# walking thread plus helpers testing the files) and on one thread.
 # Usage: bench/scan_bench.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,15 +41,21 @@ json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 hyperfine -N --warmup 3 --runs 15 --export-json "$json" \
   -n find "find $corpus -iname *.vcf" \
-  -n walk "$walker $corpus" >/dev/null
+  -n walk "$walker $corpus" \
+  -n walk-one-thread "$walker $corpus --helpers 0" >/dev/null
 python3 - "$json" <<'PY'
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-f, w = r["find"], r["walk"]
+f = r["find"]
 print(f"find: {f['mean']*1000:.1f} ms ± {f['stddev']*1000:.1f}")
-print(f"walk: {w['mean']*1000:.1f} ms ± {w['stddev']*1000:.1f}")
-print(f"ratio walk/find: {w['mean']/f['mean']:.2f} (goal: at most 1.5)")
+for name in ("walk", "walk-one-thread"):
+    w = r[name]
+    print(f"{name}: {w['mean']*1000:.1f} ms ± {w['stddev']*1000:.1f}, ratio {name}/find: {w['mean']/f['mean']:.2f}")
+print("goal: walk/find at most 1.5")
 # On a shared machine wall time follows the other jobs' load; CPU time does not.
-fc, wc = f["user"] + f["system"], w["user"] + w["system"]
-print(f"CPU time (user+sys): find {fc*1000:.1f} ms, walk {wc*1000:.1f} ms, ratio {wc/fc:.2f}")
+fc = f["user"] + f["system"]
+for name in ("walk", "walk-one-thread"):
+    w = r[name]
+    wc = w["user"] + w["system"]
+    print(f"CPU time (user+sys): find {fc*1000:.1f} ms, {name} {wc*1000:.1f} ms, ratio {wc/fc:.2f}")
 PY

@@ -6,6 +6,9 @@
 //                                 longest stall of the event loop
 //   window_bench memory [ROWS]    bytes per 11-digit row in the results list,
 //                                 against a std::vector<std::string> peer
+//   window_bench scan FOLDER      press "Add All VCF File(s) In Folder" and pick
+//                                 FOLDER; prints seconds, entries and the
+//                                 longest stall of the event loop
 //   window_bench dedup [ROWS]     "Remove Duplicates From Results" on ROWS rows
 //                                 of which half repeat an earlier one, against
 //                                 a plain erase-if pass over a vector of strings
@@ -43,6 +46,8 @@ class AutoAnswerDesktop : public qv::QtDesktop {
 public:
     void information(const std::string& text) override { messages.push_back(text); }
     void errorReport(const std::string& text) override { reports.push_back(text); }
+    std::string pickFolder(const std::string&, const std::string&) override { return folderToPick; }
+    std::string folderToPick;
     std::vector<std::string> messages;
     std::vector<std::string> reports;
 };
@@ -211,6 +216,31 @@ int benchMemory(std::size_t rows)
     return 0;
 }
 
+int benchScan(const std::string& folder)
+{
+    AutoAnswerDesktop desktop;
+    desktop.folderToPick = folder;
+    NoSettings settings;
+    qv::Form1 form(desktop, settings, QCoreApplication::applicationDirPath());
+    desktop.setWindow(&form);
+    form.Form_Load();
+    form.show();
+    QCoreApplication::processEvents();
+
+    StallMeter stalls;
+    stalls.start();
+    const auto start = std::chrono::steady_clock::now();
+    form.PushButton4_Click();
+    const double took = seconds(start);
+    stalls.stop();
+
+    std::printf("entries %zu\n", form.inputList().count());
+    std::printf("seconds %.3f\n", took);
+    std::printf("longest_stall_ms %.1f\n", stalls.longestMs());
+    std::printf("error_reports %zu\n", desktop.reports.size());
+    return desktop.reports.empty() ? 0 : 1;
+}
+
 int benchDedup(std::size_t rows)
 {
     std::mt19937_64 rng(11);
@@ -266,13 +296,15 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fprintf(stderr, "usage: window_bench run FILE... | memory [ROWS] | dedup [ROWS]\n");
+        std::fprintf(stderr, "usage: window_bench run FILE... | memory [ROWS] | scan FOLDER | dedup [ROWS]\n");
         return 2;
     }
     if (args[0] == "run")
         return benchRun(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args[0] == "memory")
         return benchMemory(args.size() > 1 ? std::stoul(args[1]) : 5000000);
+    if (args[0] == "scan" && args.size() == 2)
+        return benchScan(args[1]);
     if (args[0] == "dedup")
         return benchDedup(args.size() > 1 ? std::stoul(args[1]) : 1000000);
     std::fprintf(stderr, "unknown part %s\n", args[0].c_str());

@@ -142,7 +142,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         readPathList(file, options.nullSeparated, inputs);
     }
-    const std::vector<std::string> files = expandInputs(inputs, options.allFiles, reportFailure);
+    const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
+    const std::vector<std::string> files = expandInputs(inputs, options.allFiles, reportFailure, jobs);
 
     std::unique_ptr<ByteSink> sink;
     try {
@@ -158,7 +159,6 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (!writer)
         return usageError(err, error);
 
-    const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
     std::atomic<std::uint64_t> bytes { 0 };
     std::atomic<std::size_t> filesDone { 0 };
     std::unique_ptr<Progress> progress;

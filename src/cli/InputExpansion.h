@@ -11,7 +11,8 @@ namespace qv::cli {
 // (whatever its extension); a folder is replaced by the files the folder walk
 // finds under it, breadth-first: "*.vcf" files, or every file when allFiles is
 // set. Folders that cannot be listed go to onError and the walk goes on.
+// `threads` (at least 1) may work on a folder walk at once.
 std::vector<std::string> expandInputs(
-    const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError);
+    const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads = 1);
 
 } // namespace qv::cli

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -93,28 +92,6 @@ public:
         const std::function<void()>& tick = {}) override;
     bool isOpenableFile(const std::string& path) override;
     bool exists(const std::string& path) override;
-};
-
-// The real file system for one folder scan that lists subfolders first and
-// then the files of the same folders (the walk, then the file listing): each
-// folder is read once. Reading a folder's subfolders also keeps its files that
-// match `pattern` and pass the same tests as listFiles (opened relative to the
-// open folder while it is being read); the first listFiles of that folder with
-// that pattern takes them from there, and later calls read the folder again.
-// listFiles of a folder that was not read before, or with another pattern,
-// reads it as SystemFolderLayer does. Meant for one scan: the kept files are
-// as they were when the walk read the folder. Not for sharing between threads.
-class SingleReadFolderLayer : public SystemFolderLayer {
-public:
-    explicit SingleReadFolderLayer(std::string pattern) : m_pattern(std::move(pattern)) {}
-
-    void listSubfolders(const std::string& folder, std::vector<std::string>& names) override;
-    void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
-        const std::function<void()>& tick = {}) override;
-
-private:
-    std::string m_pattern;
-    std::unordered_map<std::string, std::vector<FileEntry>> m_kept;  // folder (no trailing "/") -> its files
 };
 
 // The process-wide real layer.

@@ -20,9 +20,18 @@ struct FolderId {
 };
 
 struct FolderIdHash {
+    // Inode numbers come in runs with regular gaps; the mix spreads them over
+    // the buckets (splitmix64's finaliser), where a plain product let them
+    // pile up in a few long chains.
     std::size_t operator()(const FolderId& id) const noexcept
     {
-        return std::hash<std::uint64_t>()(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
+        std::uint64_t x = id.inode ^ (id.device * 0x9E3779B97F4A7C15ULL);
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBULL;
+        x ^= x >> 31;
+        return static_cast<std::size_t>(x);
     }
 };
 
@@ -210,6 +219,9 @@ void AddScannedFiles(const std::vector<std::string>& folders, std::string_view p
     for (const std::string& folder : folders) {
         if (trap)
             trap->mark(116);
+        // The entries go in with addDeferred, so a list on screen announces a
+        // folder's entries in one batch, before the window gets to run.
+        list.flushAdded();
         if (yield)
             yield();
         files.clear();
@@ -231,7 +243,7 @@ void AddScannedFiles(const std::vector<std::string>& folders, std::string_view p
             });
             const bool added = step(128, [&] {
                 if (file.attributes != (kAttrHidden | kAttrArchive))
-                    list.add(TidyPath(path, kSeparator));
+                    list.addDeferred(TidyPath(path, kSeparator));
             });
             if (!added && !trap)
                 break;
@@ -239,6 +251,7 @@ void AddScannedFiles(const std::vector<std::string>& folders, std::string_view p
         if (trap)
             trap->mark(130);
     }
+    list.flushAdded();
 }
 
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view pattern, FolderLayer& layer)

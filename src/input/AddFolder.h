@@ -71,7 +71,8 @@ void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer
 // that match the pattern to `list` as folder + "/" + name through TidyPath,
 // leaving out names that begin with "~", files that cannot be opened and files
 // whose attribute value is exactly 34 (hidden + archive). Yields through
-// `yield` (when set) once per folder and during long listings.
+// `yield` (when set) once per folder and during long listings. Entries go in
+// with addDeferred; the list is flushed before every yield and at the end.
 //
 // `trap` receives the failures with the scan command's statement numbers; with
 // no trap (a drop) a failure skips the rest of that folder silently.

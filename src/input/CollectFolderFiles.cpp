@@ -1,7 +1,7 @@
 #include "CollectFolderFiles.h"
 
 #include "AddFolder.h"
-#include "MemoryReportList.h"
+#include "SingleReadFolderLayer.h"
 
 namespace qv {
 
@@ -18,6 +18,29 @@ std::string withoutTrailingSeparator(const std::string& folder)
         return folder.substr(0, folder.size() - 1);
     return folder;
 }
+
+// The scan's file list without a window: one text per entry, no columns, and
+// the texts handed over whole at the end.
+class PathCollector : public ReportList {
+public:
+    std::size_t columnCount() const override { return 0; }
+    std::string columnHeader(std::size_t) const override { return {}; }
+    void addColumn(const std::string&, int) override {}
+    std::size_t count() const override { return m_paths.size(); }
+    std::string text(std::size_t index) const override { return m_paths.at(index - 1); }
+    std::string subItem(std::size_t, std::size_t) const override { return {}; }
+    bool checked(std::size_t) const override { return true; }
+    void add(const std::string& text) override { m_paths.push_back(text); }
+    void addDeferred(std::string_view text) override { m_paths.emplace_back(text); }
+    void remove(std::size_t index) override { m_paths.erase(m_paths.begin() + static_cast<std::ptrdiff_t>(index - 1)); }
+    void clear() override { m_paths.clear(); }
+    std::size_t selectedIndex() const override { return 0; }
+
+    std::vector<std::string> take() { return std::move(m_paths); }
+
+private:
+    std::vector<std::string> m_paths;
+};
 
 class ReportingEvents : public WalkEvents {
 public:
@@ -53,14 +76,15 @@ std::vector<std::string> collectFolderFiles(const std::string& root, bool allFil
     std::vector<std::string> folders{root + "/"};
     ReportingEvents events(onError);
     GetSubDirectories2016(folders, layer, events);
-    MemoryReportList found;
+    PathCollector found;
     AddScannedFiles(folders, patternFor(allFiles), found, layer, nullptr, {});
-    return found.texts();
+    return found.take();
 }
 
-std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError)
+std::vector<std::string> collectFolderFiles(
+    const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers)
 {
-    SingleReadFolderLayer layer{std::string(patternFor(allFiles))};
+    SingleReadFolderLayer layer{std::string(patternFor(allFiles)), helpers};
     return collectFolderFiles(root, allFiles, onError, layer);
 }
 

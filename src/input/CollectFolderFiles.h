@@ -22,7 +22,9 @@ std::vector<std::string> collectFolderFiles(const std::string& root, bool allFil
     FolderLayer& layer);
 
 // The same on the real file system, reading each folder once
-// (SingleReadFolderLayer).
-std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError);
+// (SingleReadFolderLayer), with `helpers` more threads testing the files while
+// the walk goes on. The result does not depend on the number of helpers.
+std::vector<std::string> collectFolderFiles(
+    const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers = 0);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "DropCommand.h"
 
 #include "AddFolder.h"
+#include "SingleReadFolderLayer.h"
 
 namespace qv {
 
@@ -9,8 +10,14 @@ bool dragOverAccepts(bool hasFileList)
     return hasFileList;
 }
 
-void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
-    FolderLayer& layer)
+namespace {
+
+constexpr std::string_view kDropPattern = "*.*";
+
+// Walks the dropped paths; `walkLayer` gives the layer for one folder's walk.
+template <typename WalkLayer>
+void drop(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
+    FolderLayer& layer, WalkLayer&& walkLayer)
 {
     if (!hasFileList)
         return;
@@ -24,13 +31,31 @@ void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop&
                 list.add(path);
                 continue;
             }
-            std::vector<std::string> folders{path + "/"};
-            DesktopWalkEvents events(desktop);
-            GetSubDirectories2016(folders, layer, events);
-            AddScannedFiles(folders, "*.*", list, layer, nullptr, [&] { desktop.yieldToEvents(); });
+            walkLayer([&](FolderLayer& folderLayer) {
+                std::vector<std::string> folders{path + "/"};
+                DesktopWalkEvents events(desktop);
+                GetSubDirectories2016(folders, folderLayer, events);
+                AddScannedFiles(folders, kDropPattern, list, folderLayer, nullptr, [&] { desktop.yieldToEvents(); });
+            });
         } catch (...) {
         }
     }
+}
+
+}  // namespace
+
+void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list)
+{
+    drop(paths, hasFileList, desktop, list, systemFolderLayer(), [&](const auto& walk) {
+        SingleReadFolderLayer folderLayer(std::string(kDropPattern), defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
+        walk(folderLayer);
+    });
+}
+
+void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
+    FolderLayer& layer)
+{
+    drop(paths, hasFileList, desktop, list, layer, [&](const auto& walk) { walk(layer); });
 }
 
 }  // namespace qv

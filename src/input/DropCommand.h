@@ -20,8 +20,12 @@ bool dragOverAccepts(bool hasFileList);
 // dropped. A path that can no longer be examined (deleted since the drag
 // began) is skipped. Shows no dialog and never changes the pointer; the walk
 // yields to the event loop and its failures show its own error report. Nothing
-// happens when the data holds no file list.
+// happens when the data holds no file list. Folders are read from the real
+// file system once each (SingleReadFolderLayer).
+void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list);
+
+// The same through the given file layer.
 void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
-    FolderLayer& layer = systemFolderLayer());
+    FolderLayer& layer);
 
 }  // namespace qv

@@ -1,13 +1,19 @@
 #include "FolderScanCommand.h"
 
+#include <memory>
 #include <vector>
 
 #include "AddFolder.h"
 #include "ErrorTrap.h"
+#include "SingleReadFolderLayer.h"
 
 namespace qv {
 
-void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list, FolderLayer& layer)
+namespace {
+
+// The command; `layerFor(pattern)` gives the file layer for the walk.
+template <typename LayerFor>
+void scan(Desktop& desktop, Settings& settings, ReportList& list, LayerFor&& layerFor)
 {
     ErrorTrap trap(desktop, std::string(kFolderScanLocation));
     std::string extension;
@@ -24,6 +30,8 @@ void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list,
     trap.run(333, [&] { lastFolder = folder; });
     trap.run(334, [&] { settings.write("LastFolder", lastFolder); });
 
+    const std::string pattern = "*." + extension;
+    FolderLayer& layer = layerFor(pattern);
     trap.run(110, [&] { desktop.setPointer(Pointer::Busy); });
     std::vector<std::string> folders;
     trap.run(112, [&] { folders.push_back(folder + "/"); });
@@ -31,8 +39,24 @@ void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list,
         DesktopWalkEvents events(desktop);
         GetSubDirectories2016(folders, layer, events);
     });
-    AddScannedFiles(folders, "*." + extension, list, layer, &trap, [&] { desktop.yieldToEvents(); });
+    AddScannedFiles(folders, pattern, list, layer, &trap, [&] { desktop.yieldToEvents(); });
     trap.run(132, [&] { desktop.setPointer(Pointer::Default); });
+}
+
+}  // namespace
+
+void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list)
+{
+    std::unique_ptr<SingleReadFolderLayer> layer;
+    scan(desktop, settings, list, [&](const std::string& pattern) -> FolderLayer& {
+        layer = std::make_unique<SingleReadFolderLayer>(pattern, defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
+        return *layer;
+    });
+}
+
+void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list, FolderLayer& layer)
+{
+    scan(desktop, settings, list, [&](const std::string&) -> FolderLayer& { return layer; });
 }
 
 }  // namespace qv

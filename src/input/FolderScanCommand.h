@@ -18,7 +18,10 @@ inline constexpr std::string_view kFolderScanPrompt = "Please select folder:";
 // `list`, with the busy pointer shown while it walks. Cancelling the dialog
 // changes nothing else. Failures show the error report and the command goes
 // on. Yields to the event loop while it walks, so `list` may change meanwhile.
-void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list,
-    FolderLayer& layer = systemFolderLayer());
+// Folders are read from the real file system once each (SingleReadFolderLayer).
+void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list);
+
+// The same through the given file layer.
+void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list, FolderLayer& layer);
 
 }  // namespace qv

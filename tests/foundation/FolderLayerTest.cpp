@@ -60,15 +60,7 @@ protected:
 
 TEST_F(SystemLayer, ListsFilesSortedWithHiddenButNoFoldersOrSpecialFiles)
 {
-    dir.write("b.vcf", "x");
-    dir.write("A.VCF", "x");
-    dir.write(".hidden.vcf", "x");
-    dir.write("notes.txt", "x");
-    fs::create_directory(at("folder.vcf"));
-    ASSERT_EQ(::mkfifo(at("pipe.vcf").c_str(), 0644), 0);
-    fs::create_symlink("b.vcf", at("link.vcf"));
-    fs::create_symlink("missing.vcf", at("dangling.vcf"));
-    fs::create_directory_symlink("folder.vcf", at("dirlink.vcf"));
+    dir.writeEntriesOfEveryKind();
 
     std::vector<FileEntry> files;
     layer.listFiles(dir.path().string(), "*.vcf", files);
@@ -192,71 +184,6 @@ TEST_F(SystemLayer, OpenableFileTest)
     EXPECT_TRUE(layer.exists(file));
     EXPECT_TRUE(layer.exists(dir.path().string()));
     EXPECT_FALSE(layer.exists(at("missing")));
-}
-
-}  // namespace
-}  // namespace qv
-
-namespace qv {
-namespace {
-
-// Lists a folder's files with every field, to compare two layers' answers.
-std::string describeFiles(FolderLayer& layer, const std::string& folder, std::string_view pattern)
-{
-    std::vector<FileEntry> files;
-    layer.listFiles(folder, pattern, files);
-    std::string out;
-    for (const auto& f : files)
-        out += f.name + " " + std::to_string(f.attributes) + "\n";
-    return out;
-}
-
-// The walk's reading of a folder keeps its files, for one listing.
-TEST_F(SystemLayer, SingleReadKeepsTheFilesOfTheWalkedFolderForOneListing)
-{
-    dir.write("b.vcf", "x");
-    dir.write("A.VCF", "x");
-    ASSERT_EQ(::chmod(dir.write(".ro.vcf", "x").c_str(), 0444), 0);
-    dir.write(".hidden.vcf", "x");
-    dir.write("notes.txt", "x");
-    fs::create_directory(at("folder.vcf"));
-    ASSERT_EQ(::mkfifo(at("pipe.vcf").c_str(), 0644), 0);
-    fs::create_symlink("b.vcf", at("link.vcf"));
-    fs::create_symlink("missing.vcf", at("dangling.vcf"));
-    fs::create_directory_symlink("folder.vcf", at("dirlink.vcf"));
-    const std::string root = dir.path().string();
-
-    SingleReadFolderLayer single("*.vcf");
-    std::vector<std::string> singleNames;
-    std::vector<std::string> plainNames;
-    single.listSubfolders(root + "/", singleNames);
-    layer.listSubfolders(root + "/", plainNames);
-    EXPECT_EQ(singleNames, plainNames);
-
-    // Taken from the walk's reading: a file made since does not show.
-    const std::string expected = describeFiles(layer, root, "*.vcf");
-    dir.write("later.vcf", "x");
-    EXPECT_EQ(describeFiles(single, root, "*.vcf"), expected);
-    // Taken once: the next listing reads the folder again.
-    EXPECT_EQ(describeFiles(single, root, "*.vcf"), describeFiles(layer, root, "*.vcf"));
-    EXPECT_NE(describeFiles(single, root, "*.vcf"), expected);
-    // Another pattern, or a folder the walk did not read, is read afresh.
-    single.listSubfolders(root + "/", singleNames);
-    EXPECT_EQ(describeFiles(single, root, "*.*"), describeFiles(layer, root, "*.*"));
-    EXPECT_EQ(describeFiles(single, at("folder.vcf"), "*.vcf"), "");
-}
-
-TEST_F(SystemLayer, SingleReadListingFailuresAreThoseOfTheWalk)
-{
-    SingleReadFolderLayer single("*.vcf");
-    std::vector<std::string> names;
-    try {
-        single.listSubfolders(at("missing") + "/", names);
-        ADD_FAILURE() << "a missing folder was listed";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), kPathNotFound);
-    }
-    EXPECT_EQ(describeFiles(single, at("missing"), "*.vcf"), "");
 }
 
 }  // namespace

@@ -85,25 +85,29 @@ TEST_F(Collect, ReadingEachFolderOnceFindsWhatTheWalkAndListingFind)
     tree.file("locked/l.vcf");
     ASSERT_EQ(::chmod((tree.root + "/locked").c_str(), 0700), 0);
 
-    const auto scan = [&](bool allFiles, bool singleRead) {
+    // helpers < 0: the plain layer, which reads every folder twice.
+    const auto scan = [&](bool allFiles, int helpers) {
         std::string out;
         FolderErrorHandler note = [&](const std::string& path, const std::string& description) {
             out += "error " + path + ": " + description + "\n";
         };
         SystemFolderLayer plain;
-        const auto files
-            = singleRead ? collectFolderFiles(tree.root, allFiles, note) : collectFolderFiles(tree.root, allFiles, note, plain);
+        const auto files = helpers >= 0 ? collectFolderFiles(tree.root, allFiles, note, static_cast<unsigned>(helpers))
+                                        : collectFolderFiles(tree.root, allFiles, note, plain);
         for (const auto& path : files)
             out += path + "\n";
         return out;
     };
     for (const bool allFiles : {false, true}) {
-        const std::string plain = scan(allFiles, false);
+        const std::string plain = scan(allFiles, -1);
         EXPECT_NE(plain.find("deep.vcf"), std::string::npos);
-        EXPECT_EQ(scan(allFiles, true), plain) << "all files: " << allFiles;
-        const std::string plainAsNobody = test::runAsNobody([&] { return scan(allFiles, false); });
+        const std::string plainAsNobody = test::runAsNobody([&] { return scan(allFiles, -1); });
         EXPECT_NE(plainAsNobody, plain);
-        EXPECT_EQ(test::runAsNobody([&] { return scan(allFiles, true); }), plainAsNobody) << "all files: " << allFiles;
+        for (const int helpers : {0, 1, 3}) {
+            EXPECT_EQ(scan(allFiles, helpers), plain) << "all files: " << allFiles << ", helpers: " << helpers;
+            EXPECT_EQ(test::runAsNobody([&] { return scan(allFiles, helpers); }), plainAsNobody)
+                << "all files: " << allFiles << ", helpers: " << helpers;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::test {
@@ -42,6 +43,20 @@ std::string TempDir::write(const std::string& relative, std::string_view bytes) 
     if (!out)
         throw std::runtime_error("cannot write " + p.string());
     return p.string();
+}
+
+void TempDir::writeEntriesOfEveryKind() const
+{
+    write("b.vcf", "x");
+    write("A.VCF", "x");
+    write(".hidden.vcf", "x");
+    write("notes.txt", "x");
+    fs::create_directory(m_path / "folder.vcf");
+    if (::mkfifo((m_path / "pipe.vcf").c_str(), 0644) != 0)
+        throw std::runtime_error("cannot make a pipe in " + m_path.string());
+    fs::create_symlink("b.vcf", m_path / "link.vcf");
+    fs::create_symlink("missing.vcf", m_path / "dangling.vcf");
+    fs::create_directory_symlink("folder.vcf", m_path / "dirlink.vcf");
 }
 
 }  // namespace qv::test

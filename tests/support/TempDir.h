@@ -19,6 +19,12 @@ public:
     // returns its full path.
     std::string write(const std::string& relative, std::string_view bytes) const;
 
+    // Fills the folder with one entry of every kind a "*.vcf" listing must
+    // tell apart: b.vcf, A.VCF, .hidden.vcf, notes.txt, a folder folder.vcf,
+    // a pipe pipe.vcf, a link link.vcf to b.vcf, a dangling link dangling.vcf
+    // and a link dirlink.vcf to the folder.
+    void writeEntriesOfEveryKind() const;
+
 private:
     std::filesystem::path m_path;
 };

@@ -6,6 +6,8 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -42,6 +44,41 @@ TYPED_TEST(ReportListModelTest, KeepsTheListContractOneBased)
     EXPECT_EQ(list.count(), 0u);
     list.clear(); // clearing an empty list is harmless
     EXPECT_EQ(list.columnCount(), 1u) << "clearing keeps the column";
+}
+
+// Entries added in a batch are read at once but announced to the views in one
+// insertion; any other change announces the waiting ones first, so the views
+// (and the model tester) stay in step.
+TYPED_TEST(ReportListModelTest, DeferredEntriesAreReadAtOnceAndAnnouncedInOneBatch)
+{
+    auto& list = this->model;
+    list.addColumn("Entries", 0);
+    const std::vector<std::pair<const char*, std::function<void(TypeParam&)>>> changes {
+        { "flush", [](TypeParam& m) { m.flushAdded(); } },
+        { "add", [](TypeParam& m) { m.add("5"); } },
+        { "remove a waiting entry", [](TypeParam& m) { m.remove(3); } },
+        { "set a waiting text", [](TypeParam& m) { m.setText(4, "x"); } },
+        { "clear", [](TypeParam& m) { m.clear(); } },
+    };
+    for (const auto& [name, change] : changes) {
+        list.clear();
+        list.add("1");
+        QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+        for (const char* text : { "2", "3", "4" })
+            list.addDeferred(text);
+        EXPECT_EQ(list.count(), 4u) << name << ": reads see waiting entries";
+        EXPECT_EQ(list.text(4), "4") << name;
+        EXPECT_EQ(list.rowCount(), 1) << name << ": views do not yet";
+        change(list);
+        EXPECT_EQ(list.rowCount(), static_cast<int>(list.count())) << name;
+        if (std::string(name) == "flush") {
+            ASSERT_EQ(inserted.count(), 1) << "one insertion for the batch";
+            EXPECT_EQ(inserted.at(0).at(1).toInt(), 1);
+            EXPECT_EQ(inserted.at(0).at(2).toInt(), 3);
+            list.flushAdded();
+            EXPECT_EQ(inserted.count(), 1) << "nothing waiting: no signal";
+        }
+    }
 }
 
 TYPED_TEST(ReportListModelTest, KeepsTheBytesAndShowsThemDecoded)
