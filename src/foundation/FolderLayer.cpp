@@ -22,15 +22,6 @@ constexpr unsigned char upperAscii(unsigned char c)
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-// The last component of a path, trailing separators ignored.
-std::string_view lastName(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 bool lessIgnoringCase(std::string_view a, std::string_view b)
@@ -82,24 +73,13 @@ std::optional<PathInfo> SystemFolderLayer::inspect(const std::string& path)
     struct stat st {};
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
-    PathInfo info;
-    const std::string_view name = lastName(path);
-    info.isRoot = path.find_first_not_of('/') == std::string::npos;
-    if (hiddenName(name))
-        info.attributes |= kAttrHidden;
     if (S_ISLNK(st.st_mode)) {
-        info.attributes |= kAttrReparsePoint;
         struct stat target {};
-        if (::stat(path.c_str(), &target) == 0) {
-            info.attributes |= typeAttributes(target.st_mode);
-            st = target;
-        }
-    } else {
-        info.attributes |= typeAttributes(st.st_mode);
+        if (::stat(path.c_str(), &target) != 0)
+            return describePath(path, nullptr, st);  // dangling: the link alone
+        return describePath(path, &target, st);
     }
-    info.device = static_cast<std::uint64_t>(st.st_dev);
-    info.inode = static_cast<std::uint64_t>(st.st_ino);
-    return info;
+    return describePath(path, &st, st);
 }
 
 void SystemFolderLayer::listSubfolders(const std::string& folder, std::vector<std::string>& names)

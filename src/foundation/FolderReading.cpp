@@ -44,6 +44,35 @@ int typeAttributes(mode_t mode)
     return attributes;
 }
 
+namespace {
+
+// The last component of a path, trailing separators ignored.
+std::string_view lastName(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+PathInfo describePath(std::string_view path, const struct stat* target, const struct stat& own)
+{
+    PathInfo info;
+    info.isRoot = path.find_first_not_of('/') == std::string_view::npos;
+    if (hiddenName(lastName(path)))
+        info.attributes |= kAttrHidden;
+    if (S_ISLNK(own.st_mode))
+        info.attributes |= kAttrReparsePoint;
+    const struct stat& named = target ? *target : own;
+    if (target)
+        info.attributes |= typeAttributes(target->st_mode);
+    info.device = static_cast<std::uint64_t>(named.st_dev);
+    info.inode = static_cast<std::uint64_t>(named.st_ino);
+    return info;
+}
+
 void sortNames(std::vector<std::string>& names)
 {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -27,6 +28,11 @@ bool hiddenName(std::string_view name);
 // Directory, archive (regular file) and read-only attributes of a mode.
 int typeAttributes(mode_t mode);
 
+// What inspect() tells of `path`: `own` is its own status (lstat), `target`
+// the status of what it names (the same for anything but a link; nullptr for
+// a dangling link).
+PathInfo describePath(std::string_view path, const struct stat* target, const struct stat& own);
+
 // Sorted as listings promise (lessIgnoringCase).
 void sortNames(std::vector<std::string>& names);
 void sortFiles(std::vector<FileEntry>& files);
@@ -36,6 +42,8 @@ void sortFiles(std::vector<FileEntry>& files);
 class DirStream {
 public:
     explicit DirStream(const std::string& folder);
+    // Takes over a folder the caller opened for reading.
+    explicit DirStream(int openFolder) : m_fd(openFolder) {}
     ~DirStream();
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;

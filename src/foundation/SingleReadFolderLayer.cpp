@@ -7,6 +7,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -177,6 +179,38 @@ SingleReadFolderLayer::~SingleReadFolderLayer()
         helper.join();
     for (const CheckPtr& check : m_shared->waiting)
         check->closeFolder();
+    if (m_inspectedFd >= 0)
+        ::close(m_inspectedFd);
+}
+
+int SingleReadFolderLayer::takeInspected(const std::string& path)
+{
+    int fd = -1;
+    if (m_inspectedFd >= 0 && path == m_inspectedPath)
+        fd = m_inspectedFd;
+    else if (m_inspectedFd >= 0)
+        ::close(m_inspectedFd);
+    m_inspectedFd = -1;
+    m_inspectedPath.clear();
+    return fd;
+}
+
+std::optional<PathInfo> SingleReadFolderLayer::inspect(const std::string& path)
+{
+    (void)takeInspected({});
+    if (path.size() > 1 && path.back() == '/') {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            m_inspectedFd = fd;
+            m_inspectedPath = path;
+            return describePath(path, &st, st);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Not a folder, or one that cannot be opened: as the system layer does.
+    return SystemFolderLayer::inspect(path);
 }
 
 void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vector<std::string>& names)
@@ -188,7 +222,8 @@ void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vecto
         key.pop_back();
     const bool noteFiles = !key.empty() && key != "/";
     auto check = std::make_shared<FileCheck>();
-    DirStream dir(folder);  // nothing between the opening and its errno
+    const int inspected = takeInspected(folder);
+    DirStream dir = inspected >= 0 ? DirStream(inspected) : DirStream(folder);  // nothing between the opening and its errno
     readSubfolders(dir, names, [&](const dirent64& entry) {
         if (noteFiles && mayBeFile(entry.d_type) && !isDotOrDotDot(entry.d_name)
             && matchesWildcard(entry.d_name, m_pattern))

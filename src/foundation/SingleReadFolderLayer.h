@@ -33,14 +33,23 @@ public:
     SingleReadFolderLayer(const SingleReadFolderLayer&) = delete;
     SingleReadFolderLayer& operator=(const SingleReadFolderLayer&) = delete;
 
+    // A folder path that ends in "/" is examined by opening the folder (the
+    // system follows a link there either way, as a status call would); the
+    // listing of the same folder that the walk makes next reuses it.
+    std::optional<PathInfo> inspect(const std::string& path) override;
     void listSubfolders(const std::string& folder, std::vector<std::string>& names) override;
     void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
         const std::function<void()>& tick = {}) override;
 
 private:
+    // Gives the open folder `path` away (-1 when another or none is open).
+    int takeInspected(const std::string& path);
+
     struct Shared;
     std::string m_pattern;
     std::function<void()> m_tick;
+    std::string m_inspectedPath;  // the folder inspect() left open
+    int m_inspectedFd = -1;
     std::unique_ptr<Shared> m_shared;
 };
 
