@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +37,11 @@ struct FileCheck {
     std::vector<FileEntry> files;
     std::exception_ptr failure;
     State state = State::Waiting;
+
+    FileCheck() = default;
+    ~FileCheck() { closeFolder(); }
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
 
     void note(const dirent64& entry)
     {
@@ -100,7 +105,7 @@ struct SingleReadFolderLayer::Shared {
                 --sleepingHelpers;
             }
             if (closing)
-                return;  // checks still waiting are closed by the layer
+                return;  // checks still waiting go with the layer
             CheckPtr check = takeOldest();
             runTaken(lock, *check, {});
             if (takerSleeping)
@@ -177,8 +182,7 @@ SingleReadFolderLayer::~SingleReadFolderLayer()
     m_shared->queued.notify_all();
     for (std::thread& helper : m_shared->helpers)
         helper.join();
-    for (const CheckPtr& check : m_shared->waiting)
-        check->closeFolder();
+    // Checks still waiting close their folders as they go.
     if (m_inspectedFd >= 0)
         ::close(m_inspectedFd);
 }
