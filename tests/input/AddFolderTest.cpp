@@ -9,11 +9,19 @@
 #include "MemoryReportList.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
+#include "SingleReadFolderLayer.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The real layer Scan::run walks through when it is given none: the plain one
+// (each folder read twice), or the one that reads each folder once, with its
+// files tested on the walking thread or on helpers. The FolderWalk cases run
+// with each; the answers must not differ.
+enum class Walker { Plain, SingleRead, SingleReadWithHelpers };
+Walker g_walker = Walker::Plain;
 
 // Walks and scans a folder as the folder scan does, with the given pattern.
 struct Scan {
@@ -29,10 +37,37 @@ struct Scan {
         ErrorTrap trap(desktop, "in test ");
         AddScannedFiles(folders, pattern, list, layer, &trap, [&] { desktop.yieldToEvents(); });
     }
-    void run(const std::string& root, std::string_view pattern = "*.vcf") { run(root, systemFolderLayer(), pattern); }
+    void run(const std::string& root, std::string_view pattern = "*.vcf")
+    {
+        if (g_walker == Walker::Plain) {
+            run(root, systemFolderLayer(), pattern);
+            return;
+        }
+        SingleReadFolderLayer layer(std::string(pattern), g_walker == Walker::SingleReadWithHelpers ? 2 : 0);
+        run(root, layer, pattern);
+    }
 };
 
-TEST(FolderWalk, BreadthFirstLevelByLevelGroupedByParent)
+class FolderWalk : public ::testing::TestWithParam<Walker> {
+protected:
+    void SetUp() override { g_walker = GetParam(); }
+    void TearDown() override { g_walker = Walker::Plain; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Layers, FolderWalk,
+    ::testing::Values(Walker::Plain, Walker::SingleRead, Walker::SingleReadWithHelpers), [](const auto& testInfo) {
+        switch (testInfo.param) {
+        case Walker::Plain:
+            return std::string("Plain");
+        case Walker::SingleRead:
+            return std::string("SingleRead");
+        case Walker::SingleReadWithHelpers:
+            break;
+        }
+        return std::string("SingleReadWithHelpers");
+    });
+
+TEST_P(FolderWalk, BreadthFirstLevelByLevelGroupedByParent)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -54,7 +89,7 @@ TEST(FolderWalk, BreadthFirstLevelByLevelGroupedByParent)
     EXPECT_GT(scan.desktop.yields, 0);
 }
 
-TEST(FolderWalk, FileFiltersOfTheScan)
+TEST_P(FolderWalk, FileFiltersOfTheScan)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -72,7 +107,7 @@ TEST(FolderWalk, FileFiltersOfTheScan)
     EXPECT_EQ(scan.list.texts(), tree.entries({".readonly.vcf", "a.vcf", "B.VCF", "bytes\xff.vcf", "new\nline.vcf"}));
 }
 
-TEST(FolderWalk, StarDotStarTakesEveryFile)
+TEST_P(FolderWalk, StarDotStarTakesEveryFile)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -167,7 +202,7 @@ TEST(PathLimitCharacters, CountsCharactersNotBytes)
     EXPECT_EQ(scan.list.texts(), tree.entries({name + "/" + name + "/below/f.vcf"}));
 }
 
-TEST(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
+TEST_P(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
 {
     test::ScanTree tree;
     std::string relative;
@@ -184,7 +219,7 @@ TEST(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
-TEST(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
+TEST_P(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
 {
     for (const int attributes : {22, 1046}) {
         test::ScanTree tree;
@@ -200,7 +235,7 @@ TEST(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
     }
 }
 
-TEST(FolderWalk, ChosenFolderWithRefusedAttributesKeepsItsOwnFiles)
+TEST_P(FolderWalk, ChosenFolderWithRefusedAttributesKeepsItsOwnFiles)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -212,7 +247,7 @@ TEST(FolderWalk, ChosenFolderWithRefusedAttributesKeepsItsOwnFiles)
     EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf"}));
 }
 
-TEST(FolderWalk, OtherAttributeSumsAreWalked)
+TEST_P(FolderWalk, OtherAttributeSumsAreWalked)
 {
     test::ScanTree tree;
     tree.file("sub/s.vcf");
@@ -253,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, ListingFailure,
         ListingFailureCase{"PathNotFound", kPathNotFound, false}, ListingFailureCase{"OtherFailure", 5, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
+TEST_P(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -266,7 +301,7 @@ TEST(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
-TEST(FolderWalk, FolderWithoutPermissionIsLeftOutForAnUnprivilegedUser)
+TEST_P(FolderWalk, FolderWithoutPermissionIsLeftOutForAnUnprivilegedUser)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -287,7 +322,7 @@ TEST(FolderWalk, FolderWithoutPermissionIsLeftOutForAnUnprivilegedUser)
     EXPECT_EQ(result, tree.entry("a.vcf") + "\n" + tree.entry("open/o.vcf") + "\nreports:0");
 }
 
-TEST(FolderWalk, LinkCyclesWalkEachFolderOnce)
+TEST_P(FolderWalk, LinkCyclesWalkEachFolderOnce)
 {
     test::ScanTree tree;
     tree.file("f.vcf");
@@ -302,7 +337,7 @@ TEST(FolderWalk, LinkCyclesWalkEachFolderOnce)
     EXPECT_EQ(scan.list.texts(), tree.entries({"f.vcf", "a/g.vcf"}));
 }
 
-TEST(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
+TEST_P(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
 {
     test::ScanTree outside;
     outside.file("o.vcf");
@@ -316,7 +351,7 @@ TEST(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
     EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "l1/o.vcf"}));
 }
 
-TEST(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
+TEST_P(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -335,7 +370,7 @@ TEST(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
-TEST(FolderWalk, ScanningTwiceAddsEveryFileTwice)
+TEST_P(FolderWalk, ScanningTwiceAddsEveryFileTwice)
 {
     test::ScanTree tree;
     tree.file("a.vcf");
@@ -345,7 +380,7 @@ TEST(FolderWalk, ScanningTwiceAddsEveryFileTwice)
     EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "a.vcf"}));
 }
 
-TEST(FolderWalk, RootFolderGivesSingleSeparatorAfterRoot)
+TEST_P(FolderWalk, RootFolderGivesSingleSeparatorAfterRoot)
 {
     // "/" + "/" as the folder list item: the file paths are tidied.
     std::vector<std::string> folders{"//"};
