@@ -32,7 +32,11 @@ public:
     bool checked(std::size_t) const override { return true; }
     void add(const std::string& text) override { m_paths.push_back(text); }
     void addDeferred(std::string_view text) override { m_paths.emplace_back(text); }
-    void remove(std::size_t index) override { m_paths.erase(m_paths.begin() + static_cast<std::ptrdiff_t>(index - 1)); }
+    void remove(std::size_t index) override
+    {
+        (void)m_paths.at(index - 1);  // throws for a position out of range
+        m_paths.erase(m_paths.begin() + static_cast<std::ptrdiff_t>(index - 1));
+    }
     void clear() override { m_paths.clear(); }
     std::size_t selectedIndex() const override { return 0; }
 
