@@ -25,6 +25,9 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
 
 std::string commandLinePath(const std::string& path, const std::string& workingFolder)
 {
+    // An empty argument names nothing; it must not become the working folder.
+    if (path.empty())
+        return path;
     const std::string whole = path.starts_with('/') ? path : workingFolder + "/" + path;
     std::string tidy;
     std::size_t start = 0;

@@ -23,7 +23,8 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args);
 
 // A path given on the command line made absolute against workingFolder, with
 // "." components and repeated or trailing "/" removed. ".." is kept: cutting
-// it would be wrong when the folder before it is a link.
+// it would be wrong when the folder before it is a link. The empty path stays
+// empty (a drop skips it).
 std::string commandLinePath(const std::string& path, const std::string& workingFolder);
 
 const char* windowUsageText();

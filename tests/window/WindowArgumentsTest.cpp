@@ -68,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLinePathTable,
         PathCase { "TrailingSlashOfFolder", "work/", "/home/user/cards/work" },
         PathCase { "RepeatedSlashes", "//srv//in///", "/srv/in" },
         PathCase { "DotDotKeptForLinks", "../other/a.vcf", "/home/user/cards/../other/a.vcf" },
-        PathCase { "Root", "/", "/" }, PathCase { "Dot", ".", "/home/user/cards" },
+        PathCase { "EmptyNamesNothing", "", "" }, PathCase { "Root", "/", "/" },
+        PathCase { "Dot", ".", "/home/user/cards" },
         PathCase { "NameWithSpacesAndDots", "my card..vcf", "/home/user/cards/my card..vcf" }),
     [](const auto& row) { return std::string(row.param.name); });
 
