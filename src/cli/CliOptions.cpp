@@ -40,6 +40,7 @@ const char* usageText()
            "  --null              paths in --files-from lists are separated by NUL, not newlines\n"
            "  --all-files         in folders, read every file, not only *.vcf (folders are walked breadth-first)\n"
            "  --help              show this help\n"
+           "  --version           show the version\n"
            "\n"
            "Exit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.\n";
 }
@@ -106,6 +107,9 @@ std::optional<CliOptions> parseArguments(const std::vector<std::string>& args, s
         };
         if (name == "--help" || name == "-h") {
             if (!flag(options.help))
+                return std::nullopt;
+        } else if (name == "--version") {
+            if (!flag(options.version))
                 return std::nullopt;
         } else if (name == "--dedup") {
             if (!flag(options.dedup))

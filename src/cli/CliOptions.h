@@ -15,6 +15,7 @@ struct CliOptions {
     bool dedup = false;
     bool allFiles = false;
     bool help = false;
+    bool version = false;
     bool nullSeparated = false;
     OutputFormat format = OutputFormat::Lines;
     std::string outputFile; // empty: standard output

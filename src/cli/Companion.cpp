@@ -4,6 +4,7 @@
 #include "Failure.h"
 #include "InputExpansion.h"
 #include "OrderedExtraction.h"
+#include "QuorvaneVersion.h"
 #include "RowWriters.h"
 
 #include <atomic>
@@ -109,6 +110,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const CliOptions& options = *parsed;
     if (options.help) {
         out << usageText();
+        return 0;
+    }
+    if (options.version) {
+        out << kProgram << ' ' << kVersion << '\n';
         return 0;
     }
     if (options.inputs.empty() && options.filesFrom.empty())

@@ -492,6 +492,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Form1::addAsDropped(const std::vector<std::string>& paths)
+{
+    dropPaths(paths, true, m_desktop, m_inputList);
+}
+
 // ---- commands still to come ----------------------------------------------
 
 void Form1::PushButton2_Click()

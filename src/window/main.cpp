@@ -1,15 +1,48 @@
+#include "DataFolder.h"
 #include "Form1.h"
 #include "QSettingsStore.h"
 #include "QtDesktop.h"
+#include "WindowArguments.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 int main(int argc, char* argv[])
 {
+    // --help and --version answer before the toolkit starts, so they work
+    // without a display.
+    const qv::WindowArguments early = qv::parseWindowArguments({ argv + 1, argv + argc });
+    if (early.help) {
+        std::fputs(qv::windowUsageText(), stdout);
+        return 0;
+    }
+    if (early.version) {
+        std::puts(qv::windowVersionText().c_str());
+        return 0;
+    }
+
     QApplication app(argc, argv);
+    // The toolkit has taken its own options out of argv; the rest is ours.
+    const qv::WindowArguments arguments = qv::parseWindowArguments({ argv + 1, argv + argc });
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help' for more information.\n", arguments.error.c_str());
+        return 2;
+    }
+    std::error_code noFolder;
+    const std::string workingFolder = std::filesystem::current_path(noFolder).string();
+    std::vector<std::string> paths;
+    for (const std::string& path : arguments.paths)
+        paths.push_back(noFolder ? path : qv::commandLinePath(path, workingFolder));
+
     qv::QtDesktop desktop;
     qv::QSettingsStore settings(qv::QSettingsStore::defaultPath());
-    qv::Form1 form(desktop, settings, QCoreApplication::applicationDirPath());
+    const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const QString dataFolder = QFile::decodeName(QByteArray::fromStdString(qv::dataFolder(programFolder)));
+    qv::Form1 form(desktop, settings, dataFolder);
     desktop.setWindow(&form);
     // Closing the window ends the program, even in the middle of a long command.
     QObject::connect(&form, &qv::Form1::closed, &app, [&desktop] {
@@ -19,5 +52,10 @@ int main(int argc, char* argv[])
     form.Form_Load();
     form.centreOnScreen();
     form.show();
+    // Paths from the command line (a file manager's "Open With") go into the
+    // input list once the event loop runs, as a drop would: a big folder is
+    // walked with the window already on screen and answering.
+    if (!paths.empty())
+        QTimer::singleShot(0, &form, [&form, paths] { form.addAsDropped(paths); });
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "AlignedTextExport.h"
 #include "CommaDelimitedExport.h"
+#include "QuorvaneVersion.h"
 
 #include "TempDir.h"
 
@@ -247,6 +248,17 @@ TEST_F(CompanionTest, HelpPrintsUsage)
     const Result r = runCli({ "--help" });
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: quorvane-cli"), std::string::npos);
+}
+
+// The version answers alone, without inputs; "--version=..." is refused like
+// any other flag given a value.
+TEST_F(CompanionTest, VersionPrintsNameAndProjectVersion)
+{
+    const Result r = runCli({ "--version" });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("quorvane-cli ") + kVersion + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(runCli({ "--version=1" }).status, 2);
 }
 
 // Many files of varied size give byte-identical output whatever the job count,

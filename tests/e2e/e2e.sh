@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The program as a user meets it: starts the real window on a virtual display
 # with settings in a throw-away folder, loads the sample files, extracts, copies
-# the results to the clipboard and reads the clipboard while the program runs.
+# the results to the clipboard and reads the clipboard while the program runs;
+# then starts it again with files and a folder on its command line, as a file
+# manager's "Open With" does, and extracts those.
 #
 #   e2e.sh BIN_DIR     (BIN_DIR holds quorvane, quorvane-cli and Samples)
 #
@@ -28,9 +30,10 @@ fi
 
 # ---- on the virtual display -------------------------------------------------------
 
+# On standard error: a failure inside $(...) must not be swallowed.
 fail() {
-  echo "FAILED: $*"
-  xdotool search --name '.' getwindowname %@ 2>/dev/null | sed 's/^/  window: /'
+  echo "FAILED: $*" >&2
+  xdotool search --name '.' getwindowname %@ 2>/dev/null | sed 's/^/  window: /' >&2
   [ -n "${program:-}" ] && kill "$program" 2>/dev/null
   exit 1
 }
@@ -73,21 +76,64 @@ click() { # x y (client area of the main window)
   xdotool mousemove --window "$main" --sync "$1" "$2" click 1
 }
 
-"$bin/quorvane" >"$HOME/quorvane.log" 2>&1 &
-program=$!
+# Starts the program with the given arguments and waits for its window.
+start_window() {
+  "$bin/quorvane" "$@" >"$HOME/quorvane.log" 2>&1 &
+  program=$!
+  main=
+  for ((i = 0; i < 200; i++)); do
+    main=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1)
+    [ -n "$main" ] && break
+    kill -0 "$program" 2>/dev/null || fail "the program ended at start: $(cat "$HOME/quorvane.log")"
+    sleep 0.1
+  done
+  [ -n "$main" ] || fail "no window titled Quorvane within 20 s"
+  sleep 0.5
+  if box=$(await_box 'Application Error' 1); then
+    fail "an error report at start"
+  fi
+}
 
-main=
-for ((i = 0; i < 200; i++)); do
-  main=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1)
-  [ -n "$main" ] && break
-  kill -0 "$program" 2>/dev/null || fail "the program ended at start: $(cat "$HOME/quorvane.log")"
-  sleep 0.1
-done
-[ -n "$main" ] || fail "no window titled Quorvane within 20 s"
-sleep 0.5
-if box=$(await_box 'Application Error' 1); then
-  fail "an error report at start"
-fi
+stop_window() {
+  kill "$program" 2>/dev/null
+  wait "$program" 2>/dev/null
+  program=
+}
+
+# Extracts, copies the results and prints the clipboard as the program serves it.
+extract_and_copy() {
+  # "Start Extracting Phone Numbers", then OK on "Done.".
+  click $(centre 120 5660 7800 405)
+  box=$(await_box Quorvane 20) || fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+  press "$box" Return
+  await_gone "$box" || fail 'the "Done." box did not close'
+
+  # "Copy Results To Clipboard", then OK on its confirmation.
+  click $(centre 120 9320 3840 405)
+  box=$(await_box Quorvane 10) || fail "no confirmation after Copy Results To Clipboard"
+  press "$box" Return
+  await_gone "$box" || fail "the confirmation did not close"
+
+  local copied=""
+  for ((i = 0; i < 30; i++)); do
+    copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r') && [ -n "$copied" ] && break
+    sleep 0.2
+  done
+  kill -0 "$program" 2>/dev/null || fail "the program ended early"
+  [ -n "$copied" ] || fail "the clipboard is empty"
+  echo "$copied"
+}
+
+same_rows() { # expected copied what
+  if [ "$2" != "$1" ]; then
+    diff <(echo "$1") <(echo "$2") | head -20 >&2
+    fail "$3: the clipboard rows differ from the companion's rows (diff above: < expected, > copied)"
+  fi
+}
+
+# ---- an ordinary start: the samples ----------------------------------------------
+
+start_window
 
 # "Load Sample/Example Files", then No to opening the samples folder.
 click $(centre 4080 3260 3840 405)
@@ -95,39 +141,34 @@ box=$(await_box Quorvane 10) || fail "no question after Load Sample/Example File
 press "$box" alt+n
 await_gone "$box" || fail "the question did not close"
 
-# "Start Extracting Phone Numbers", then OK on "Done.".
-click $(centre 120 5660 7800 405)
-box=$(await_box Quorvane 20) || fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
-press "$box" Return
-await_gone "$box" || fail 'the "Done." box did not close'
-
-# "Copy Results To Clipboard", then OK on its confirmation.
-click $(centre 120 9320 3840 405)
-box=$(await_box Quorvane 10) || fail "no confirmation after Copy Results To Clipboard"
-press "$box" Return
-await_gone "$box" || fail "the confirmation did not close"
-
-# The clipboard is served by the running program.
-copied=""
-for ((i = 0; i < 30; i++)); do
-  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r') && [ -n "$copied" ] && break
-  sleep 0.2
-done
-kill -0 "$program" 2>/dev/null || fail "the program ended early"
-[ -n "$copied" ] || fail "the clipboard is empty"
+copied=$(extract_and_copy) || exit 1
 
 # The same samples through the companion with the first-start lengths 10 and 11.
 expected=$("$bin/quorvane-cli" --lengths 10,11 "$bin/Samples") || fail "the companion failed on the samples"
 # Same rows in the same order: the samples are listed, and read, in the order
 # of the samples folder, as the companion walks it.
-if [ "$copied" != "$expected" ]; then
-  diff <(echo "$expected") <(echo "$copied") | head -20
-  fail "the clipboard rows differ from the companion's rows (diff above: < expected, > copied)"
-fi
+same_rows "$expected" "$copied" "samples"
 rows=$(wc -l <<<"$copied")
 [ "$rows" -gt 0 ] || fail "no rows"
+stop_window
 
-kill "$program" 2>/dev/null
-wait "$program" 2>/dev/null
-echo "PASSED: $rows rows reached the clipboard"
+# ---- Open With: files and a folder on the command line ---------------------------
+
+# As a file manager starts it (Exec=quorvane %F): a file, a folder (walked, every
+# file taken, as a drop takes it), another file; names with blanks.
+cards="$HOME/open with"
+mkdir -p "$cards/folder/sub"
+cp "$bin/Samples/family-v30-okafor.vcf" "$cards/first card.vcf"
+cp "$bin/Samples/family-v40-lindqvist.vcf" "$cards/folder/"
+printf 'TEL:555-201-4477\nTEL:(555) 777-1212 x\n' >"$cards/folder/sub/notes.txt"
+cp "$bin/Samples/family-v21-westbrook.vcf" "$cards/last.vcf"
+start_window "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf"
+opened=$(extract_and_copy) || exit 1
+expected=$("$bin/quorvane-cli" --all-files --lengths 10,11 "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf") ||
+  fail "the companion failed on the opened files"
+same_rows "$expected" "$opened" "Open With"
+grep -q 5552014477 <<<"$opened" || fail "Open With: the folder's non-vCard file was not read"
+stop_window
+
+echo "PASSED: $rows sample rows and $(wc -l <<<"$opened") opened rows reached the clipboard"
 exit 0

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The window program's command line: quorvane [--help] [--version] [PATH...].
+// The paths (files and folders) are put into the input list as if they had
+// been dropped onto it. "--" ends the options; "-" alone is a path.
+struct WindowArguments {
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> paths; // in command-line order, as given
+    std::string error; // the first unknown option, described; empty when none
+};
+
+// Reads the arguments (without the program name). Every argument is looked
+// at, so --help and --version are found even behind an unknown option (the
+// toolkit's own options, such as -platform, are unknown here until the
+// toolkit has taken them out).
+WindowArguments parseWindowArguments(const std::vector<std::string>& args);
+
+// A path given on the command line made absolute against workingFolder, with
+// "." components and repeated or trailing "/" removed. ".." is kept: cutting
+// it would be wrong when the folder before it is a link. The empty path stays
+// empty (a drop skips it).
+std::string commandLinePath(const std::string& path, const std::string& workingFolder);
+
+const char* windowUsageText();
+
+// "quorvane <version>"
+std::string windowVersionText();
+
+} // namespace qv
