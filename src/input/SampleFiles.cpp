@@ -27,8 +27,7 @@ void appendCode(std::string& out, unsigned code)
 
 // The shared walk of the scramble pair; `shift` maps (code, key code) to the
 // new code, both within 1 to 255.
-template <class Shift>
-std::string shiftText(std::string_view text, std::string_view key, Desktop* desktop, Shift shift)
+template <class Shift> std::string shiftText(std::string_view text, std::string_view key, Desktop* desktop, Shift shift)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -51,7 +50,7 @@ std::string shiftText(std::string_view text, std::string_view key, Desktop* desk
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view sampleListKey()
 {
@@ -95,8 +94,8 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
     settings.write("Snapshot", ScrambleText(joined, sampleListKey(), desktop));
 }
 
-void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
-    FolderLayer& layer)
+void LoadSampleFiles(
+    ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder, FolderLayer& layer)
 {
     const std::string recorded = UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop);
     std::size_t start = 0;
@@ -113,11 +112,11 @@ void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, con
         desktop.openFolder(samplesFolder(programFolder) + "/");
 }
 
-void loadSampleFilesCommand(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
-    FolderLayer& layer)
+void PushButton11_Click(
+    Desktop& desktop, Settings& settings, ReportList& list, const std::string& programFolder, FolderLayer& layer)
 {
     ErrorTrap trap(desktop, std::string(kLoadSamplesLocation));
     trap.run(100, [&] { LoadSampleFiles(list, desktop, settings, programFolder, layer); });
 }
 
-}  // namespace qv
+} // namespace qv
