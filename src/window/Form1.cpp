@@ -280,7 +280,7 @@ void Form1::setDesignColours(const QColor& colour)
 QCheckBox* Form1::box(int index) const
 {
     if (index < 0 || index >= OptionBoxes::kCount)
-        throw Failure(340, "Control array element '" + std::to_string(index) + "' doesn't exist");
+        throw Failure(Errc::ControlArrayElement, "Control array element '" + std::to_string(index) + "' doesn't exist");
     return m_check1[static_cast<std::size_t>(index)];
 }
 
@@ -313,11 +313,12 @@ void Form1::ApplySkin()
 
     QFile file(skinPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(75, "The skin file " + skin + " could not be read: " + file.errorString().toStdString());
+        throw Failure(
+            Errc::PathFileAccess, "The skin file " + skin + " could not be read: " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     const QString styleSheet = QString::fromUtf8(bytes);
     if (!isValidStyleSheet(styleSheet))
-        throw Failure(75, "The skin file " + skin + " is not a valid style sheet");
+        throw Failure(Errc::PathFileAccess, "The skin file " + skin + " is not a valid style sheet");
     setStyleSheet(styleSheet);
 }
 
@@ -332,7 +333,7 @@ void Form1::loadHandPointerImage(const std::string& path)
 {
     const std::optional<QCursor> hand = loadPointerImage(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!hand)
-        throw Failure(481, "Invalid picture: " + path);
+        throw Failure(Errc::InvalidPicture, "Invalid picture: " + path);
     setProperty(kHandCursorProperty, *hand);
 }
 
@@ -385,7 +386,7 @@ void Form1::setState(int index, int newState)
 {
     QCheckBox* check = box(index);
     if (newState < Unticked || newState > Greyed)
-        throw Failure(380, "Invalid property value");
+        throw Failure(Errc::InvalidPropertyValue);
     if (state(index) == newState)
         return; // setting the state a box already has stores nothing
     {

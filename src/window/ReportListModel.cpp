@@ -30,7 +30,7 @@ void ReportListModel::addColumn(const std::string& header, int widthTwips)
 void ReportListModel::setColumnWidthTwips(std::size_t column, int widthTwips)
 {
     if (column == 0 || column > m_widths.size())
-        throw Failure(35600, "Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
     m_widths[column - 1] = widthTwips;
     Q_EMIT columnWidthChanged(static_cast<int>(column - 1), widthTwips);
 }
@@ -48,7 +48,7 @@ QString ReportListModel::displayText(const std::string& bytes)
 void ReportListModel::checkIndex(std::size_t index) const
 {
     if (index == 0 || index > storedCount())
-        throw Failure(35600, "Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
 }
 
 std::string ReportListModel::subItem(std::size_t index, std::size_t) const

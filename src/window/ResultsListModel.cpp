@@ -64,7 +64,7 @@ void ResultsListModel::removeMany(const std::vector<std::size_t>& positions)
     const std::size_t rows = m_rows.size();
     for (std::size_t k = 0; k < positions.size(); ++k) {
         if (positions[k] == 0 || positions[k] > rows || (k > 0 && positions[k] <= positions[k - 1]))
-            throw Failure(35600, "Index out of bounds");
+            throw Failure(Errc::IndexOutOfBounds);
     }
     flushAdded();
     if (positions.empty())

@@ -12,7 +12,7 @@ struct TextCase {
     const char* name;
     const char* text;
     double value;
-    int failure; // 0: none; otherwise the Failure code
+    std::error_code failure; // none, or the code of the Failure
 };
 
 class NumberFromText : public ::testing::TestWithParam<TextCase> { };
@@ -20,7 +20,7 @@ class NumberFromText : public ::testing::TestWithParam<TextCase> { };
 TEST_P(NumberFromText, ReadsTheWholeTextOrFails)
 {
     const TextCase& c = GetParam();
-    if (c.failure == 0) {
+    if (!c.failure) {
         EXPECT_EQ(numberFromText(c.text), c.value);
         return;
     }
@@ -33,17 +33,19 @@ TEST_P(NumberFromText, ReadsTheWholeTextOrFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NumberFromText,
-    ::testing::Values(TextCase { "Zero", "0", 0, 0 }, TextCase { "Whole", "41", 41, 0 },
-        TextCase { "BlanksAndTabsAround", " \t41 ", 41, 0 }, TextCase { "Signs", "-3", -3, 0 },
-        TextCase { "Plus", "+3", 3, 0 }, TextCase { "Fraction", "2.5", 2.5, 0 },
-        TextCase { "LeadingPoint", ".5", 0.5, 0 }, TextCase { "Exponent", "1e3", 1000, 0 },
-        TextCase { "Hexadecimal", "&H1F", 31, 0 }, TextCase { "Octal", "&O17", 15, 0 }, TextCase { "Empty", "", 0, 13 },
-        TextCase { "OnlyBlanks", "  ", 0, 13 }, TextCase { "Letters", "abc", 0, 13 },
-        TextCase { "TrailingLetters", "3x", 0, 13 }, TextCase { "BlankInside", "1 0", 0, 13 },
-        TextCase { "LoneSign", "-", 0, 13 }, TextCase { "LonePoint", ".", 0, 13 },
-        TextCase { "CPrefixHex", "0x10", 0, 13 }, TextCase { "Infinity", "inf", 0, 13 },
-        TextCase { "NotANumber", "nan", 0, 13 }, TextCase { "RadixWithoutDigits", "&H", 0, 13 },
-        TextCase { "LineFeed", "1\n", 0, 13 }, TextCase { "BeyondDouble", "1e999", 0, 6 }),
+    ::testing::Values(TextCase { "Zero", "0", 0, {} }, TextCase { "Whole", "41", 41, {} },
+        TextCase { "BlanksAndTabsAround", " \t41 ", 41, {} }, TextCase { "Signs", "-3", -3, {} },
+        TextCase { "Plus", "+3", 3, {} }, TextCase { "Fraction", "2.5", 2.5, {} },
+        TextCase { "LeadingPoint", ".5", 0.5, {} }, TextCase { "Exponent", "1e3", 1000, {} },
+        TextCase { "Hexadecimal", "&H1F", 31, {} }, TextCase { "Octal", "&O17", 15, {} },
+        TextCase { "Empty", "", 0, Errc::TypeMismatch }, TextCase { "OnlyBlanks", "  ", 0, Errc::TypeMismatch },
+        TextCase { "Letters", "abc", 0, Errc::TypeMismatch },
+        TextCase { "TrailingLetters", "3x", 0, Errc::TypeMismatch },
+        TextCase { "BlankInside", "1 0", 0, Errc::TypeMismatch }, TextCase { "LoneSign", "-", 0, Errc::TypeMismatch },
+        TextCase { "LonePoint", ".", 0, Errc::TypeMismatch }, TextCase { "CPrefixHex", "0x10", 0, Errc::TypeMismatch },
+        TextCase { "Infinity", "inf", 0, Errc::TypeMismatch }, TextCase { "NotANumber", "nan", 0, Errc::TypeMismatch },
+        TextCase { "RadixWithoutDigits", "&H", 0, Errc::TypeMismatch },
+        TextCase { "LineFeed", "1\n", 0, Errc::TypeMismatch }, TextCase { "BeyondDouble", "1e999", 0, Errc::Overflow }),
     [](const auto& row) { return std::string(row.param.name); });
 
 class LeadingNumericValue : public ::testing::TestWithParam<TextCase> { };
@@ -51,22 +53,22 @@ class LeadingNumericValue : public ::testing::TestWithParam<TextCase> { };
 TEST_P(LeadingNumericValue, TakesWhatReadsAsANumber)
 {
     const TextCase& c = GetParam();
-    if (c.failure == 0)
+    if (!c.failure)
         EXPECT_EQ(leadingNumericValue(c.text), c.value);
     else
         EXPECT_THROW(leadingNumericValue(c.text), Failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeadingNumericValue,
-    ::testing::Values(TextCase { "Empty", "", 0, 0 }, TextCase { "Letters", "abc", 0, 0 },
-        TextCase { "One", "1", 1, 0 }, TextCase { "NumberThenLetters", "1abc", 1, 0 },
-        TextCase { "BlanksAnywhere", " 1 0\t\n", 10, 0 }, TextCase { "Negative", "-1", -1, 0 },
-        TextCase { "Fraction", "0.5", 0.5, 0 }, TextCase { "ExponentWithD", "1d2", 100, 0 },
-        TextCase { "ExponentWithoutDigits", "1e", 1, 0 }, TextCase { "SecondPointStops", "1.2.3", 1.2, 0 },
-        TextCase { "SignThenLetters", "-x", 0, 0 }, TextCase { "Hexadecimal", "&H1", 1, 0 },
-        TextCase { "HexadecimalWrapsAt16Bits", "&HFFFF", -1, 0 },
-        TextCase { "HexadecimalOf32Bits", "&H10000", 65536, 0 }, TextCase { "RadixWithoutDigits", "&H", 0, 0 },
-        TextCase { "CarriageReturnStops", "1\r2", 1, 0 }, TextCase { "BeyondDouble", "1e999", 0, 6 }),
+    ::testing::Values(TextCase { "Empty", "", 0, {} }, TextCase { "Letters", "abc", 0, {} },
+        TextCase { "One", "1", 1, {} }, TextCase { "NumberThenLetters", "1abc", 1, {} },
+        TextCase { "BlanksAnywhere", " 1 0\t\n", 10, {} }, TextCase { "Negative", "-1", -1, {} },
+        TextCase { "Fraction", "0.5", 0.5, {} }, TextCase { "ExponentWithD", "1d2", 100, {} },
+        TextCase { "ExponentWithoutDigits", "1e", 1, {} }, TextCase { "SecondPointStops", "1.2.3", 1.2, {} },
+        TextCase { "SignThenLetters", "-x", 0, {} }, TextCase { "Hexadecimal", "&H1", 1, {} },
+        TextCase { "HexadecimalWrapsAt16Bits", "&HFFFF", -1, {} },
+        TextCase { "HexadecimalOf32Bits", "&H10000", 65536, {} }, TextCase { "RadixWithoutDigits", "&H", 0, {} },
+        TextCase { "CarriageReturnStops", "1\r2", 1, {} }, TextCase { "BeyondDouble", "1e999", 0, Errc::Overflow }),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RoundToWhole, HalvesGoToTheEvenNeighbour)
@@ -84,7 +86,7 @@ TEST(RoundToWhole, OutsideTheWholeNumberRangeOverflows)
             roundToWhole(value);
             ADD_FAILURE() << value;
         } catch (const Failure& f) {
-            EXPECT_EQ(f.code(), 6) << value;
+            EXPECT_EQ(f.code(), Errc::Overflow) << value;
         }
     }
 }

@@ -93,7 +93,7 @@ TEST_F(FolderScanCommand, FailingAppendIsReportedPerFileAndTheScanGoesOn)
         {
             if (!failed) {
                 failed = true;
-                throw Failure(7, "Out of memory");
+                throw Failure(std::make_error_code(std::errc::not_enough_memory), "Out of memory");
             }
             MemoryReportList::add(text);
         }
