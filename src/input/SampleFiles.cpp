@@ -3,6 +3,7 @@
 #include "AddFolder.h"
 #include "CodePoints.h"
 #include "ErrorTrap.h"
+#include "Utf8.h"
 
 #ifndef QUORVANE_SCRAMBLE_KEY
 #error "QUORVANE_SCRAMBLE_KEY must be set by the build"
@@ -14,16 +15,6 @@ namespace {
 
 constexpr std::string_view kBuiltKey = QUORVANE_SCRAMBLE_KEY;
 static_assert(!kBuiltKey.empty(), "the sample list key must not be empty");
-
-void appendCode(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else {
-        out.push_back(static_cast<char>(0xC0U | (code >> 6)));
-        out.push_back(static_cast<char>(0x80U | (code & 0x3FU)));
-    }
-}
 
 // The shared walk of the scramble pair; `shift` maps (code, key code) to the
 // new code, both within 1 to 255.
@@ -39,7 +30,7 @@ template <class Shift> std::string shiftText(std::string_view text, std::string_
         const bool shifted = !key.empty() && c.valid && c.code >= 1 && c.code <= 255;
         if (shifted) {
             const unsigned k = static_cast<unsigned char>(key[keyPos]);
-            appendCode(out, shift(static_cast<unsigned>(c.code), k));
+            appendUtf8(out, static_cast<char32_t>(shift(static_cast<unsigned>(c.code), k)));
         } else {
             out.append(text.substr(pos, c.length));
         }
