@@ -73,9 +73,20 @@ std::size_t ReportListModel::selectedIndex() const
     return static_cast<std::size_t>(current.row()) + 1;
 }
 
+void ReportListModel::flushAdded()
+{
+    const std::size_t stored = storedCount();
+    if (m_shown >= stored)
+        return;
+    // The rows are stored already; the views see them from endInsertRows on.
+    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(stored - 1));
+    m_shown = stored;
+    endInsertRows();
+}
+
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(viewCount());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown);
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const
