@@ -8,9 +8,9 @@ namespace qv {
 
 // The program's own failure codes, each named once. A failure carries a
 // std::error_code: either one of these (in programCategory()) or a system error
-// number (std::system_category(), built from errno). The numbers are the ones
-// the window's users have always seen for these failures; a test asserts the
-// code, the user sees the description.
+// number (std::system_category(), built from errno), so the same number never
+// means two things. Callers and tests compare codes; the user sees only the
+// failure's description.
 enum class Errc {
     InvalidCall = 5, // "Invalid procedure call or argument"
     Overflow = 6, // a stored number too large for its use
