@@ -18,9 +18,10 @@
 # peers learn which files are UTF-16/32 from the corpus manifest, untimed (an advantage the
 # companion does not get: it reads every mark itself).
 #
-# Each command runs --runs times; the best wall time is kept (the machine is shared) and the
-# largest peak resident set over the runs. The peers' row counts (and, unless --no-digest,
-# a digest of their sorted rows) must equal the companion's: OK or MISMATCH is printed.
+# Times come from hyperfine: each command runs --runs times and the best wall time is kept
+# (the machine is shared). One more run under /usr/bin/time gives the peak resident set,
+# the exit status and the rows. The peers' row counts (and, unless --no-digest, a digest of
+# their sorted rows) must equal the companion's: OK or MISMATCH is printed.
 #
 # Usage: bench/run_throughput.sh [options]
 #   --cli PATH         companion binary (default $QUORVANE_CLI, else build/bin/quorvane-cli)
@@ -59,7 +60,7 @@ while (($#)); do
   esac
 done
 
-for tool in "$cli" /usr/bin/time rg grep iconv python3; do
+for tool in "$cli" /usr/bin/time hyperfine rg grep iconv python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
 cli=$(realpath "$cli")
@@ -134,25 +135,23 @@ peer_rg() {
 export -f peer_grep peer_rg keep_rows
 export work PATTERN
 
-# measure NAME OUTFILE CMD...: runs CMD $runs times with standard output to OUTFILE; sets
-# best_s (best wall seconds), peak_kb (largest peak RSS of any single process) and failed
-# (1 when any run exited non-zero).
+# measure NAME OUTFILE CMD...: runs CMD once under /usr/bin/time with standard output to
+# OUTFILE, then $runs times under hyperfine (output discarded); sets best_s (best wall
+# seconds, from hyperfine), peak_kb (peak RSS of the largest single process, from
+# /usr/bin/time) and failed (1 when the measured run exited non-zero).
 measure() {
   local name=$1 out=$2; shift 2
-  best_s= peak_kb=0 failed=0
-  local i t0 t1 s kb
-  for ((i = 0; i < runs; i++)); do
-    t0=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out" 2>"$work/stderr" || {
-      failed=1
-      echo "  $name failed: $(grep -v '^Command exited' "$work/stderr" | head -n 3 | cut -c1-200)"
-    }
-    t1=$(date +%s%N)
-    s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-    kb=$(tail -n 1 "$work/time")
-    if [[ -z $best_s ]] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$s; fi
-    if ((kb > peak_kb)); then peak_kb=$kb; fi
-  done
+  failed=0
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >"$out" 2>"$work/stderr" || {
+    failed=1
+    echo "  $name failed: $(grep -v '^Command exited' "$work/stderr" | head -n 3 | cut -c1-200)"
+  }
+  peak_kb=$(tail -n 1 "$work/time")
+  # The exported peer functions need bash as hyperfine's shell.
+  hyperfine --shell bash --runs "$runs" --ignore-failure --style none \
+    --export-json "$work/hyperfine.json" "$(printf '%q ' "$@")" >/dev/null
+  best_s=$(python3 -c 'import json, sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["min"])' \
+    "$work/hyperfine.json")
 }
 
 mbps() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", (s > 0 ? b / s / 1e6 : 0) }'; }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window's extraction run against the command-line companion (--jobs 1) on
 # the same corpus, in one run; then the results list's memory per row and the
-# duplicate removal. Headless: the window runs on Qt's offscreen platform.
+# duplicate removal. Headless: the window runs on Qt's offscreen platform. The
+# window's run is timed inside the program (from the press to "Done."); the
+# companion, a whole command, by hyperfine.
 #
 #   bench/run_window_bench.sh [--corpus DIR] [--build DIR] [--runs N] [--rows N] [--dedup-rows N]
 #
@@ -36,6 +38,7 @@ cli=$build/bin/quorvane-cli
 for tool in "$bench" "$cli"; do
   [[ -x $tool ]] || { echo "missing $tool: build first" >&2; exit 1; }
 done
+command -v hyperfine >/dev/null || { echo "missing hyperfine (scripts/install-deps.sh)" >&2; exit 1; }
 
 if [[ ! -d $corpus ]]; then
   if [[ $corpus == "$repo/bench/corpus-big" && -x $repo/bench/gen_corpus.py ]]; then
@@ -59,7 +62,7 @@ pick() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 # Warm the page cache once for both sides.
 cat "${files[@]}" >/dev/null
 
-best_window="" best_cli=""
+best_window=""
 for ((r = 0; r < runs; r++)); do
   "$bench" run "${files[@]}" >"$work/window.$r"
   s=$(pick seconds "$work/window.$r")
@@ -67,14 +70,12 @@ for ((r = 0; r < runs; r++)); do
     best_window=$s
     cp "$work/window.$r" "$work/window.best"
   fi
-  start=$(date +%s.%N)
-  "$cli" --jobs 1 "${files[@]}" >"$work/cli.rows"
-  end=$(date +%s.%N)
-  s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-  if [[ -z $best_cli ]] || awk -v a="$s" -v b="$best_cli" 'BEGIN { exit !(a < b) }'; then
-    best_cli=$s
-  fi
 done
+# The companion's rows once, for the check; its time from hyperfine (best run).
+"$cli" --jobs 1 "${files[@]}" >"$work/cli.rows"
+hyperfine --shell bash --runs "$runs" --style none --export-json "$work/cli.json" \
+  "$(printf '%q ' "$cli" --jobs 1 "${files[@]}")" >/dev/null
+best_cli=$(python3 -c 'import json, sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][0]["min"])' "$work/cli.json")
 
 bytes=$(pick bytes "$work/window.best")
 window_rows=$(pick rows "$work/window.best")

@@ -1,9 +1,13 @@
-# One options target: the language standard, warnings-as-errors and Qt's strict
-# text defines. Every target of the project links it.
+# One options target: the language standard, the warnings (errors unless a
+# packager turns QUORVANE_WERROR off; scripts/test.sh turns it on) and Qt's
+# strict text defines. Every target of the project links it.
 add_library(quorvane_options INTERFACE)
 target_compile_features(quorvane_options INTERFACE cxx_std_20)
+if(QUORVANE_WERROR)
+  target_compile_options(quorvane_options INTERFACE -Werror)
+endif()
 target_compile_options(quorvane_options INTERFACE
-  -Wall -Wextra -Wpedantic -Werror
+  -Wall -Wextra -Wpedantic
   -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow
   -Wcast-align -Wformat=2 -Wimplicit-fallthrough
   # g++ 12 raises these two falsely inside libstdc++'s own string code at -O2
@@ -13,7 +17,6 @@ target_compile_definitions(quorvane_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
   QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)
-set(CMAKE_AUTOMOC ON)
 
 if(QUORVANE_SANITIZE)
   target_compile_options(quorvane_options INTERFACE
@@ -30,13 +33,19 @@ if(QUORVANE_FUZZ)
 endif()
 
 # quorvane_add_test(NAME name SOURCES ... LIBS ... [ARGS ...] [GUI])
-# Registers one test executable with ctest. GUI tests run on the offscreen
-# platform; every test gets its own temporary HOME and XDG folders so no test
-# ever reads or writes the real user's settings.
+# Registers one test executable with ctest. A GUI test gets a main() that
+# creates the QApplication first (tests/window/GuiTestMain.cpp) and links Qt
+# Widgets and Qt Test; every test runs on the offscreen platform and gets its
+# own temporary HOME and XDG folders, so no test ever reads or writes the real
+# user's settings.
 function(quorvane_add_test)
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE quorvane_options quorvane_test_support ${T_LIBS})
+  if(T_GUI)
+    target_sources(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/window/GuiTestMain.cpp)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets Qt6::Test)
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
   set(env "QT_QPA_PLATFORM=offscreen" "QUORVANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}"
           "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"

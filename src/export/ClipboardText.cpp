@@ -44,7 +44,7 @@ std::string clipboardText(Desktop& desktop, const ReportList& list)
         // Drop the TAB after the last cell, then the spaces before it. With no
         // column there is no TAB to drop, and nothing sensible to copy.
         if (text.empty())
-            throw Failure(5, "Invalid procedure call or argument");
+            throw Failure(Errc::InvalidCall);
         text.pop_back();
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -60,7 +60,7 @@ void CopyListToClipboard(Desktop& desktop, const ReportList& list)
     const std::string text = clipboardText(desktop, list);
     ClearClipboard(desktop);
     if (!SetClipboardText(desktop, text))
-        throw Failure(EBUSY, std::string(kClipboardBusy));
+        throw Failure(std::make_error_code(std::errc::device_or_resource_busy), std::string(kClipboardBusy));
 }
 
 namespace {

@@ -15,15 +15,7 @@ void SaveListviewAsCommaDelimToFile(
 {
     ErrorTrap trap(desktop, std::string(kCommaSaverLocation));
 
-    bool exists = false;
-    trap.run(100, [&] { exists = files.exists(path); });
-    bool yes = false;
-    if (exists)
-        trap.run(102, [&] { yes = desktop.question(overwriteQuestion(path)); });
-    else
-        trap.run(104, [&] { yes = true; });
-    trap.mark(106);
-    if (!yes)
+    if (!mayOverwrite(trap, desktop, files, path, 100))
         return;
 
     trap.mark(118);

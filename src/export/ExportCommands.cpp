@@ -51,15 +51,7 @@ void ExportCommands::PushButton6_Click()
     trap.mark(116);
     if (path.empty())
         return;
-    bool exists = false;
-    trap.run(118, [&] { exists = m_files.exists(path); });
-    bool yes = false;
-    if (exists)
-        trap.run(120, [&] { yes = m_desktop.question(overwriteQuestion(path)); });
-    else
-        trap.run(122, [&] { yes = true; });
-    trap.mark(124);
-    if (!yes)
+    if (!mayOverwrite(trap, m_desktop, m_files, path, 118))
         return;
     trap.run(126, [&] { m_desktop.setPointer(Pointer::Busy); });
     trap.run(128, [&] { SaveListviewProperlySpaced(m_desktop, m_results, path, m_files); });

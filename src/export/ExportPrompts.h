@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Desktop.h"
+#include "ErrorTrap.h"
+#include "TextFile.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,6 +26,26 @@ inline std::string overwriteQuestion(std::string_view path)
     text.append(path);
     text.append(" ?");
     return text;
+}
+
+// Whether a save may write to path: yes when nothing is there, otherwise what
+// the user answers to overwriteQuestion(). Statements firstStatement to
+// firstStatement + 6 of the saving procedure: look, ask, take yes, decide.
+// After the report of a look that failed the save goes on as if nothing were
+// there (the write then meets the same trouble); a question that fails counts
+// as no.
+inline bool mayOverwrite(
+    ErrorTrap& trap, Desktop& desktop, TextFileSystem& files, const std::string& path, int firstStatement)
+{
+    bool exists = false;
+    trap.run(firstStatement, [&] { exists = files.exists(path); });
+    bool yes = false;
+    if (exists)
+        trap.run(firstStatement + 2, [&] { yes = desktop.question(overwriteQuestion(path)); });
+    else
+        trap.run(firstStatement + 4, [&] { yes = true; });
+    trap.mark(firstStatement + 6);
+    return yes;
 }
 
 // Shown after every clipboard copy, whatever was copied: two carriage returns,

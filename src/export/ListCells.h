@@ -17,13 +17,10 @@ namespace qv {
 // The header of the results list's one column.
 inline constexpr std::string_view kResultsHeader = "Results";
 
-// The code and text of the failure for a row that is no longer in the list.
-inline constexpr int kIndexOutOfBounds = 35600;
-
 inline void requireRow(const ReportList& list, std::size_t row)
 {
     if (row == 0 || row > list.count())
-        throw Failure(kIndexOutOfBounds, "Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
 }
 
 // The cell of the row in the column (both 1-based): the row's text in column

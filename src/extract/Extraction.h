@@ -4,10 +4,8 @@
 #include "PhoneScanner.h"
 #include "TextFileReader.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qv {
 
@@ -49,14 +47,5 @@ private:
     PhoneScanner m_scanner;
     std::uint64_t m_bytes = 0;
 };
-
-using RowCallback = std::function<void(std::string_view digits)>;
-using FileErrorCallback = std::function<void(const std::string& path, const std::string& description)>;
-
-// Extracts the rows of every file in list order. A file that fails is reported
-// through onError with its path and the failure's description, and the run goes
-// on with the next file. Returns the number of files that failed.
-std::size_t ExtractFiles(
-    const std::vector<std::string>& paths, LengthMask mask, const RowCallback& onRow, const FileErrorCallback& onError);
 
 } // namespace qv

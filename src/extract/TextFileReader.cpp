@@ -70,25 +70,6 @@ std::size_t scanUtf32(const unsigned char* in, std::size_t units, TextEncoding e
 
 } // namespace
 
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 TextFileReader::TextFileReader(std::size_t bufferSize)
     : m_buffer(std::max<std::size_t>(bufferSize, 64))
     , m_scan(m_buffer.size() / 2 + 4)
@@ -107,8 +88,7 @@ void TextFileReader::open(const std::string& path)
     m_end = 0;
     m_totalRead = 0;
     m_pending = 0;
-    m_needed = 0;
-    m_minimum = 0;
+    m_utf8.reset();
     fill();
     // A short read must not hide a mark: read on until four bytes or the end.
     while (!m_eof && m_end < 4) {
@@ -195,8 +175,8 @@ bool TextFileReader::nextCodePoints(std::vector<char32_t>& codePoints)
     codePoints.clear();
     if (!nextRaw()) {
         // A sequence left open at the end of the text is one broken character.
-        if (m_needed > 0 || m_pending != 0) {
-            m_needed = 0;
+        if (m_utf8.pending() || m_pending != 0) {
+            m_utf8.reset();
             m_pending = 0;
             codePoints.push_back(kReplacement);
             return true;
@@ -211,41 +191,17 @@ bool TextFileReader::nextCodePoints(std::vector<char32_t>& codePoints)
         break;
     case TextEncoding::Utf8:
         for (std::size_t i = 0; i < bytes; ++i) {
-            const unsigned char b = in[i];
-            if (m_needed > 0) {
-                if ((b & 0xC0) == 0x80) {
-                    m_pending = (m_pending << 6) | (b & 0x3F);
-                    if (--m_needed == 0) {
-                        const bool valid = m_pending >= m_minimum && m_pending <= 0x10FFFF
-                            && !(m_pending >= 0xD800 && m_pending <= 0xDFFF);
-                        codePoints.push_back(valid ? m_pending : kReplacement);
-                        m_pending = 0;
-                    }
-                    continue;
-                }
-                // The sequence broke off: it is one bad character, and this byte
-                // starts afresh.
+            char32_t cp = m_utf8.feed(in[i]);
+            if (cp == Utf8Decoder::kBroken) {
+                // The sequence broke off: it is one bad character, and this
+                // byte starts afresh.
                 codePoints.push_back(kReplacement);
-                m_needed = 0;
-                m_pending = 0;
+                cp = m_utf8.feed(in[i]);
             }
-            if (b < 0x80) {
-                codePoints.push_back(b);
-            } else if (b >= 0xC2 && b <= 0xDF) {
-                m_pending = b & 0x1F;
-                m_needed = 1;
-                m_minimum = 0x80;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                m_pending = b & 0x0F;
-                m_needed = 2;
-                m_minimum = 0x800;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                m_pending = b & 0x07;
-                m_needed = 3;
-                m_minimum = 0x10000;
-            } else {
+            if (cp == Utf8Decoder::kInvalid)
                 codePoints.push_back(kReplacement);
-            }
+            else if (cp != Utf8Decoder::kIncomplete)
+                codePoints.push_back(cp);
         }
         break;
     case TextEncoding::Utf16LE:

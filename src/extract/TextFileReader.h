@@ -2,6 +2,7 @@
 
 #include "ByteOrderMark.h"
 #include "RawFile.h"
+#include "Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,9 +60,8 @@ private:
     TextEncoding m_encoding = TextEncoding::Plain;
 
     // Decoder state carried across chunks.
-    char32_t m_pending = 0; // UTF-8 code point being built, or a UTF-16 high surrogate
-    unsigned m_needed = 0; // UTF-8 continuation bytes still expected
-    char32_t m_minimum = 0; // smallest code point the current UTF-8 sequence may encode
+    Utf8Decoder m_utf8;
+    char32_t m_pending = 0; // a UTF-16 high surrogate waiting for its pair
 };
 
 // Reads the file at path as text and hands it over, in order, as pieces of at
@@ -74,9 +74,6 @@ private:
 template <class PieceSink> void ReadFileToPieces(const std::string& path, PieceSink&& onPiece);
 
 inline constexpr std::size_t kPieceCharacters = 65536;
-
-// Appends code point cp to out as UTF-8.
-void appendUtf8(std::string& out, char32_t cp);
 
 template <class PieceSink> void ReadFileToPieces(const std::string& path, PieceSink&& onPiece)
 {

@@ -1,12 +1,24 @@
 #include "Failure.h"
 
 #include <cstring>
+#include <utility>
 
 namespace qv {
 
-Failure Failure::fromErrno(int errnoValue)
+Failure::Failure(std::error_code code, std::string description)
+    : std::system_error(code)
+    , m_description(std::move(description))
 {
-    return Failure(errnoValue, std::strerror(errnoValue));
 }
 
-}  // namespace qv
+Failure::Failure(Errc code)
+    : Failure(code, make_error_code(code).message())
+{
+}
+
+Failure Failure::fromErrno(int errnoValue)
+{
+    return Failure(std::error_code(errnoValue, std::system_category()), std::strerror(errnoValue));
+}
+
+} // namespace qv

@@ -22,16 +22,12 @@ enum FileAttribute : int {
     kAttrReparsePoint = 1024,
 };
 
-// Failure codes of a folder listing that the folder walk tells apart.
-inline constexpr int kPermissionDenied = 70;
-inline constexpr int kPathNotFound = 76;
-
 // What a path is. For a symbolic link the link itself gives the reparse-point
 // attribute and the hidden test; the type, the read-only bit and the identity
 // are those of its target.
 struct PathInfo {
     int attributes = 0;
-    bool isRoot = false;  // the root of the file system
+    bool isRoot = false; // the root of the file system
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 };
@@ -59,8 +55,8 @@ public:
     virtual std::optional<PathInfo> inspect(const std::string& path) = 0;
 
     // Names of the folder's subfolders (links to folders included, and "." and
-    // ".." as the system lists them). Throws Failure: kPermissionDenied or
-    // kPathNotFound (with the texts "Permission denied" / "Path not found") when
+    // ".." as the system lists them). Throws Failure: Errc::PermissionDenied or
+    // Errc::PathNotFound (with the texts "Permission denied" / "Path not found") when
     // the folder cannot be listed for those reasons, the errno otherwise.
     virtual void listSubfolders(const std::string& folder, std::vector<std::string>& names) = 0;
 
@@ -70,7 +66,8 @@ public:
     // set) is called every few hundred entries of a long listing, so a caller
     // can keep a window responsive.
     virtual void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
-        const std::function<void()>& tick = {}) = 0;
+        const std::function<void()>& tick = {})
+        = 0;
 
     // True when the path names an existing regular file that the system lets
     // the program open for reading (opened and closed at once). Folders,
@@ -106,4 +103,4 @@ bool matchesWildcard(std::string_view name, std::string_view pattern);
 // order is total.
 bool lessIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace qv
+} // namespace qv

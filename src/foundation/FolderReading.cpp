@@ -13,10 +13,10 @@ Failure listingFailure(int error)
     switch (error) {
     case EACCES:
     case EPERM:
-        return Failure(kPermissionDenied, "Permission denied");
+        return Failure(Errc::PermissionDenied);
     case ENOENT:
     case ENOTDIR:
-        return Failure(kPathNotFound, "Path not found");
+        return Failure(Errc::PathNotFound);
     default:
         return Failure::fromErrno(error);
     }
@@ -55,7 +55,7 @@ std::string_view lastName(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 PathInfo describePath(std::string_view path, const struct stat* target, const struct stat& own)
 {
@@ -75,12 +75,14 @@ PathInfo describePath(std::string_view path, const struct stat* target, const st
 
 void sortNames(std::vector<std::string>& names)
 {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });
+    std::sort(
+        names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessIgnoringCase(a, b); });
 }
 
 void sortFiles(std::vector<FileEntry>& files)
 {
-    std::sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return lessIgnoringCase(a.name, b.name); });
+    std::sort(files.begin(), files.end(),
+        [](const FileEntry& a, const FileEntry& b) { return lessIgnoringCase(a.name, b.name); });
 }
 
 DirStream::DirStream(const std::string& folder)
@@ -121,7 +123,7 @@ const dirent64* DirStream::next()
 bool isSubfolder(int dirFd, const dirent64& entry)
 {
     if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
-        struct stat st {};
+        struct stat st { };
         return ::fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     return entry.d_type == DT_DIR;
@@ -133,14 +135,14 @@ void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<Fil
         return;
     int attributes = hiddenName(name) ? kAttrHidden : 0;
     if (type != DT_REG) {
-        struct stat own {};
+        struct stat own { };
         if (::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         if (S_ISLNK(own.st_mode)) {
             attributes |= kAttrReparsePoint;
-            struct stat target {};
+            struct stat target { };
             if (::fstatat(dirFd, name, &target, 0) != 0 || !S_ISREG(target.st_mode))
-                return;  // dangling, or a link to a folder or a device
+                return; // dangling, or a link to a folder or a device
         } else if (!S_ISREG(own.st_mode)) {
             return;
         }
@@ -152,14 +154,14 @@ void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<Fil
     // file the listing calls regular needs no status call.
     if (type == DT_REG && !(attributes & kAttrHidden)) {
         ::close(fd);
-        files.push_back({name, attributes | kAttrArchive});
+        files.push_back({ name, attributes | kAttrArchive });
         return;
     }
-    struct stat st {};
+    struct stat st { };
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (regular)
-        files.push_back({name, attributes | typeAttributes(st.st_mode)});
+        files.push_back({ name, attributes | typeAttributes(st.st_mode) });
 }
 
-}  // namespace qv::folder_reading
+} // namespace qv::folder_reading

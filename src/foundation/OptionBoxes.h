@@ -30,4 +30,10 @@ public:
     virtual void setState(int index, int state) = 0;
 };
 
+// The settings key that holds the state of box `index`: "Phone Length<index>".
+inline std::string phoneLengthKey(int index)
+{
+    return "Phone Length" + std::to_string(index);
+}
+
 } // namespace qv

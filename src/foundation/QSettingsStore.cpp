@@ -44,7 +44,7 @@ QString QSettingsStore::fileName() const
 void QSettingsStore::throwOnAccessError(const char* what) const
 {
     if (m_settings->status() == QSettings::AccessError)
-        throw Failure(75,
+        throw Failure(Errc::PathFileAccess,
             std::string("Settings could not be ") + what + ": access to "
                 + QFile::encodeName(m_settings->fileName()).toStdString() + " failed");
 }
@@ -86,7 +86,7 @@ void QSettingsStore::write(const std::string& key, const std::string& value)
         // whole: a fresh reader proves it, and takes over from here.
         auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
         if (fresh->status() != QSettings::NoError || fresh->value(groupKey(key)) != m_settings->value(groupKey(key)))
-            throw Failure(75,
+            throw Failure(Errc::PathFileAccess,
                 "Settings could not be written: " + QFile::encodeName(m_settings->fileName()).toStdString()
                     + " is damaged");
         m_settings = std::move(fresh);

@@ -48,7 +48,7 @@ void RawFile::open(const std::string& path)
         ::close(fd);
         if (S_ISDIR(st.st_mode))
             throw Failure::fromErrno(EISDIR);
-        throw Failure(kNotRegularFile, "Not a regular file");
+        throw Failure(Errc::NotRegularFile);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)

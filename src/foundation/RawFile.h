@@ -11,13 +11,10 @@ namespace qv {
 // Opening refuses anything that is not a regular file, so a FIFO, a device such
 // as /dev/zero or a folder never blocks or streams forever: a folder fails with
 // the system's "Is a directory" (EISDIR), any other non-regular file with
-// kNotRegularFile. Every failure is a qv::Failure carrying errno and the
+// Errc::NotRegularFile. Every failure is a qv::Failure carrying errno and the
 // system's own description. The descriptor is closed by the destructor.
 class RawFile {
 public:
-    // Failure code for a path that exists but is neither a regular file nor a folder.
-    static constexpr int kNotRegularFile = 1000;
-
     RawFile() = default;
     explicit RawFile(const std::string& path) { open(path); }
     ~RawFile() { close(); }

@@ -1,6 +1,6 @@
 #include "ReportList.h"
 
-#include <stdexcept>
+#include "Failure.h"
 
 namespace qv {
 
@@ -9,7 +9,7 @@ void ReportList::removeMany(const std::vector<std::size_t>& positions)
     const std::size_t items = count();
     for (std::size_t k = 0; k < positions.size(); ++k) {
         if (positions[k] == 0 || positions[k] > items || (k > 0 && positions[k] <= positions[k - 1]))
-            throw std::out_of_range("Index out of bounds");
+            throw Failure(Errc::IndexOutOfBounds);
     }
     for (auto it = positions.rbegin(); it != positions.rend(); ++it)
         remove(*it);

@@ -17,7 +17,7 @@ public:
 
     // Columns.
     virtual std::size_t columnCount() const = 0;
-    virtual std::string columnHeader(std::size_t column) const = 0;  // 1-based
+    virtual std::string columnHeader(std::size_t column) const = 0; // 1-based
     virtual void addColumn(const std::string& header, int widthTwips) = 0;
 
     // Items. count() is read afresh at every call: the list may change while a
@@ -30,7 +30,7 @@ public:
     virtual bool checked(std::size_t index) const = 0;
 
     virtual void add(const std::string& text) = 0;
-    virtual void remove(std::size_t index) = 0;  // later items move up by one
+    virtual void remove(std::size_t index) = 0; // later items move up by one
     virtual void clear() = 0;
 
     // The current item, 0 for none.
@@ -41,11 +41,12 @@ public:
     // items to its views only at the next flushAdded(), in one batch. A list
     // without views simply adds it.
     virtual void addDeferred(std::string_view text) { add(std::string(text)); }
-    virtual void flushAdded() {}
+    virtual void flushAdded() { }
 
     // Removes the items at the given positions (1-based, ascending, no
-    // repeats) in one step; later items move up. Throws before removing
-    // anything when a position is out of range.
+    // repeats) in one step; later items move up. Throws Failure
+    // (Errc::IndexOutOfBounds) before removing anything when a position is out
+    // of range.
     virtual void removeMany(const std::vector<std::size_t>& positions);
 
     // Grows by one at every change other than an append (remove, clear,
@@ -55,4 +56,4 @@ public:
     virtual std::uint64_t changeCount() const { return 0; }
 };
 
-}  // namespace qv
+} // namespace qv

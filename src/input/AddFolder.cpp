@@ -1,11 +1,11 @@
 #include "AddFolder.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "CodePoints.h"
 #include "Failure.h"
 #include "TidyPath.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace qv {
 
@@ -61,7 +61,11 @@ std::string describe(const std::exception_ptr& failure)
 // One scan: the folders seen so far, so no physical folder is walked twice.
 class Walk {
 public:
-    Walk(FolderLayer& layer, WalkEvents& events) : m_layer(layer), m_events(events) {}
+    Walk(FolderLayer& layer, WalkEvents& events)
+        : m_layer(layer)
+        , m_events(events)
+    {
+    }
 
     // Walks one level and the levels below it. Returns, for each item of
     // `folders` as it was given (less the removed ones), whether it exists as
@@ -78,11 +82,11 @@ private:
     FolderLayer& m_layer;
     WalkEvents& m_events;
     std::unordered_set<FolderId, FolderIdHash> m_seen;
-    std::vector<std::string> m_names;  // reused listing buffer
+    std::vector<std::string> m_names; // reused listing buffer
 };
 
-void Walk::listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals,
-    std::size_t index)
+void Walk::listFolder(
+    const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals, std::size_t index)
 {
     try {
         m_layer.listSubfolders(folder, m_names);
@@ -96,11 +100,11 @@ void Walk::listFolder(const std::string& folder, std::vector<std::string>& newLi
             path.append(folder).append(name).push_back(kSeparator);
         }
     } catch (const Failure& failure) {
-        if (failure.code() == kPermissionDenied || failure.code() == kPathNotFound)
+        if (failure.code() == Errc::PermissionDenied || failure.code() == Errc::PathNotFound)
             removals.push_back(index);
         m_events.cannotList(folder, failure.code(), failure.what());
     } catch (const std::exception& failure) {
-        m_events.cannotList(folder, 0, failure.what());
+        m_events.cannotList(folder, {}, failure.what());
     }
 }
 
@@ -119,9 +123,9 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             statement = 108;
             const std::optional<PathInfo> info = m_layer.inspect(folder);
             if (!isFolder(info))
-                continue;  // stays in the list
-            if (!m_seen.insert({info->device, info->inode}).second) {
-                removals.push_back(i);  // reached again through a link
+                continue; // stays in the list
+            if (!m_seen.insert({ info->device, info->inode }).second) {
+                removals.push_back(i); // reached again through a link
                 continue;
             }
             usable[i] = walkable(*info);
@@ -183,11 +187,11 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
     return usable;
 }
 
-}  // namespace
+} // namespace
 
 void DesktopWalkEvents::reportFailure(int statement, const std::string& folder, const std::string& description)
 {
-    (void)folder;  // the report names the statement, not the folder
+    (void)folder; // the report names the statement, not the folder
     m_trap.mark(statement);
     m_trap.report(description);
 }
@@ -286,4 +290,4 @@ bool HasOddCharacters(std::string_view name)
     return false;
 }
 
-}  // namespace qv
+} // namespace qv

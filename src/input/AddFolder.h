@@ -1,14 +1,15 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "Desktop.h"
 #include "ErrorTrap.h"
 #include "FolderLayer.h"
 #include "ReportList.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace qv {
 
@@ -28,10 +29,10 @@ public:
     virtual void yield() = 0;
     // A failure the walk's own error trap reports; the walk goes on.
     virtual void reportFailure(int statement, const std::string& folder, const std::string& description) = 0;
-    // A folder whose subfolders could not be listed. With kPermissionDenied or
-    // kPathNotFound the folder has been dropped from the folder list (its files
+    // A folder whose subfolders could not be listed. With Errc::PermissionDenied or
+    // Errc::PathNotFound the folder has been dropped from the folder list (its files
     // are not scanned); the window says nothing about it.
-    virtual void cannotList(const std::string& folder, int code, const std::string& description)
+    virtual void cannotList(const std::string& folder, std::error_code code, const std::string& description)
     {
         (void)folder;
         (void)code;
@@ -43,7 +44,11 @@ public:
 // reported failures to the error report under the walk's location.
 class DesktopWalkEvents : public WalkEvents {
 public:
-    explicit DesktopWalkEvents(Desktop& desktop) : m_desktop(desktop), m_trap(desktop, std::string(kFolderWalkLocation)) {}
+    explicit DesktopWalkEvents(Desktop& desktop)
+        : m_desktop(desktop)
+        , m_trap(desktop, std::string(kFolderWalkLocation))
+    {
+    }
     void yield() override { m_desktop.yieldToEvents(); }
     void reportFailure(int statement, const std::string& folder, const std::string& description) override;
 
@@ -96,4 +101,4 @@ bool FolderExists(const std::string& path, FolderLayer& layer);
 // a control character (below 32), 127 to 159, "?", or bytes that are not UTF-8.
 bool HasOddCharacters(std::string_view name);
 
-}  // namespace qv
+} // namespace qv

@@ -25,7 +25,7 @@ class PathCollector : public ReportList {
 public:
     std::size_t columnCount() const override { return 0; }
     std::string columnHeader(std::size_t) const override { return {}; }
-    void addColumn(const std::string&, int) override {}
+    void addColumn(const std::string&, int) override { }
     std::size_t count() const override { return m_paths.size(); }
     std::string text(std::size_t index) const override { return m_paths.at(index - 1); }
     std::string subItem(std::size_t, std::size_t) const override { return {}; }
@@ -34,7 +34,7 @@ public:
     void addDeferred(std::string_view text) override { m_paths.emplace_back(text); }
     void remove(std::size_t index) override
     {
-        (void)m_paths.at(index - 1);  // throws for a position out of range
+        (void)m_paths.at(index - 1); // throws for a position out of range
         m_paths.erase(m_paths.begin() + static_cast<std::ptrdiff_t>(index - 1));
     }
     void clear() override { m_paths.clear(); }
@@ -48,15 +48,18 @@ private:
 
 class ReportingEvents : public WalkEvents {
 public:
-    explicit ReportingEvents(const FolderErrorHandler& onError) : m_onError(onError) {}
-    void yield() override {}
+    explicit ReportingEvents(const FolderErrorHandler& onError)
+        : m_onError(onError)
+    {
+    }
+    void yield() override { }
     void reportFailure(int statement, const std::string& folder, const std::string& description) override
     {
         (void)statement;
         if (m_onError)
             m_onError(withoutTrailingSeparator(folder), description);
     }
-    void cannotList(const std::string& folder, int code, const std::string& description) override
+    void cannotList(const std::string& folder, std::error_code code, const std::string& description) override
     {
         (void)code;
         if (m_onError)
@@ -67,17 +70,17 @@ private:
     const FolderErrorHandler& m_onError;
 };
 
-}  // namespace
+} // namespace
 
-std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    FolderLayer& layer)
+std::vector<std::string> collectFolderFiles(
+    const std::string& root, bool allFiles, const FolderErrorHandler& onError, FolderLayer& layer)
 {
     if (!FolderExists(root, layer)) {
         if (onError)
             onError(root, "Path not found");
         return {};
     }
-    std::vector<std::string> folders{root + "/"};
+    std::vector<std::string> folders { root + "/" };
     ReportingEvents events(onError);
     GetSubDirectories2016(folders, layer, events);
     PathCollector found;
@@ -88,8 +91,8 @@ std::vector<std::string> collectFolderFiles(const std::string& root, bool allFil
 std::vector<std::string> collectFolderFiles(
     const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers)
 {
-    SingleReadFolderLayer layer{std::string(patternFor(allFiles)), helpers};
+    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers };
     return collectFolderFiles(root, allFiles, onError, layer);
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,28 +1,28 @@
 #include "FolderScanCommand.h"
 
-#include <memory>
-#include <vector>
-
 #include "AddFolder.h"
 #include "ErrorTrap.h"
 #include "SingleReadFolderLayer.h"
+
+#include <memory>
+#include <vector>
 
 namespace qv {
 
 namespace {
 
 // The command; `layerFor(pattern)` gives the file layer for the walk.
-template <typename LayerFor>
-void scan(Desktop& desktop, Settings& settings, ReportList& list, LayerFor&& layerFor)
+template <typename LayerFor> void scan(Desktop& desktop, Settings& settings, ReportList& list, LayerFor&& layerFor)
 {
     ErrorTrap trap(desktop, std::string(kFolderScanLocation));
     std::string extension;
     trap.run(100, [&] { extension = "vcf"; });
-    trap.mark(102);  // the extension is never empty
+    trap.mark(102); // the extension is never empty
     trap.run(104, [&] { settings.write("Extension", extension); });
 
     std::string folder;
-    trap.run(106, [&] { folder = desktop.pickFolder(std::string(kFolderScanPrompt), settings.read("LastFolder", "")); });
+    trap.run(
+        106, [&] { folder = desktop.pickFolder(std::string(kFolderScanPrompt), settings.read("LastFolder", "")); });
     trap.mark(108);
     if (folder.empty())
         return;
@@ -43,20 +43,21 @@ void scan(Desktop& desktop, Settings& settings, ReportList& list, LayerFor&& lay
     trap.run(132, [&] { desktop.setPointer(Pointer::Default); });
 }
 
-}  // namespace
+} // namespace
 
-void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list)
+void PushButton4_Click(Desktop& desktop, Settings& settings, ReportList& list)
 {
     std::unique_ptr<SingleReadFolderLayer> layer;
     scan(desktop, settings, list, [&](const std::string& pattern) -> FolderLayer& {
-        layer = std::make_unique<SingleReadFolderLayer>(pattern, defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
+        layer = std::make_unique<SingleReadFolderLayer>(
+            pattern, defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
         return *layer;
     });
 }
 
-void addAllFilesInFolder(Desktop& desktop, Settings& settings, ReportList& list, FolderLayer& layer)
+void PushButton4_Click(Desktop& desktop, Settings& settings, ReportList& list, FolderLayer& layer)
 {
     scan(desktop, settings, list, [&](const std::string&) -> FolderLayer& { return layer; });
 }
 
-}  // namespace qv
+} // namespace qv

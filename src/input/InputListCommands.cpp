@@ -54,7 +54,7 @@ void PushButton1_Click(Desktop& desktop, ReportList& list, char separator)
         answer = desktop.openFilesDialog(request);
         shown = true;
     } catch (const Failure& failure) {
-        if (failure.code() == kDialogBufferTooSmall) {
+        if (failure.code() == Errc::DialogBufferTooSmall) {
             desktop.information(std::string(kTooManyFilesMessage));
             return;
         }

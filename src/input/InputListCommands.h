@@ -21,9 +21,6 @@ inline constexpr std::string_view kAddFilesFilter = "vCard VCF Files (*.vcf)|*.v
 inline constexpr int kAddFilesDialogFlags = 2621953;
 inline constexpr std::string_view kTooManyFilesMessage
     = "You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button.";
-// The code the open-files dialog fails with when the chosen names overflow its
-// result buffer.
-inline constexpr int kDialogBufferTooSmall = 20476;
 inline constexpr int kDeleteKey = 46;
 
 // "Add VCF File(s)": appends the files chosen in the open-files dialog. A

@@ -3,6 +3,7 @@
 #include "AddFolder.h"
 #include "CodePoints.h"
 #include "ErrorTrap.h"
+#include "Utf8.h"
 
 #ifndef QUORVANE_SCRAMBLE_KEY
 #error "QUORVANE_SCRAMBLE_KEY must be set by the build"
@@ -15,20 +16,9 @@ namespace {
 constexpr std::string_view kBuiltKey = QUORVANE_SCRAMBLE_KEY;
 static_assert(!kBuiltKey.empty(), "the sample list key must not be empty");
 
-void appendCode(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else {
-        out.push_back(static_cast<char>(0xC0U | (code >> 6)));
-        out.push_back(static_cast<char>(0x80U | (code & 0x3FU)));
-    }
-}
-
 // The shared walk of the scramble pair; `shift` maps (code, key code) to the
 // new code, both within 1 to 255.
-template <class Shift>
-std::string shiftText(std::string_view text, std::string_view key, Desktop* desktop, Shift shift)
+template <class Shift> std::string shiftText(std::string_view text, std::string_view key, Desktop* desktop, Shift shift)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -40,7 +30,7 @@ std::string shiftText(std::string_view text, std::string_view key, Desktop* desk
         const bool shifted = !key.empty() && c.valid && c.code >= 1 && c.code <= 255;
         if (shifted) {
             const unsigned k = static_cast<unsigned char>(key[keyPos]);
-            appendCode(out, shift(static_cast<unsigned>(c.code), k));
+            appendUtf8(out, static_cast<char32_t>(shift(static_cast<unsigned>(c.code), k)));
         } else {
             out.append(text.substr(pos, c.length));
         }
@@ -51,7 +41,7 @@ std::string shiftText(std::string_view text, std::string_view key, Desktop* desk
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view sampleListKey()
 {
@@ -95,8 +85,8 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
     settings.write("Snapshot", ScrambleText(joined, sampleListKey(), desktop));
 }
 
-void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
-    FolderLayer& layer)
+void LoadSampleFiles(
+    ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder, FolderLayer& layer)
 {
     const std::string recorded = UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop);
     std::size_t start = 0;
@@ -113,11 +103,11 @@ void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, con
         desktop.openFolder(samplesFolder(programFolder) + "/");
 }
 
-void loadSampleFilesCommand(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
-    FolderLayer& layer)
+void PushButton11_Click(
+    Desktop& desktop, Settings& settings, ReportList& list, const std::string& programFolder, FolderLayer& layer)
 {
     ErrorTrap trap(desktop, std::string(kLoadSamplesLocation));
     trap.run(100, [&] { LoadSampleFiles(list, desktop, settings, programFolder, layer); });
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "Desktop.h"
 #include "FolderLayer.h"
 #include "ReportList.h"
 #include "Settings.h"
 
+#include <string>
+#include <string_view>
+
 namespace qv {
 
 inline constexpr std::string_view kLoadSamplesLocation = "in Tellimark2021/08/31.Form1.PushButton11_Click ";
-inline constexpr std::string_view kOpenSamplesQuestion =
-    "Would you like this software to open the folder where these sample files are stored (so that you can view "
-    "them before working with them)?";
+inline constexpr std::string_view kOpenSamplesQuestion
+    = "Would you like this software to open the folder where these sample files are stored (so that you can view "
+      "them before working with them)?";
 
 // The key that scrambles the recorded sample list (a build setting).
 std::string_view sampleListKey();
@@ -48,9 +48,9 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
 void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
     FolderLayer& layer = systemFolderLayer());
 
-// "Load Sample/Example Files" (PushButton11_Click): LoadSampleFiles under the
-// command's error report.
-void loadSampleFilesCommand(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
+// "Load Sample/Example Files": LoadSampleFiles under the command's error
+// report.
+void PushButton11_Click(Desktop& desktop, Settings& settings, ReportList& list, const std::string& programFolder,
     FolderLayer& layer = systemFolderLayer());
 
-}  // namespace qv
+} // namespace qv

@@ -48,25 +48,31 @@ constexpr int kClientWidthTwips = 8040;
 constexpr int kClientHeightTwips = 10335;
 constexpr int kColumnWidthTwips = 7000;
 
-struct ButtonPlace {
+// The buttons: objectName "PushButton<number>", caption, place in twips, and
+// the handler of their click (what each handler runs: see "every control and
+// its command" below).
+struct ButtonControl {
     int number;
     const char* caption;
     int left, top, width, height;
+    void (Form1::*click)();
 };
 
-constexpr ButtonPlace kButtons[] = {
-    { 1, "Add VCF File(s)", 120, 2750, 3840, 405 },
-    { 4, "Add All VCF File(s) In Folder", 4080, 2750, 3840, 405 },
-    { 3, "Clear List", 120, 3260, 3840, 405 },
-    { 11, "Load Sample/Example Files", 4080, 3260, 3840, 405 },
-    { 7, "Start Extracting Phone Numbers", 120, 5660, 7800, 405 },
-    { 6, "Save Results As Text File", 120, 8810, 3840, 405 },
-    { 2, "Save As Comma Delimited", 4080, 8810, 3840, 405 },
-    { 8, "Copy Results To Clipboard", 120, 9320, 3840, 405 },
-    { 9, "Clear List", 4080, 9320, 3840, 405 },
-    { 12, "Remove Duplicates From Results", 120, 9830, 3840, 405 },
-    { 10, "Format Phone Number Results", 4080, 9830, 3840, 405 },
+// clang-format off
+constexpr ButtonControl kButtons[] = {
+    { 1,  "Add VCF File(s)",                120,  2750, 3840, 405, &Form1::PushButton1_Click },
+    { 4,  "Add All VCF File(s) In Folder",  4080, 2750, 3840, 405, &Form1::PushButton4_Click },
+    { 3,  "Clear List",                     120,  3260, 3840, 405, &Form1::PushButton3_Click },
+    { 11, "Load Sample/Example Files",      4080, 3260, 3840, 405, &Form1::PushButton11_Click },
+    { 7,  "Start Extracting Phone Numbers", 120,  5660, 7800, 405, &Form1::PushButton7_Click },
+    { 6,  "Save Results As Text File",      120,  8810, 3840, 405, &Form1::PushButton6_Click },
+    { 2,  "Save As Comma Delimited",        4080, 8810, 3840, 405, &Form1::PushButton2_Click },
+    { 8,  "Copy Results To Clipboard",      120,  9320, 3840, 405, &Form1::PushButton8_Click },
+    { 9,  "Clear List",                     4080, 9320, 3840, 405, &Form1::PushButton9_Click },
+    { 12, "Remove Duplicates From Results", 120,  9830, 3840, 405, &Form1::PushButton12_Click },
+    { 10, "Format Phone Number Results",    4080, 9830, 3840, 405, &Form1::PushButton10_Click },
 };
+// clang-format on
 
 constexpr const char* kListView1Hint
     = "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full "
@@ -99,7 +105,56 @@ QString qs(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Runs a handler that has no report of its own; a failure changes nothing.
+template <class Command> void quietly(Command&& command)
+{
+    try {
+        std::forward<Command>(command)();
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
+
+// ---- every control and its command ---------------------------------------------
+//
+// What happens when a control is used, one line each: the handler named after
+// the control and its event, and the command it runs. The commands live in
+// their subsystems under the same names: input/ (the input list), extract/
+// (the extraction run and the results list), export/ (saves and the clipboard)
+// and commands/ (start-up, pointer feedback, moving entries, the companion
+// page). The buttons' captions are in kButtons above. A click on a box of
+// Check1 runs Check1_Click under a trap (onCheckStateChanged). The removal
+// handlers of the lists have no report of their own: a failed removal changes
+// nothing, so quietly() swallows it. Closing the window ends the program
+// (main.cpp).
+//
+// clang-format off
+void Form1::Form_Load() { qv::Form_Load(*this, m_desktop, m_settings, programFolder()); }
+void Form1::PushButton1_Click() { qv::PushButton1_Click(m_desktop, m_inputList); }
+void Form1::PushButton4_Click() { qv::PushButton4_Click(m_desktop, m_settings, m_inputList); }
+void Form1::PushButton3_Click() { qv::PushButton3_Click(m_desktop, m_inputList); }
+void Form1::PushButton11_Click() { qv::PushButton11_Click(m_desktop, m_settings, m_inputList, programFolder()); }
+void Form1::PushButton7_Click() { m_run->PushButton7_Click(); } // extract/ExtractionRun
+void Form1::PushButton6_Click() { m_exports->PushButton6_Click(); } // export/ExportCommands
+void Form1::PushButton2_Click() { m_exports->PushButton2_Click(); } // export/ExportCommands
+void Form1::PushButton8_Click() { m_exports->PushButton8_Click(); } // export/ExportCommands
+void Form1::PushButton9_Click() { qv::PushButton9_Click(m_desktop, m_resultsList); }
+void Form1::PushButton12_Click() { qv::PushButton12_Click(m_desktop, m_resultsList); }
+void Form1::PushButton10_Click() { qv::PushButton10_Click(m_desktop); }
+void Form1::Check1_Click(int index) { m_settings.write(phoneLengthKey(index), std::to_string(state(index))); }
+void Form1::ListView1_KeyDown(int key) { quietly([&] { qv::ListView1_KeyDown(m_desktop, m_inputList, key); }); }
+void Form1::ListView1_DblClick() { quietly([&] { qv::ListView1_DblClick(m_desktop, m_inputList); }); }
+void Form1::ListView2_DblClick() { quietly([&] { qv::ListView2_DblClick(m_desktop, m_resultsList); }); }
+bool Form1::ListView1_OLEDragOver(bool files) { return dragOverAccepts(files); }
+void Form1::ListView1_OLEDragDrop(const Paths& paths, bool files) { dropPaths(paths, files, m_desktop, m_inputList); }
+void Form1::ListView1_MouseDown() { m_reorder->ListView1_MouseDown(); }
+void Form1::ListView1_MouseUp() { m_reorder->ListView1_MouseUp(); }
+void Form1::ListView1_ItemClick() { m_reorder->ListView1_ItemClick(); }
+void Form1::ListView1_MouseMove(int x, int y) { m_reorder->ListView1_MouseMove(x, y); }
+void Form1::Control_MouseMove(PointerElement over) { pointerMovedOver(m_desktop, over); }
+void Form1::closeEvent(QCloseEvent* event) { event->accept(); Q_EMIT closed(); }
+// clang-format on
 
 Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder, QWidget* parent)
     : QWidget(parent)
@@ -120,8 +175,7 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
 
     m_reorderList = std::make_unique<ReorderableListView>(*m_listView1, m_inputList);
     m_reorder = std::make_unique<ListReorder>(*m_reorderList, m_desktop, fileBesideProgram(kDragPointerFile));
-    connect(m_listView1, &QAbstractItemView::pressed, this,
-        [this](const QModelIndex&) { m_reorder->ListView1_ItemClick(); });
+    connect(m_listView1, &QAbstractItemView::pressed, this, [this](const QModelIndex&) { ListView1_ItemClick(); });
     connect(
         &m_inputList, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
             m_reorder->rowsRemoved(static_cast<std::size_t>(first) + 1, static_cast<std::size_t>(last) + 1);
@@ -160,25 +214,15 @@ void Form1::buildControls()
     m_listView2->setReportModel(&m_resultsList);
     m_listView2->viewport()->installEventFilter(this);
 
-    for (const ButtonPlace& place : kButtons) {
+    for (const ButtonControl& place : kButtons) {
         auto* button = new QPushButton(qs(place.caption), this);
         button->setObjectName(QStringLiteral("PushButton%1").arg(place.number));
         button->setGeometry(twipsRect(place.left, place.top, place.width, place.height));
         button->setFont(buttonFont());
         button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, place.click);
         m_buttons[place.number] = button;
     }
-    connect(m_buttons[1], &QPushButton::clicked, this, &Form1::PushButton1_Click);
-    connect(m_buttons[2], &QPushButton::clicked, this, &Form1::PushButton2_Click);
-    connect(m_buttons[3], &QPushButton::clicked, this, &Form1::PushButton3_Click);
-    connect(m_buttons[4], &QPushButton::clicked, this, &Form1::PushButton4_Click);
-    connect(m_buttons[6], &QPushButton::clicked, this, &Form1::PushButton6_Click);
-    connect(m_buttons[7], &QPushButton::clicked, this, &Form1::PushButton7_Click);
-    connect(m_buttons[8], &QPushButton::clicked, this, &Form1::PushButton8_Click);
-    connect(m_buttons[9], &QPushButton::clicked, this, &Form1::PushButton9_Click);
-    connect(m_buttons[10], &QPushButton::clicked, this, &Form1::PushButton10_Click);
-    connect(m_buttons[11], &QPushButton::clicked, this, &Form1::PushButton11_Click);
-    connect(m_buttons[12], &QPushButton::clicked, this, &Form1::PushButton12_Click);
 
     m_frame1 = new QGroupBox(QStringLiteral("Phone Number Length"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -236,22 +280,22 @@ void Form1::setDesignColours(const QColor& colour)
 QCheckBox* Form1::box(int index) const
 {
     if (index < 0 || index >= OptionBoxes::kCount)
-        throw Failure(340, "Control array element '" + std::to_string(index) + "' doesn't exist");
+        throw Failure(Errc::ControlArrayElement, "Control array element '" + std::to_string(index) + "' doesn't exist");
     return m_check1[static_cast<std::size_t>(index)];
+}
+
+std::string Form1::programFolder() const
+{
+    const QByteArray folder = QFile::encodeName(m_programFolder);
+    return std::string(folder.constData(), static_cast<std::size_t>(folder.size()));
 }
 
 std::string Form1::fileBesideProgram(const char* relative) const
 {
-    const QByteArray folder = QFile::encodeName(m_programFolder);
-    return std::string(folder.constData(), static_cast<std::size_t>(folder.size())) + relative;
+    return programFolder() + relative;
 }
 
 // ---- load step -------------------------------------------------------------
-
-void Form1::Form_Load()
-{
-    qv::Form_Load(*this, m_desktop, m_settings, fileBesideProgram(""));
-}
 
 void Form1::setFirstColumnWidthTwips(ReportList& list, int widthTwips)
 {
@@ -269,11 +313,12 @@ void Form1::ApplySkin()
 
     QFile file(skinPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(75, "The skin file " + skin + " could not be read: " + file.errorString().toStdString());
+        throw Failure(
+            Errc::PathFileAccess, "The skin file " + skin + " could not be read: " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     const QString styleSheet = QString::fromUtf8(bytes);
     if (!isValidStyleSheet(styleSheet))
-        throw Failure(75, "The skin file " + skin + " is not a valid style sheet");
+        throw Failure(Errc::PathFileAccess, "The skin file " + skin + " is not a valid style sheet");
     setStyleSheet(styleSheet);
 }
 
@@ -288,7 +333,7 @@ void Form1::loadHandPointerImage(const std::string& path)
 {
     const std::optional<QCursor> hand = loadPointerImage(QFile::decodeName(QByteArray::fromStdString(path)));
     if (!hand)
-        throw Failure(481, "Invalid picture: " + path);
+        throw Failure(Errc::InvalidPicture, "Invalid picture: " + path);
     setProperty(kHandCursorProperty, *hand);
 }
 
@@ -341,7 +386,7 @@ void Form1::setState(int index, int newState)
 {
     QCheckBox* check = box(index);
     if (newState < Unticked || newState > Greyed)
-        throw Failure(380, "Invalid property value");
+        throw Failure(Errc::InvalidPropertyValue);
     if (state(index) == newState)
         return; // setting the state a box already has stores nothing
     {
@@ -357,11 +402,6 @@ void Form1::setState(int index, int newState)
     Check1_Click(index);
 }
 
-void Form1::Check1_Click(int index)
-{
-    m_settings.write("Phone Length" + std::to_string(index), std::to_string(state(index)));
-}
-
 void Form1::onCheckStateChanged(int index)
 {
     QCheckBox* check = box(index);
@@ -371,45 +411,6 @@ void Form1::onCheckStateChanged(int index)
     // reported rather than lost silently.
     ErrorTrap trap(m_desktop, kCheckClickLocation);
     trap.run(100, [&] { Check1_Click(index); });
-}
-
-// ---- input list ------------------------------------------------------------
-
-void Form1::PushButton1_Click()
-{
-    qv::PushButton1_Click(m_desktop, m_inputList);
-}
-
-void Form1::PushButton3_Click()
-{
-    qv::PushButton3_Click(m_desktop, m_inputList);
-}
-
-void Form1::ListView1_KeyDown(int keyCode)
-{
-    try {
-        qv::ListView1_KeyDown(m_desktop, m_inputList, keyCode);
-    } catch (const std::exception&) {
-        // The key handler has no report of its own; a failed removal changes nothing.
-    }
-}
-
-void Form1::ListView1_DblClick()
-{
-    try {
-        qv::ListView1_DblClick(m_desktop, m_inputList);
-    } catch (const std::exception&) {
-        // As for the Delete key.
-    }
-}
-
-void Form1::ListView2_DblClick()
-{
-    try {
-        qv::ListView2_DblClick(m_desktop, m_resultsList);
-    } catch (const std::exception&) {
-        // The double-click has no report of its own; a failed removal changes nothing.
-    }
 }
 
 // ---- pointer feedback and moving input entries --------------------------------
@@ -442,12 +443,12 @@ bool Form1::pointerMoved(QObject* watched, QEvent* event)
     if (widget->childAt(at) != nullptr)
         return false;
     if (watched == m_listView1->viewport()) {
-        m_reorder->ListView1_MouseMove(at.x(), at.y());
+        ListView1_MouseMove(at.x(), at.y());
         // While the button is held the entry moves; the view must not extend
         // its selection or scroll on its own meanwhile.
         return m_reorder->dragMode();
     }
-    pointerMovedOver(m_desktop, element->second);
+    Control_MouseMove(element->second);
     return false;
 }
 
@@ -460,9 +461,9 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseMove)
         return pointerMoved(watched, event) || QWidget::eventFilter(watched, event);
     if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonPress)
-        m_reorder->ListView1_MouseDown();
+        ListView1_MouseDown();
     else if (watched == m_listView1->viewport() && event->type() == QEvent::MouseButtonRelease)
-        m_reorder->ListView1_MouseUp();
+        ListView1_MouseUp();
 
     if (watched == m_listView1 && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -476,7 +477,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
         // Files dragged from the desktop: refuse data that holds no file list.
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (dragOverAccepts(drag->mimeData() != nullptr && hasFileList(*drag->mimeData())))
+        if (ListView1_OLEDragOver(drag->mimeData() != nullptr && hasFileList(*drag->mimeData())))
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -485,7 +486,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         auto* drop = static_cast<QDropEvent*>(event);
         const QMimeData* dropped = drop->mimeData();
         if (dropped != nullptr)
-            dropPaths(droppedLocalPaths(*dropped), hasFileList(*dropped), m_desktop, m_inputList);
+            ListView1_OLEDragDrop(droppedLocalPaths(*dropped), hasFileList(*dropped));
         drop->acceptProposedAction();
         return true;
     }
@@ -494,60 +495,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::addAsDropped(const std::vector<std::string>& paths)
 {
-    dropPaths(paths, true, m_desktop, m_inputList);
-}
-
-// ---- commands still to come ----------------------------------------------
-
-void Form1::PushButton2_Click()
-{
-    m_exports->PushButton2_Click();
-}
-
-void Form1::PushButton4_Click()
-{
-    addAllFilesInFolder(m_desktop, m_settings, m_inputList);
-}
-
-void Form1::PushButton6_Click()
-{
-    m_exports->PushButton6_Click();
-}
-
-void Form1::PushButton7_Click()
-{
-    m_run->PushButton7_Click();
-}
-
-void Form1::PushButton8_Click()
-{
-    m_exports->PushButton8_Click();
-}
-
-void Form1::PushButton9_Click()
-{
-    qv::PushButton9_Click(m_desktop, m_resultsList);
-}
-
-void Form1::PushButton10_Click()
-{
-    qv::PushButton10_Click(m_desktop);
-}
-
-void Form1::PushButton11_Click()
-{
-    loadSampleFilesCommand(m_inputList, m_desktop, m_settings, QFile::encodeName(m_programFolder).toStdString());
-}
-
-void Form1::PushButton12_Click()
-{
-    qv::PushButton12_Click(m_desktop, m_resultsList);
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    Q_EMIT closed();
+    ListView1_OLEDragDrop(paths, true);
 }
 
 } // namespace qv

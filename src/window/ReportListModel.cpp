@@ -30,7 +30,7 @@ void ReportListModel::addColumn(const std::string& header, int widthTwips)
 void ReportListModel::setColumnWidthTwips(std::size_t column, int widthTwips)
 {
     if (column == 0 || column > m_widths.size())
-        throw Failure(35600, "Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
     m_widths[column - 1] = widthTwips;
     Q_EMIT columnWidthChanged(static_cast<int>(column - 1), widthTwips);
 }
@@ -48,7 +48,7 @@ QString ReportListModel::displayText(const std::string& bytes)
 void ReportListModel::checkIndex(std::size_t index) const
 {
     if (index == 0 || index > storedCount())
-        throw Failure(35600, "Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
 }
 
 std::string ReportListModel::subItem(std::size_t index, std::size_t) const
@@ -73,9 +73,20 @@ std::size_t ReportListModel::selectedIndex() const
     return static_cast<std::size_t>(current.row()) + 1;
 }
 
+void ReportListModel::flushAdded()
+{
+    const std::size_t stored = storedCount();
+    if (m_shown >= stored)
+        return;
+    // The rows are stored already; the views see them from endInsertRows on.
+    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(stored - 1));
+    m_shown = stored;
+    endInsertRows();
+}
+
 int ReportListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(viewCount());
+    return parent.isValid() ? 0 : static_cast<int>(m_shown);
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QItemSelectionModel;
@@ -41,6 +42,11 @@ public:
     std::string subItem(std::size_t index, std::size_t k) const override;
     bool checked(std::size_t index) const override;
     std::size_t selectedIndex() const override;
+    // Rows stored by addDeferred() are read at once through the list contract;
+    // the views learn of them in one batch here (one insertion per batch
+    // instead of one per row), and every other change announces them first,
+    // so the views never see a row move that they were not told of.
+    void flushAdded() override;
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -56,13 +62,48 @@ protected:
     // Rows held, and the texts. Subclasses keep the texts.
     virtual std::size_t storedCount() const = 0;
     virtual std::string storedText(std::size_t row) const = 0; // 0-based
-    // Rows the views know of: fewer than storedCount() while rows added in a
-    // batch wait to be announced.
-    virtual std::size_t viewCount() const { return storedCount(); }
     void checkIndex(std::size_t index) const; // 1-based, throws Failure
+
+    // The changes of the subclasses' stores, announced to the views. Each
+    // announces the rows waiting from addDeferred() first.
+    template <class Store> void appendRow(Store&& store)
+    {
+        flushAdded();
+        const int row = static_cast<int>(storedCount());
+        beginInsertRows(QModelIndex(), row, row);
+        std::forward<Store>(store)();
+        m_shown = storedCount();
+        endInsertRows();
+    }
+    template <class Erase> void removeRow(std::size_t index, Erase&& erase) // 1-based
+    {
+        checkIndex(index);
+        flushAdded();
+        const int row = static_cast<int>(index - 1);
+        beginRemoveRows(QModelIndex(), row, row);
+        std::forward<Erase>(erase)();
+        m_shown = storedCount();
+        endRemoveRows();
+    }
+    template <class Change> void resetRows(Change&& change)
+    {
+        beginResetModel();
+        std::forward<Change>(change)();
+        m_shown = storedCount();
+        endResetModel();
+    }
+    template <class Set> void changeText(std::size_t index, Set&& set) // 1-based
+    {
+        checkIndex(index);
+        flushAdded();
+        std::forward<Set>(set)();
+        const QModelIndex changed = this->index(static_cast<int>(index - 1), 0);
+        Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
+    }
 
 private:
     std::vector<std::string> m_headers;
+    std::size_t m_shown = 0; // rows the views know of; the rest wait for flushAdded()
     std::vector<int> m_widths;
     QPointer<QItemSelectionModel> m_selection;
 };

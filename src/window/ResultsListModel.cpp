@@ -18,33 +18,12 @@ std::string ResultsListModel::text(std::size_t index) const
 
 void ResultsListModel::add(const std::string& text)
 {
-    flushAdded();
-    const int row = static_cast<int>(m_rows.size());
-    beginInsertRows(QModelIndex(), row, row);
-    m_rows.append(text);
-    m_shown = m_rows.size();
-    endInsertRows();
-}
-
-void ResultsListModel::flushAdded()
-{
-    if (m_shown >= m_rows.size())
-        return;
-    // The rows are stored already; the views see them from endInsertRows on.
-    beginInsertRows(QModelIndex(), static_cast<int>(m_shown), static_cast<int>(m_rows.size() - 1));
-    m_shown = m_rows.size();
-    endInsertRows();
+    appendRow([&] { m_rows.append(text); });
 }
 
 void ResultsListModel::remove(std::size_t index)
 {
-    checkIndex(index);
-    flushAdded();
-    const int row = static_cast<int>(index - 1);
-    beginRemoveRows(QModelIndex(), row, row);
-    m_rows.erase(index - 1);
-    m_shown = m_rows.size();
-    endRemoveRows();
+    removeRow(index, [&] { m_rows.erase(index - 1); });
     ++m_changes;
 }
 
@@ -52,10 +31,7 @@ void ResultsListModel::clear()
 {
     if (m_rows.empty())
         return;
-    beginResetModel();
-    m_rows.clear();
-    m_shown = 0;
-    endResetModel();
+    resetRows([&] { m_rows.clear(); });
     ++m_changes;
 }
 
@@ -64,7 +40,7 @@ void ResultsListModel::removeMany(const std::vector<std::size_t>& positions)
     const std::size_t rows = m_rows.size();
     for (std::size_t k = 0; k < positions.size(); ++k) {
         if (positions[k] == 0 || positions[k] > rows || (k > 0 && positions[k] <= positions[k - 1]))
-            throw Failure(35600, "Index out of bounds");
+            throw Failure(Errc::IndexOutOfBounds);
     }
     flushAdded();
     if (positions.empty())
@@ -77,21 +53,16 @@ void ResultsListModel::removeMany(const std::vector<std::size_t>& positions)
     std::vector<bool> keep(rows, true);
     for (const std::size_t position : positions)
         keep[position - 1] = false;
-    beginResetModel();
-    m_rows.keepOnly(keep);
-    m_shown = m_rows.size();
-    endResetModel();
+    resetRows([&] { m_rows.keepOnly(keep); });
     ++m_changes;
 }
 
 void ResultsListModel::setText(std::size_t index, const std::string& text)
 {
-    checkIndex(index);
-    flushAdded();
-    m_rows.setText(index - 1, text);
-    ++m_changes;
-    const QModelIndex changed = this->index(static_cast<int>(index - 1), 0);
-    Q_EMIT dataChanged(changed, changed, { Qt::DisplayRole });
+    changeText(index, [&] {
+        m_rows.setText(index - 1, text);
+        ++m_changes;
+    });
 }
 
 } // namespace qv

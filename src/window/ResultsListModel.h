@@ -14,11 +14,8 @@ namespace qv {
 // a compact store (about 9 bytes for a row of digits) so that millions of rows
 // fit.
 //
-// The extraction run adds its rows with addDeferred(): they are stored at once
-// and every read through the list contract sees them, while the views learn of
-// them in one batch at flushAdded() (one insertion per batch instead of one per
-// row). Every other change announces any waiting rows first, so the views never
-// see a row move that they were not told of.
+// The extraction run adds its rows with addDeferred() and announces them in
+// batches (see ReportListModel::flushAdded()).
 class ResultsListModel final : public ReportListModel {
     Q_OBJECT
 public:
@@ -31,7 +28,6 @@ public:
     void remove(std::size_t index) override;
     void clear() override;
     void addDeferred(std::string_view text) override { m_rows.append(text); }
-    void flushAdded() override;
     void removeMany(const std::vector<std::size_t>& positions) override;
     std::uint64_t changeCount() const override { return m_changes; }
 
@@ -43,11 +39,9 @@ public:
 protected:
     std::size_t storedCount() const override { return m_rows.size(); }
     std::string storedText(std::size_t row) const override { return m_rows.text(row); }
-    std::size_t viewCount() const override { return m_shown; }
 
 private:
     ResultRowStore m_rows;
-    std::size_t m_shown = 0; // rows the views know of; the rest wait for flushAdded()
     std::uint64_t m_changes = 0;
 };
 

@@ -8,10 +8,8 @@
 namespace qv {
 
 // A window list held as a vector of texts (raw bytes), in the order added;
-// duplicates allowed, never sorted. Entries added with addDeferred() are
-// stored at once and announced to the views in one batch at flushAdded() (or
-// at the next other change), so a scan adding many entries costs one
-// insertion per batch.
+// duplicates allowed, never sorted. A scan adds its entries with addDeferred()
+// and announces them in batches (see ReportListModel::flushAdded()).
 class TextListModel : public ReportListModel {
     Q_OBJECT
 public:
@@ -21,7 +19,6 @@ public:
     std::string text(std::size_t index) const override;
     void add(const std::string& text) override;
     void addDeferred(std::string_view text) override { m_texts.emplace_back(text); }
-    void flushAdded() override;
     void remove(std::size_t index) override;
     void clear() override;
 
@@ -31,11 +28,9 @@ public:
 protected:
     std::size_t storedCount() const override { return m_texts.size(); }
     std::string storedText(std::size_t row) const override { return m_texts[row]; }
-    std::size_t viewCount() const override { return m_shown; }
 
 private:
     std::vector<std::string> m_texts;
-    std::size_t m_shown = 0;  // entries the views know of; the rest wait for flushAdded()
 };
 
 } // namespace qv

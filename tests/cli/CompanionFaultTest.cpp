@@ -3,6 +3,7 @@
 // cannot be read by the user running it.
 
 #include "AsNobody.h"
+#include "ChildProcess.h"
 #include "Companion.h"
 #include "TempDir.h"
 
@@ -13,7 +14,6 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qv::cli {
@@ -102,33 +102,15 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     const std::string card = dir.write("in/card.vcf", many);
     const std::string target = dir.write("out/rows.txt", "old rows\n");
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
+    const std::string report = test::runInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
         const rlimit limit { 4096, 4096 };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(3);
         std::ostringstream out, err;
         const int status = run({ "--output", target, card }, out, err);
-        const std::string report = std::to_string(status) + "|" + err.str();
-        if (::write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size()))
-            ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return std::to_string(status) + "|" + err.str();
+    });
 
     EXPECT_EQ(report, "1|quorvane-cli: " + target + ": File too large\n");
     std::ifstream in(target);

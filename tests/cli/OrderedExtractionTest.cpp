@@ -4,6 +4,7 @@
 #include "TempDir.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST(OrderedExtractionStop, FailingCallbackStopsTheRun)
                 if (calls > failAt)
                     calledAfterFailure = true;
                 if (++calls == failAt)
-                    throw Failure(28, "No space left on device");
+                    throw Failure::fromErrno(ENOSPC);
             });
             const auto onFileDone = callbacks.onFileDone;
             callbacks.onFileDone = [&] {
@@ -171,7 +172,7 @@ TEST(OrderedExtractionStop, FailingCallbackStopsTheRun)
                 extractInOrder(paths, kEveryRowLength, jobs, bytes, callbacks);
                 ADD_FAILURE() << "no failure, " << jobs << " jobs, failing at " << failAt;
             } catch (const Failure& failure) {
-                EXPECT_EQ(failure.code(), 28);
+                EXPECT_EQ(failure.code(), std::errc::no_space_on_device);
             }
             EXPECT_FALSE(calledAfterFailure) << jobs << " jobs, failing at " << failAt;
             EXPECT_FALSE(log.overlapped);

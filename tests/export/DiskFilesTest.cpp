@@ -1,12 +1,12 @@
 // Saving to the real disk: files replaced only when complete, folders and bad
 // names refused at creation, devices written in place, and the commands on top.
 #include "AlignedTextExport.h"
+#include "AsNobody.h"
 #include "DiskTextFileSystem.h"
 #include "ErrorTrap.h"
 #include "ExportCommands.h"
 #include "Failure.h"
 #include "ListFixture.h"
-#include "AsNobody.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
 
@@ -134,7 +134,7 @@ TEST(DiskFiles, SymbolicLinkIsFollowedNotReplaced)
 struct CreateFailure {
     const char* name;
     std::string relative; // below the temporary folder; "" for the empty path
-    int code;
+    std::errc code;
 };
 
 void PrintTo(const CreateFailure& c, std::ostream* os)
@@ -161,11 +161,11 @@ TEST_P(DiskCreateFailures, RefusedAtCreationWithTheSystemsCode)
 }
 
 const CreateFailure kCreateFailures[] = {
-    { "Folder", "folder", EISDIR },
-    { "FolderWithSlash", "folder/", EISDIR },
-    { "MissingFolder", "missing/out.txt", ENOENT },
-    { "NameTooLong", std::string(NAME_MAX + 1, 'n'), ENAMETOOLONG },
-    { "EmptyPath", "", ENOENT },
+    { "Folder", "folder", std::errc::is_a_directory },
+    { "FolderWithSlash", "folder/", std::errc::is_a_directory },
+    { "MissingFolder", "missing/out.txt", std::errc::no_such_file_or_directory },
+    { "NameTooLong", std::string(NAME_MAX + 1, 'n'), std::errc::filename_too_long },
+    { "EmptyPath", "", std::errc::no_such_file_or_directory },
 };
 
 INSTANTIATE_TEST_SUITE_P(Disk, DiskCreateFailures, ::testing::ValuesIn(kCreateFailures),
@@ -192,7 +192,7 @@ TEST(DiskFiles, DevicesAreWrittenInPlaceAndSurvive)
         full->close();
         ADD_FAILURE() << "a full device took the bytes";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), ENOSPC);
+        EXPECT_EQ(failure.code(), std::errc::no_space_on_device);
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 

@@ -16,24 +16,25 @@ namespace {
 using test::ListShape;
 using test::visible;
 
-std::string savedAligned(const ListShape& shape)
+// What a window saver writes for the list, as bytes.
+template <class Saver> std::string saved(const ListShape& shape, Saver save)
 {
     test::ScriptedDesktop desktop;
     test::MemoryFiles files;
     MemoryReportList list = test::makeList(shape);
-    SaveListviewProperlySpaced(desktop, list, "/out", files);
+    save(desktop, list, "/out", files);
     EXPECT_TRUE(desktop.errorReports().empty());
     return files.files["/out"];
 }
 
+std::string savedAligned(const ListShape& shape)
+{
+    return saved(shape, SaveListviewProperlySpaced);
+}
+
 std::string savedComma(const ListShape& shape)
 {
-    test::ScriptedDesktop desktop;
-    test::MemoryFiles files;
-    MemoryReportList list = test::makeList(shape);
-    SaveListviewAsCommaDelimToFile(desktop, list, "/out", files);
-    EXPECT_TRUE(desktop.errorReports().empty());
-    return files.files["/out"];
+    return saved(shape, SaveListviewAsCommaDelimToFile);
 }
 
 struct RowsCase {

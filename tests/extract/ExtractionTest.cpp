@@ -1,6 +1,7 @@
 #include "Extraction.h"
 
 #include "EncodeText.h"
+#include "ExtractFiles.h"
 #include "Failure.h"
 #include "PhoneCandidates.h"
 #include "TempDir.h"
@@ -117,7 +118,7 @@ TEST(ExtractFilesTest, FailingFileIsReportedAndTheRunGoesOn)
               dir.write("b.vcf", "TEL:5552222222\nTEL:5551111111\n") };
     Rows rows;
     std::vector<std::pair<std::string, std::string>> errors;
-    const std::size_t failed = ExtractFiles(
+    const std::size_t failed = test::ExtractFiles(
         paths, lengthMaskOf({ 10 }), [&](std::string_view row) { rows.emplace_back(row); },
         [&](const std::string& path, const std::string& description) { errors.emplace_back(path, description); });
     EXPECT_EQ(failed, 2U);

@@ -133,7 +133,10 @@ TEST_F(ResultsOperationsTest, SecondPressDuringTheRemovalRunsToItsEndFirst)
 // A list whose reads fail, to see where the removal reports it.
 class FailingList : public MemoryReportList {
 public:
-    std::string text(std::size_t) const override { throw Failure(7, "Out of memory"); }
+    std::string text(std::size_t) const override
+    {
+        throw Failure(std::make_error_code(std::errc::not_enough_memory), "Out of memory");
+    }
 };
 
 TEST_F(ResultsOperationsTest, FailureInsideTheRemovalIsReportedAt106AndThePointerRestored)
@@ -163,7 +166,7 @@ TEST_F(ResultsOperationsTest, ClearListEmptiesTheListEvenWhileBusyAndIsQuietWhen
 
 class ClearFailingList : public MemoryReportList {
 public:
-    void clear() override { throw Failure(5, "Invalid procedure call or argument"); }
+    void clear() override { throw Failure(Errc::InvalidCall); }
 };
 
 TEST_F(ResultsOperationsTest, ClearListFailureIsReportedAt100)

@@ -1,8 +1,8 @@
 #include "TextFileReader.h"
 
+#include "AsNobody.h"
 #include "Failure.h"
 #include "RawFile.h"
-#include "AsNobody.h"
 #include "TempDir.h"
 
 #include <cerrno>
@@ -122,7 +122,7 @@ TEST(TextFileReaderFailure, MissingFile)
         reader.open((dir.path() / "gone.vcf").string());
         FAIL() << "opened a missing file";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), ENOENT);
+        EXPECT_EQ(f.code(), std::errc::no_such_file_or_directory);
         EXPECT_STREQ(f.what(), "No such file or directory");
     }
 }
@@ -135,7 +135,7 @@ TEST(TextFileReaderFailure, FolderIsRefused)
         reader.open(dir.path().string());
         FAIL() << "opened a folder";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), EISDIR);
+        EXPECT_EQ(f.code(), std::errc::is_a_directory);
         EXPECT_STREQ(f.what(), "Is a directory");
     }
 }
@@ -151,7 +151,7 @@ TEST(TextFileReaderFailure, DevicesAndFifosAreRefusedWithoutBlocking)
             reader.open(path);
             FAIL() << "opened " << path;
         } catch (const Failure& f) {
-            EXPECT_EQ(f.code(), RawFile::kNotRegularFile) << path;
+            EXPECT_EQ(f.code(), Errc::NotRegularFile) << path;
             EXPECT_STREQ(f.what(), "Not a regular file");
         }
     }
@@ -171,7 +171,7 @@ TEST(TextFileReaderFailure, PermissionDeniedForAnotherUser)
             RawFile file(path);
             return "opened";
         } catch (const Failure& f) {
-            return std::to_string(f.code()) + " " + f.what();
+            return std::to_string(f.code().value()) + " " + f.what();
         }
     });
     EXPECT_EQ(outcome, std::to_string(EACCES) + " Permission denied");

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "FolderLayer.h"
 
 #include "Failure.h"
-#include "FolderLayer.h"
 #include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -20,7 +20,7 @@ struct WildcardCase {
     bool matches;
 };
 
-class Wildcard : public ::testing::TestWithParam<WildcardCase> {};
+class Wildcard : public ::testing::TestWithParam<WildcardCase> { };
 
 TEST_P(Wildcard, Matches)
 {
@@ -28,27 +28,27 @@ TEST_P(Wildcard, Matches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Wildcard,
-    ::testing::Values(WildcardCase{"LowerExtension", "a.vcf", "*.vcf", true},
-        WildcardCase{"UpperExtension", "B.VCF", "*.vcf", true},
-        WildcardCase{"MixedCasePattern", "c.vcf", "*.VcF", true},
-        WildcardCase{"OtherExtension", "notes.txt", "*.vcf", false},
-        WildcardCase{"LongerExtension", "a.vcfx", "*.vcf", false},
-        WildcardCase{"ExtensionInTheMiddle", "a.vcf.txt", "*.vcf", false},
-        WildcardCase{"TwoDotsEndingRight", "a.txt.vcf", "*.vcf", true},
-        WildcardCase{"OnlyTheExtension", ".vcf", "*.vcf", true},
-        WildcardCase{"NoExtensionStarDotStar", "README", "*.*", true},
-        WildcardCase{"EmptyPatternNeverMatches", "a", "", false},
-        WildcardCase{"QuestionMarkOneByte", "ab.vcf", "a?.vcf", true},
-        WildcardCase{"QuestionMarkNotEmpty", "a.vcf", "a?.vcf", false},
-        WildcardCase{"BacktrackOverRepeats", "vcf.vcf.vcx", "*.vcf", false},
-        WildcardCase{"NonUtf8Bytes", "\xff\xfe.VCF", "*.vcf", true}),
+    ::testing::Values(WildcardCase { "LowerExtension", "a.vcf", "*.vcf", true },
+        WildcardCase { "UpperExtension", "B.VCF", "*.vcf", true },
+        WildcardCase { "MixedCasePattern", "c.vcf", "*.VcF", true },
+        WildcardCase { "OtherExtension", "notes.txt", "*.vcf", false },
+        WildcardCase { "LongerExtension", "a.vcfx", "*.vcf", false },
+        WildcardCase { "ExtensionInTheMiddle", "a.vcf.txt", "*.vcf", false },
+        WildcardCase { "TwoDotsEndingRight", "a.txt.vcf", "*.vcf", true },
+        WildcardCase { "OnlyTheExtension", ".vcf", "*.vcf", true },
+        WildcardCase { "NoExtensionStarDotStar", "README", "*.*", true },
+        WildcardCase { "EmptyPatternNeverMatches", "a", "", false },
+        WildcardCase { "QuestionMarkOneByte", "ab.vcf", "a?.vcf", true },
+        WildcardCase { "QuestionMarkNotEmpty", "a.vcf", "a?.vcf", false },
+        WildcardCase { "BacktrackOverRepeats", "vcf.vcf.vcx", "*.vcf", false },
+        WildcardCase { "NonUtf8Bytes", "\xff\xfe.VCF", "*.vcf", true }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LessIgnoringCase, OrdersWithoutCaseAndStaysTotal)
 {
-    std::vector<std::string> names{"b.vcf", "A.vcf", "a.vcf", "C.vcf", "_x", "B"};
+    std::vector<std::string> names { "b.vcf", "A.vcf", "a.vcf", "C.vcf", "_x", "B" };
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return lessIgnoringCase(a, b); });
-    EXPECT_EQ(names, (std::vector<std::string>{"A.vcf", "a.vcf", "B", "b.vcf", "C.vcf", "_x"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "A.vcf", "a.vcf", "B", "b.vcf", "C.vcf", "_x" }));
 }
 
 class SystemLayer : public ::testing::Test {
@@ -67,7 +67,7 @@ TEST_F(SystemLayer, ListsFilesSortedWithHiddenButNoFoldersOrSpecialFiles)
     std::vector<std::string> names;
     for (const auto& f : files)
         names.push_back(f.name);
-    EXPECT_EQ(names, (std::vector<std::string>{".hidden.vcf", "A.VCF", "b.vcf", "link.vcf"}));
+    EXPECT_EQ(names, (std::vector<std::string> { ".hidden.vcf", "A.VCF", "b.vcf", "link.vcf" }));
     EXPECT_EQ(files[0].attributes, kAttrHidden | kAttrArchive);
     EXPECT_EQ(files[1].attributes, kAttrArchive);
     EXPECT_EQ(files[3].attributes, kAttrArchive | kAttrReparsePoint);
@@ -85,18 +85,18 @@ TEST_F(SystemLayer, ReadOnlyFileCarriesTheReadOnlyAttribute)
 
 TEST_F(SystemLayer, UnreadableFolderListsNoFiles)
 {
-    std::vector<FileEntry> files{{"stale", 0}};
+    std::vector<FileEntry> files { { "stale", 0 } };
     layer.listFiles(at("missing"), "*.*", files);
     EXPECT_TRUE(files.empty());
 }
 
 struct InspectCase {
     const char* name;
-    const char* path;  // relative to a fixture tree, "" = the tree itself
-    int attributes;    // -1: cannot be examined
+    const char* path; // relative to a fixture tree, "" = the tree itself
+    int attributes; // -1: cannot be examined
 };
 
-class Inspect : public ::testing::TestWithParam<InspectCase> {};
+class Inspect : public ::testing::TestWithParam<InspectCase> { };
 
 TEST_P(Inspect, GivesAttributeValue)
 {
@@ -122,15 +122,14 @@ TEST_P(Inspect, GivesAttributeValue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Inspect,
-    ::testing::Values(InspectCase{"RegularFile", "plain.vcf", kAttrArchive},
-        InspectCase{"ReadOnlyFile", "readonly.vcf", kAttrArchive | kAttrReadOnly},
-        InspectCase{"Folder", "sub", kAttrDirectory},
-        InspectCase{"FolderWithTrailingSeparator", "sub/", kAttrDirectory},
-        InspectCase{"HiddenFolder", ".hidden/", kAttrDirectory | kAttrHidden},
-        InspectCase{"LinkToFolder", "sublink", kAttrDirectory | kAttrReparsePoint},
-        InspectCase{"LinkToFile", "filelink", kAttrArchive | kAttrReparsePoint},
-        InspectCase{"DanglingLink", "dangling", kAttrReparsePoint},
-        InspectCase{"Missing", "missing", -1}),
+    ::testing::Values(InspectCase { "RegularFile", "plain.vcf", kAttrArchive },
+        InspectCase { "ReadOnlyFile", "readonly.vcf", kAttrArchive | kAttrReadOnly },
+        InspectCase { "Folder", "sub", kAttrDirectory },
+        InspectCase { "FolderWithTrailingSeparator", "sub/", kAttrDirectory },
+        InspectCase { "HiddenFolder", ".hidden/", kAttrDirectory | kAttrHidden },
+        InspectCase { "LinkToFolder", "sublink", kAttrDirectory | kAttrReparsePoint },
+        InspectCase { "LinkToFile", "filelink", kAttrArchive | kAttrReparsePoint },
+        InspectCase { "DanglingLink", "dangling", kAttrReparsePoint }, InspectCase { "Missing", "missing", -1 }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(InspectRoot, RootIsRoot)
@@ -150,7 +149,7 @@ TEST_F(SystemLayer, SubfoldersIncludeLinksToFoldersAndDots)
     dir.write("file.vcf", "x");
     std::vector<std::string> names;
     layer.listSubfolders(dir.path().string() + "/", names);
-    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "A", "b", "c-link"}));
+    EXPECT_EQ(names, (std::vector<std::string> { ".", "..", "A", "b", "c-link" }));
 }
 
 TEST_F(SystemLayer, SubfolderListingFailuresCarryTheirCodes)
@@ -160,7 +159,7 @@ TEST_F(SystemLayer, SubfolderListingFailuresCarryTheirCodes)
         layer.listSubfolders(at("missing") + "/", names);
         FAIL() << "listing a missing folder succeeded";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), kPathNotFound);
+        EXPECT_EQ(f.code(), Errc::PathNotFound);
         EXPECT_STREQ(f.what(), "Path not found");
     }
     const std::string file = dir.write("file.vcf", "x");
@@ -168,7 +167,7 @@ TEST_F(SystemLayer, SubfolderListingFailuresCarryTheirCodes)
         layer.listSubfolders(file + "/", names);
         FAIL() << "listing a file succeeded";
     } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), kPathNotFound);
+        EXPECT_EQ(f.code(), Errc::PathNotFound);
     }
 }
 
@@ -179,12 +178,12 @@ TEST_F(SystemLayer, OpenableFileTest)
     EXPECT_TRUE(layer.isOpenableFile(file));
     EXPECT_FALSE(layer.isOpenableFile(dir.path().string()));
     EXPECT_FALSE(layer.isOpenableFile(at("missing")));
-    EXPECT_FALSE(layer.isOpenableFile(at("pipe")));  // must not block either
+    EXPECT_FALSE(layer.isOpenableFile(at("pipe"))); // must not block either
     EXPECT_FALSE(layer.isOpenableFile(""));
     EXPECT_TRUE(layer.exists(file));
     EXPECT_TRUE(layer.exists(dir.path().string()));
     EXPECT_FALSE(layer.exists(at("missing")));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

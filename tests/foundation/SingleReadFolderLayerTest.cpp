@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "SingleReadFolderLayer.h"
 
 #include "Failure.h"
-#include "SingleReadFolderLayer.h"
 #include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -76,7 +76,7 @@ TEST_P(SingleRead, ListingFailuresAreThoseOfTheWalk)
         single.listSubfolders(at("missing") + "/", names);
         ADD_FAILURE() << "a missing folder was listed";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), kPathNotFound);
+        EXPECT_EQ(failure.code(), Errc::PathNotFound);
     }
     EXPECT_EQ(describeFiles(single, at("missing"), "*.vcf"), "");
 }
@@ -104,12 +104,12 @@ TEST_P(SingleRead, ManyFoldersGiveThePlainAnswersAndLeaveNothingOpen)
             const std::string folder = at("f" + std::to_string(i));
             ASSERT_EQ(describeFiles(single, folder, "*.vcf"), describeFiles(plain, folder, "*.vcf")) << folder;
         }
-    }  // the odd half was never listed
+    } // the odd half was never listed
     EXPECT_EQ(openDescriptors(), openBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Helpers, SingleRead, ::testing::Values(0U, 1U, 3U),
     [](const auto& testInfo) { return "Helpers" + std::to_string(testInfo.param); });
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sys/stat.h>
-
 #include "AddFolder.h"
+
 #include "AsNobody.h"
 #include "FaultyFolderLayer.h"
 #include "MemoryReportList.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
 #include "SingleReadFolderLayer.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -31,7 +31,7 @@ struct Scan {
 
     void run(const std::string& root, FolderLayer& layer, std::string_view pattern = "*.vcf")
     {
-        folders = {root + "/"};
+        folders = { root + "/" };
         DesktopWalkEvents events(desktop);
         GetSubDirectories2016(folders, layer, events);
         ErrorTrap trap(desktop, "in test ");
@@ -80,11 +80,11 @@ TEST_P(FolderWalk, BreadthFirstLevelByLevelGroupedByParent)
     Scan scan;
     scan.run(tree.root);
     EXPECT_EQ(scan.folders,
-        (std::vector<std::string>{tree.root + "/", tree.root + "/x/", tree.root + "/Y/", tree.root + "/x/deep/",
-            tree.root + "/x/Z/", tree.root + "/Y/deeper/", tree.root + "/Y/deeper/deepest/"}));
+        (std::vector<std::string> { tree.root + "/", tree.root + "/x/", tree.root + "/Y/", tree.root + "/x/deep/",
+            tree.root + "/x/Z/", tree.root + "/Y/deeper/", tree.root + "/Y/deeper/deepest/" }));
     EXPECT_EQ(scan.list.texts(),
-        tree.entries({"a.vcf", "x/x1.vcf", "Y/y1.vcf", "x/deep/d.vcf", "x/Z/z.vcf", "Y/deeper/e.vcf",
-            "Y/deeper/deepest/f.vcf"}));
+        tree.entries({ "a.vcf", "x/x1.vcf", "Y/y1.vcf", "x/deep/d.vcf", "x/Z/z.vcf", "Y/deeper/e.vcf",
+            "Y/deeper/deepest/f.vcf" }));
     EXPECT_TRUE(scan.desktop.errorReports().empty());
     EXPECT_GT(scan.desktop.yields, 0);
 }
@@ -96,7 +96,7 @@ TEST_P(FolderWalk, FileFiltersOfTheScan)
     tree.file("B.VCF");
     tree.file("notes.txt");
     tree.file("~$c.vcf");
-    tree.file(".hidden.vcf");  // hidden + archive: left out
+    tree.file(".hidden.vcf"); // hidden + archive: left out
     const std::string readOnlyHidden = tree.file(".readonly.vcf");
     ASSERT_EQ(::chmod(readOnlyHidden.c_str(), 0444), 0);
     tree.file("new\nline.vcf");
@@ -104,7 +104,7 @@ TEST_P(FolderWalk, FileFiltersOfTheScan)
     tree.folder("folder.vcf");
     Scan scan;
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({".readonly.vcf", "a.vcf", "B.VCF", "bytes\xff.vcf", "new\nline.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ ".readonly.vcf", "a.vcf", "B.VCF", "bytes\xff.vcf", "new\nline.vcf" }));
 }
 
 TEST_P(FolderWalk, StarDotStarTakesEveryFile)
@@ -116,7 +116,7 @@ TEST_P(FolderWalk, StarDotStarTakesEveryFile)
     tree.file("~$c.vcf");
     Scan scan;
     scan.run(tree.root, "*.*");
-    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "b.txt", "README"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "b.txt", "README" }));
 }
 
 struct NameCase {
@@ -125,7 +125,7 @@ struct NameCase {
     bool walked;
 };
 
-class SubfolderName : public ::testing::TestWithParam<NameCase> {};
+class SubfolderName : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(SubfolderName, DecidesWhetherTheFolderIsWalked)
 {
@@ -133,20 +133,28 @@ TEST_P(SubfolderName, DecidesWhetherTheFolderIsWalked)
     tree.file(std::string(GetParam().folder) + "/f.vcf");
     Scan scan;
     scan.run(tree.root);
-    const std::vector<std::string> expected =
-        GetParam().walked ? tree.entries({std::string(GetParam().folder) + "/f.vcf"}) : std::vector<std::string>{};
+    const std::vector<std::string> expected
+        = GetParam().walked ? tree.entries({ std::string(GetParam().folder) + "/f.vcf" }) : std::vector<std::string> {};
     EXPECT_EQ(scan.list.texts(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubfolderName,
-    ::testing::Values(NameCase{"Plain", "cards", true}, NameCase{"Space", "my cards", true},
-        NameCase{"Hidden", ".cards", true}, NameCase{"NoBreakSpace160", "a\xc2\xa0" "b", true},
-        NameCase{"Accented", "caf\xc3\xa9", true}, NameCase{"BeyondLatin1", "\xe6\x97\xa5\xe6\x9c\xac", true},
-        NameCase{"Tilde", "~cards", true}, NameCase{"Code31", "a\x1f" "b", false}, NameCase{"Code1", "\x01", false},
-        NameCase{"Newline", "a\nb", false}, NameCase{"Tab", "a\tb", false}, NameCase{"Code127", "a\x7f", false},
-        NameCase{"Code128", "a\xc2\x80", false}, NameCase{"Code159", "a\xc2\x9f", false},
-        NameCase{"QuestionMark", "what?", false}, NameCase{"NotUtf8", "bad\xff", false},
-        NameCase{"TruncatedUtf8", "bad\xc3", false}),
+    ::testing::Values(NameCase { "Plain", "cards", true }, NameCase { "Space", "my cards", true },
+        NameCase { "Hidden", ".cards", true },
+        NameCase { "NoBreakSpace160",
+            "a\xc2\xa0"
+            "b",
+            true },
+        NameCase { "Accented", "caf\xc3\xa9", true }, NameCase { "BeyondLatin1", "\xe6\x97\xa5\xe6\x9c\xac", true },
+        NameCase { "Tilde", "~cards", true },
+        NameCase { "Code31",
+            "a\x1f"
+            "b",
+            false },
+        NameCase { "Code1", "\x01", false }, NameCase { "Newline", "a\nb", false }, NameCase { "Tab", "a\tb", false },
+        NameCase { "Code127", "a\x7f", false }, NameCase { "Code128", "a\xc2\x80", false },
+        NameCase { "Code159", "a\xc2\x9f", false }, NameCase { "QuestionMark", "what?", false },
+        NameCase { "NotUtf8", "bad\xff", false }, NameCase { "TruncatedUtf8", "bad\xc3", false }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(HasOddCharacters, EmptyNameIsNotOdd)
@@ -156,13 +164,13 @@ TEST(HasOddCharacters, EmptyNameIsNotOdd)
 
 // Paths of 260 characters or more (trailing separator counted) keep their
 // files but are not walked further.
-class PathLimit : public ::testing::TestWithParam<std::size_t> {};
+class PathLimit : public ::testing::TestWithParam<std::size_t> { };
 
 TEST_P(PathLimit, StopsWalkingAt260Characters)
 {
     test::ScanTree tree;
     const std::size_t length = GetParam();
-    const std::size_t used = tree.root.size() + 2;  // "/" before the name, "/" after it
+    const std::size_t used = tree.root.size() + 2; // "/" before the name, "/" after it
     ASSERT_LT(used, length);
     std::string name(length - used, 'n');
     // Keep each name within the system's limit by splitting into folders.
@@ -179,7 +187,8 @@ TEST_P(PathLimit, StopsWalkingAt260Characters)
     scan.run(tree.root);
     auto texts = scan.list.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), tree.entry(relative + "/here.vcf")), texts.end());
-    const bool walked = std::find(texts.begin(), texts.end(), tree.entry(relative + "/below/deeper.vcf")) != texts.end();
+    const bool walked
+        = std::find(texts.begin(), texts.end(), tree.entry(relative + "/below/deeper.vcf")) != texts.end();
     EXPECT_EQ(walked, length < kWalkPathLimit);
 }
 
@@ -199,7 +208,7 @@ TEST(PathLimitCharacters, CountsCharactersNotBytes)
     tree.file(name + "/" + name + "/below/f.vcf");
     Scan scan;
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({name + "/" + name + "/below/f.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ name + "/" + name + "/below/f.vcf" }));
 }
 
 TEST_P(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
@@ -221,7 +230,7 @@ TEST_P(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
 
 TEST_P(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
 {
-    for (const int attributes : {22, 1046}) {
+    for (const int attributes : { 22, 1046 }) {
         test::ScanTree tree;
         tree.file("a.vcf");
         tree.file("sys/s.vcf");
@@ -231,7 +240,7 @@ TEST_P(FolderWalk, RefusedAttributesLeaveOutTheFolderAndAllBelow)
         layer.attributes[tree.root + "/sys/"] = attributes;
         Scan scan;
         scan.run(tree.root, layer);
-        EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "zeta/z.vcf"})) << attributes;
+        EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "zeta/z.vcf" })) << attributes;
     }
 }
 
@@ -244,7 +253,7 @@ TEST_P(FolderWalk, ChosenFolderWithRefusedAttributesKeepsItsOwnFiles)
     layer.attributes[tree.root + "/"] = 22;
     Scan scan;
     scan.run(tree.root, layer);
-    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf" }));
 }
 
 TEST_P(FolderWalk, OtherAttributeSumsAreWalked)
@@ -255,16 +264,16 @@ TEST_P(FolderWalk, OtherAttributeSumsAreWalked)
     layer.attributes[tree.root + "/sub/"] = 22 | kAttrArchive;
     Scan scan;
     scan.run(tree.root, layer);
-    EXPECT_EQ(scan.list.texts(), tree.entries({"sub/s.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "sub/s.vcf" }));
 }
 
 struct ListingFailureCase {
     const char* name;
-    int code;
+    std::error_code code;
     bool filesKept;
 };
 
-class ListingFailure : public ::testing::TestWithParam<ListingFailureCase> {};
+class ListingFailure : public ::testing::TestWithParam<ListingFailureCase> { };
 
 TEST_P(ListingFailure, HandledWithoutMessage)
 {
@@ -277,15 +286,16 @@ TEST_P(ListingFailure, HandledWithoutMessage)
     layer.listFailures.emplace(tree.root + "/bad/", Failure(GetParam().code, "injected"));
     Scan scan;
     scan.run(tree.root, layer);
-    const auto expected = GetParam().filesKept ? tree.entries({"a.vcf", "bad/b.vcf", "good/g.vcf"})
-                                               : tree.entries({"a.vcf", "good/g.vcf"});
+    const auto expected = GetParam().filesKept ? tree.entries({ "a.vcf", "bad/b.vcf", "good/g.vcf" })
+                                               : tree.entries({ "a.vcf", "good/g.vcf" });
     EXPECT_EQ(scan.list.texts(), expected);
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ListingFailure,
-    ::testing::Values(ListingFailureCase{"PermissionDenied", kPermissionDenied, false},
-        ListingFailureCase{"PathNotFound", kPathNotFound, false}, ListingFailureCase{"OtherFailure", 5, true}),
+    ::testing::Values(ListingFailureCase { "PermissionDenied", Errc::PermissionDenied, false },
+        ListingFailureCase { "PathNotFound", Errc::PathNotFound, false },
+        ListingFailureCase { "OtherFailure", std::make_error_code(std::errc::io_error), true }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_P(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
@@ -293,7 +303,7 @@ TEST_P(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
     test::ScanTree tree;
     tree.file("a.vcf");
     test::FaultyFolderLayer layer;
-    layer.listFailures.emplace(tree.root + "/", Failure(kPermissionDenied, "Permission denied"));
+    layer.listFailures.emplace(tree.root + "/", Failure(Errc::PermissionDenied));
     Scan scan;
     scan.run(tree.root, layer);
     EXPECT_TRUE(scan.list.texts().empty());
@@ -333,8 +343,8 @@ TEST_P(FolderWalk, LinkCyclesWalkEachFolderOnce)
     fs::create_directory_symlink("a", tree.dir.path() / "b");
     Scan scan;
     scan.run(tree.root);
-    EXPECT_EQ(scan.folders, (std::vector<std::string>{tree.root + "/", tree.root + "/a/"}));
-    EXPECT_EQ(scan.list.texts(), tree.entries({"f.vcf", "a/g.vcf"}));
+    EXPECT_EQ(scan.folders, (std::vector<std::string> { tree.root + "/", tree.root + "/a/" }));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "f.vcf", "a/g.vcf" }));
 }
 
 TEST_P(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
@@ -348,7 +358,7 @@ TEST_P(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)
     fs::create_symlink(tree.dir.path() / "nowhere", tree.dir.path() / "dangling");
     Scan scan;
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "l1/o.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "l1/o.vcf" }));
 }
 
 TEST_P(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
@@ -366,7 +376,7 @@ TEST_P(FolderWalk, FolderDeletedDuringTheScanIsSkippedSilently)
             fs::remove_all(tree.dir.path() / "y");
     };
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "x/x.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "x/x.vcf" }));
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
@@ -377,20 +387,20 @@ TEST_P(FolderWalk, ScanningTwiceAddsEveryFileTwice)
     Scan scan;
     scan.run(tree.root);
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({"a.vcf", "a.vcf"}));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "a.vcf" }));
 }
 
 TEST_P(FolderWalk, RootFolderGivesSingleSeparatorAfterRoot)
 {
     // "/" + "/" as the folder list item: the file paths are tidied.
-    std::vector<std::string> folders{"//"};
+    std::vector<std::string> folders { "//" };
     test::ScriptedDesktop desktop;
     MemoryReportList list;
     struct RootOnly : SystemFolderLayer {
         void listFiles(const std::string& folder, std::string_view, std::vector<FileEntry>& files,
             const std::function<void()>&) override
         {
-            files = {{"a.vcf", kAttrArchive}};
+            files = { { "a.vcf", kAttrArchive } };
             seen = folder;
         }
         std::string seen;
@@ -398,7 +408,7 @@ TEST_P(FolderWalk, RootFolderGivesSingleSeparatorAfterRoot)
     ErrorTrap trap(desktop, "in test ");
     AddScannedFiles(folders, "*.vcf", list, layer, &trap, {});
     EXPECT_EQ(layer.seen, "/");
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{TidyPath("//a.vcf", '/')}));
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { TidyPath("//a.vcf", '/') }));
 }
 
 TEST(ListFilesAndTests, ThinWrappersAnswerLikeTheLayer)
@@ -407,7 +417,7 @@ TEST(ListFilesAndTests, ThinWrappersAnswerLikeTheLayer)
     tree.file("b.vcf");
     tree.file("A.VCF");
     tree.folder("sub.vcf");
-    EXPECT_EQ(ListFiles(tree.root, "*.vcf", systemFolderLayer()), (std::vector<std::string>{"A.VCF", "b.vcf"}));
+    EXPECT_EQ(ListFiles(tree.root, "*.vcf", systemFolderLayer()), (std::vector<std::string> { "A.VCF", "b.vcf" }));
     EXPECT_TRUE(ListFiles(tree.root + "/missing", "*.*", systemFolderLayer()).empty());
     EXPECT_TRUE(FolderExists(tree.root + "/sub.vcf", systemFolderLayer()));
     EXPECT_FALSE(FolderExists(tree.root + "/b.vcf", systemFolderLayer()));
@@ -416,5 +426,5 @@ TEST(ListFilesAndTests, ThinWrappersAnswerLikeTheLayer)
     EXPECT_FALSE(IsOpenableFile(tree.root + "/sub.vcf", systemFolderLayer()));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <QMimeData>
-#include <QUrl>
-#include <filesystem>
-
 #include "DropCommand.h"
+
 #include "DroppedPaths.h"
 #include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
+
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(Drop, DragOverRefusesDataWithoutFileList)
 TEST_F(Drop, DataWithoutFileListAddsNothing)
 {
     const std::string file = tree.file("a.vcf");
-    dropPaths({file}, false, desktop, list);
+    dropPaths({ file }, false, desktop, list);
     EXPECT_EQ(list.count(), 0U);
 }
 
@@ -42,10 +42,10 @@ TEST_F(Drop, FilesAsDroppedFoldersWalkedInOrder)
     tree.file("one/sub/d.dat");
     tree.file("two/e.vcf");
     const std::string last = tree.file("z.VCF");
-    dropPaths({notes, tree.root + "/one", last, tree.root + "/two", notes}, true, desktop, list);
+    dropPaths({ notes, tree.root + "/one", last, tree.root + "/two", notes }, true, desktop, list);
     EXPECT_EQ(list.texts(),
-        (std::vector<std::string>{notes, tree.entry("one/a.vcf"), tree.entry("one/b.txt"), tree.entry("one/sub/d.dat"),
-            last, tree.entry("two/e.vcf"), notes}));
+        (std::vector<std::string> { notes, tree.entry("one/a.vcf"), tree.entry("one/b.txt"),
+            tree.entry("one/sub/d.dat"), last, tree.entry("two/e.vcf"), notes }));
     EXPECT_TRUE(desktop.shown.empty());
     EXPECT_TRUE(desktop.pointerHistory.empty());
 }
@@ -53,16 +53,16 @@ TEST_F(Drop, FilesAsDroppedFoldersWalkedInOrder)
 TEST_F(Drop, PathThatNoLongerExistsIsSkippedAndTheRestGoesOn)
 {
     const std::string kept = tree.file("kept.vcf");
-    dropPaths({tree.root + "/gone.vcf", tree.root + "/gone-folder", kept}, true, desktop, list);
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{kept}));
+    dropPaths({ tree.root + "/gone.vcf", tree.root + "/gone-folder", kept }, true, desktop, list);
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { kept }));
 }
 
 TEST_F(Drop, DanglingLinkIsAddedAsAFileLikeAnyOtherDroppedFile)
 {
     const std::string link = tree.root + "/dangling.vcf";
     std::filesystem::create_symlink(tree.root + "/nowhere", link);
-    dropPaths({link}, true, desktop, list);
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{link}));
+    dropPaths({ link }, true, desktop, list);
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { link }));
 }
 
 TEST_F(Drop, DroppedFolderThatCannotBeListedAddsNothingQuietly)
@@ -70,11 +70,11 @@ TEST_F(Drop, DroppedFolderThatCannotBeListedAddsNothingQuietly)
     struct Refusing : SystemFolderLayer {
         void listSubfolders(const std::string&, std::vector<std::string>&) override
         {
-            throw Failure(kPermissionDenied, "Permission denied");
+            throw Failure(Errc::PermissionDenied);
         }
     } layer;
     tree.file("one/a.vcf");
-    dropPaths({tree.root + "/one"}, true, desktop, list, layer);
+    dropPaths({ tree.root + "/one" }, true, desktop, list, layer);
     EXPECT_EQ(list.count(), 0U);
     EXPECT_TRUE(desktop.shown.empty());
 }
@@ -87,17 +87,18 @@ TEST(DroppedPaths, LocalFilesFromMimeData)
     EXPECT_FALSE(hasFileList(data));
     EXPECT_TRUE(droppedLocalPaths(data).empty());
 
-    data.setUrls({QUrl(QStringLiteral("https://example.org/a.vcf"))});
+    data.setUrls({ QUrl(QStringLiteral("https://example.org/a.vcf")) });
     EXPECT_FALSE(hasFileList(data));
     EXPECT_TRUE(droppedLocalPaths(data).empty());
 
-    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one two.vcf")),
-        QUrl(QStringLiteral("https://example.org/skip.vcf")),
-        QUrl::fromLocalFile(QString::fromUtf8("/tmp/caf\xc3\xa9")), QUrl::fromLocalFile(QStringLiteral("/tmp/#hash?.vcf"))});
+    data.setUrls(
+        { QUrl::fromLocalFile(QStringLiteral("/tmp/one two.vcf")), QUrl(QStringLiteral("https://example.org/skip.vcf")),
+            QUrl::fromLocalFile(QString::fromUtf8("/tmp/caf\xc3\xa9")),
+            QUrl::fromLocalFile(QStringLiteral("/tmp/#hash?.vcf")) });
     EXPECT_TRUE(hasFileList(data));
     EXPECT_EQ(droppedLocalPaths(data),
-        (std::vector<std::string>{"/tmp/one two.vcf", "/tmp/caf\xc3\xa9", "/tmp/#hash?.vcf"}));
+        (std::vector<std::string> { "/tmp/one two.vcf", "/tmp/caf\xc3\xa9", "/tmp/#hash?.vcf" }));
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "FolderScanCommand.h"
 
 #include "ErrorTrap.h"
 #include "Failure.h"
-#include "FolderScanCommand.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -22,12 +23,13 @@ TEST_F(FolderScanCommand, CancelWritesOnlyTheExtensionAndLeavesThePointer)
 {
     settings.values["LastFolder"] = "/earlier";
     desktop.pickFolderAnswers.push_back("");
-    addAllFilesInFolder(desktop, settings, list);
+    PushButton4_Click(desktop, settings, list);
     ASSERT_EQ(desktop.shown.size(), 1U);
     EXPECT_EQ(desktop.shown[0].kind, "pickFolder");
     EXPECT_EQ(desktop.shown[0].text, "Please select folder:");
     EXPECT_EQ(desktop.shown[0].startFolder, "/earlier");
-    EXPECT_EQ(settings.values, (std::map<std::string, std::string>{{"Extension", "vcf"}, {"LastFolder", "/earlier"}}));
+    EXPECT_EQ(
+        settings.values, (std::map<std::string, std::string> { { "Extension", "vcf" }, { "LastFolder", "/earlier" } }));
     EXPECT_TRUE(desktop.pointerHistory.empty());
     EXPECT_EQ(list.count(), 0U);
 }
@@ -42,19 +44,19 @@ TEST_F(FolderScanCommand, ScansTheChosenFolderAndRemembersIt)
     list.add("/already/listed.vcf");
     desktop.pickFolderAnswers.push_back(tree.root);
     desktop.onYield = [&](int) { EXPECT_EQ(desktop.pointer(), Pointer::Busy); };
-    addAllFilesInFolder(desktop, settings, list);
+    PushButton4_Click(desktop, settings, list);
     EXPECT_EQ(desktop.shown[0].startFolder, "");
     EXPECT_EQ(settings.values["LastFolder"], tree.root);
     EXPECT_EQ(settings.values["Extension"], "vcf");
-    EXPECT_EQ(desktop.pointerHistory, (std::vector<Pointer>{Pointer::Busy, Pointer::Default}));
-    auto expected = tree.entries({"a.vcf", "B.VCF", "sub/s.vcf"});
+    EXPECT_EQ(desktop.pointerHistory, (std::vector<Pointer> { Pointer::Busy, Pointer::Default }));
+    auto expected = tree.entries({ "a.vcf", "B.VCF", "sub/s.vcf" });
     expected.insert(expected.begin(), "/already/listed.vcf");
     EXPECT_EQ(list.texts(), expected);
     EXPECT_TRUE(desktop.errorReports().empty());
 
     // The next scan opens at the folder chosen now.
     desktop.pickFolderAnswers.push_back("");
-    addAllFilesInFolder(desktop, settings, list);
+    PushButton4_Click(desktop, settings, list);
     EXPECT_EQ(desktop.shown.back().startFolder, tree.root);
 }
 
@@ -63,19 +65,19 @@ TEST_F(FolderScanCommand, SettingsFailuresAreReportedAndTheScanGoesOn)
     tree.file("a.vcf");
     settings.failWrites = true;
     desktop.pickFolderAnswers.push_back(tree.root);
-    addAllFilesInFolder(desktop, settings, list);
+    PushButton4_Click(desktop, settings, list);
     const auto reports = desktop.errorReports();
     ASSERT_EQ(reports.size(), 2U);
     EXPECT_EQ(reports[0], errorReportText("Permission denied", "in Tellimark2021/08/31.Form1.PushButton4_Click ", 104));
     EXPECT_EQ(reports[1], errorReportText("Permission denied", "in Tellimark2021/08/31.Form1.PushButton4_Click ", 334));
-    EXPECT_EQ(list.texts(), tree.entries({"a.vcf"}));
+    EXPECT_EQ(list.texts(), tree.entries({ "a.vcf" }));
     EXPECT_EQ(desktop.pointer(), Pointer::Default);
 }
 
 TEST_F(FolderScanCommand, FailingReadOfTheLastFolderEndsLikeACancel)
 {
     settings.failReads = true;
-    addAllFilesInFolder(desktop, settings, list);
+    PushButton4_Click(desktop, settings, list);
     ASSERT_EQ(desktop.errorReports().size(), 1U);
     EXPECT_NE(desktop.errorReports()[0].find("at line 106"), std::string::npos);
     EXPECT_TRUE(desktop.pointerHistory.empty());
@@ -91,17 +93,17 @@ TEST_F(FolderScanCommand, FailingAppendIsReportedPerFileAndTheScanGoesOn)
         {
             if (!failed) {
                 failed = true;
-                throw Failure(7, "Out of memory");
+                throw Failure(std::make_error_code(std::errc::not_enough_memory), "Out of memory");
             }
             MemoryReportList::add(text);
         }
     } failing;
     desktop.pickFolderAnswers.push_back(tree.root);
-    addAllFilesInFolder(desktop, settings, failing);
+    PushButton4_Click(desktop, settings, failing);
     ASSERT_EQ(desktop.errorReports().size(), 1U);
     EXPECT_EQ(desktop.errorReports()[0],
         errorReportText("Out of memory", "in Tellimark2021/08/31.Form1.PushButton4_Click ", 128));
-    EXPECT_EQ(failing.texts(), tree.entries({"b.vcf"}));
+    EXPECT_EQ(failing.texts(), tree.entries({ "b.vcf" }));
 }
 
 TEST_F(FolderScanCommand, EntriesAddedWhileItYieldsStandBetweenTheScansEntries)
@@ -116,11 +118,11 @@ TEST_F(FolderScanCommand, EntriesAddedWhileItYieldsStandBetweenTheScansEntries)
             list.add("/by/hand.vcf");
         }
     };
-    addAllFilesInFolder(desktop, settings, list);
-    auto expected = tree.entries({"a.vcf", "sub/s.vcf"});
+    PushButton4_Click(desktop, settings, list);
+    auto expected = tree.entries({ "a.vcf", "sub/s.vcf" });
     expected.insert(expected.begin(), "/by/hand.vcf");
     EXPECT_EQ(list.texts(), expected);
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

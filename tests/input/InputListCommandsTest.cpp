@@ -110,7 +110,7 @@ private:
 
 TEST(AddFiles, TooManyFilesIsToldPlainlyAndAddsNothing)
 {
-    FailingDialogDesktop desktop(Failure(20476, "Buffer too small"));
+    FailingDialogDesktop desktop(Failure(Errc::DialogBufferTooSmall));
     desktop.openFilesAnswers.push_back("unused");
     MemoryReportList list;
     PushButton1_Click(desktop, list);
@@ -123,7 +123,7 @@ TEST(AddFiles, TooManyFilesIsToldPlainlyAndAddsNothing)
 
 TEST(AddFiles, AnyOtherDialogFailureIsReportedAtTheShowStatement)
 {
-    FailingDialogDesktop desktop(Failure(32755, "Dialog could not be shown"));
+    FailingDialogDesktop desktop(Failure(std::make_error_code(std::errc::io_error), "Dialog could not be shown"));
     desktop.openFilesAnswers.push_back("unused");
     MemoryReportList list;
     PushButton1_Click(desktop, list);

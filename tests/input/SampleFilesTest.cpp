@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include "SampleFiles.h"
 
 #include "ErrorTrap.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
-#include "SampleFiles.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 #ifndef QUORVANE_SOURCE_SAMPLES
 #error "the test needs the source samples folder"
@@ -25,7 +25,7 @@ struct ScrambleCase {
     std::string scrambled;
 };
 
-class Scramble : public ::testing::TestWithParam<ScrambleCase> {};
+class Scramble : public ::testing::TestWithParam<ScrambleCase> { };
 
 TEST_P(Scramble, ShiftsCodesAndComesBack)
 {
@@ -36,23 +36,32 @@ TEST_P(Scramble, ShiftsCodesAndComesBack)
 INSTANTIATE_TEST_SUITE_P(Cases, Scramble,
     ::testing::Values(
         // 'A' (65) + 'q' (113) = 178 = U+00B2; '/' (47) + 'u' (117) = 164 = U+00A4.
-        ScrambleCase{"SumBelow255", "A/", "qu", "\xc2\xb2\xc2\xa4"},
+        ScrambleCase { "SumBelow255", "A/", "qu", "\xc2\xb2\xc2\xa4" },
         // 138 + 'q' = 251; code 142 is U+008E.
-        ScrambleCase{"SumJustBelow", "\xc2\x8a", "q", "\xc3\xbb"},
+        ScrambleCase { "SumJustBelow", "\xc2\x8a", "q", "\xc3\xbb" },
         // 142 + 113 = 255 stays 255.
-        ScrambleCase{"SumExactly255", "\xc2\x8e", "q", "\xc3\xbf"},
+        ScrambleCase { "SumExactly255", "\xc2\x8e", "q", "\xc3\xbf" },
         // 143 + 113 = 256 wraps to 1.
-        ScrambleCase{"SumOver255Wraps", "\xc2\x8f", "q", "\x01"},
+        ScrambleCase { "SumOver255Wraps", "\xc2\x8f", "q", "\x01" },
         // 255 + 255 = 510 wraps to 255.
-        ScrambleCase{"LargestSum", "\xc3\xbf", "\xff", "\xc3\xbf"},
+        ScrambleCase { "LargestSum", "\xc3\xbf", "\xff", "\xc3\xbf" },
         // The key starts again after its last character.
-        ScrambleCase{"KeyRepeats", "aaa", "\x01\x02", "bcb"},
-        ScrambleCase{"Empty", "", "quillpad", ""},
-        ScrambleCase{"EmptyKeyChangesNothing", "abc", "", "abc"},
+        ScrambleCase { "KeyRepeats", "aaa", "\x01\x02", "bcb" }, ScrambleCase { "Empty", "", "quillpad", "" },
+        ScrambleCase { "EmptyKeyChangesNothing", "abc", "", "abc" },
         // Characters past 255 and bytes that are not UTF-8 pass unchanged but
         // use up a key character.
-        ScrambleCase{"BeyondLatin1PassesThrough", "\xe6\x97\xa5" "a", "\x05\x01", "\xe6\x97\xa5" "b"},
-        ScrambleCase{"InvalidBytePassesThrough", "\xff" "a", "\x05\x01", "\xff" "b"}),
+        ScrambleCase { "BeyondLatin1PassesThrough",
+            "\xe6\x97\xa5"
+            "a",
+            "\x05\x01",
+            "\xe6\x97\xa5"
+            "b" },
+        ScrambleCase { "InvalidBytePassesThrough",
+            "\xff"
+            "a",
+            "\x05\x01",
+            "\xff"
+            "b" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ScrambleRoundTrip, AnyLengthAndEveryCode)
@@ -101,7 +110,7 @@ struct Samples : ::testing::Test {
     void load(bool yes = false)
     {
         desktop.questionAnswers.push_back(yes);
-        loadSampleFilesCommand(list, desktop, settings, program);
+        PushButton11_Click(desktop, settings, list, program);
     }
 };
 
@@ -135,7 +144,7 @@ TEST_F(Samples, LoadsOnceSkipsDeletedAndAlwaysAsks)
     fs::remove(b);
     load();
     load();
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{a, c}));
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { a, c }));
     const auto questions = desktop.texts("question");
     ASSERT_EQ(questions.size(), 2U);
     EXPECT_EQ(questions[0],
@@ -154,13 +163,13 @@ TEST_F(Samples, SamePathAddedByHandIsNotAddedAgainButOtherCaseIs)
     list.add(a);
     list.add(upper);
     load();
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{a, upper}));
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { a, upper }));
 
     MemoryReportList other;
     other.add(upper);
     desktop.questionAnswers.push_back(false);
     LoadSampleFiles(other, desktop, settings, program);
-    EXPECT_EQ(other.texts(), (std::vector<std::string>{upper, a}));
+    EXPECT_EQ(other.texts(), (std::vector<std::string> { upper, a }));
 }
 
 TEST_F(Samples, YesOpensTheSamplesFolder)
@@ -168,7 +177,7 @@ TEST_F(Samples, YesOpensTheSamplesFolder)
     sample("a.vcf");
     RecordSampleList(settings, program);
     load(true);
-    EXPECT_EQ(desktop.texts("openFolder"), (std::vector<std::string>{folder + "/"}));
+    EXPECT_EQ(desktop.texts("openFolder"), (std::vector<std::string> { folder + "/" }));
 }
 
 TEST_F(Samples, NothingRecordedAddsNothingAndStillAsks)
@@ -185,7 +194,7 @@ struct DamagedSnapshotCase {
     std::string stored;
 };
 
-class DamagedSnapshot : public Samples, public ::testing::WithParamInterface<DamagedSnapshotCase> {};
+class DamagedSnapshot : public Samples, public ::testing::WithParamInterface<DamagedSnapshotCase> { };
 
 TEST_P(DamagedSnapshot, AddsNothingAndStillAsks)
 {
@@ -198,10 +207,10 @@ TEST_P(DamagedSnapshot, AddsNothingAndStillAsks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DamagedSnapshot,
-    ::testing::Values(DamagedSnapshotCase{"NotScrambled", "/tmp|/etc/hostname"},
-        DamagedSnapshotCase{"OnlySeparators", "||||"},
-        DamagedSnapshotCase{"NulAndInvalidBytes", std::string("\0\xff\xfe|\x01\0|\xc3", 9)},
-        DamagedSnapshotCase{"VeryLong", std::string(200000, 'x') + "|" + std::string(200000, '|')}),
+    ::testing::Values(DamagedSnapshotCase { "NotScrambled", "/tmp|/etc/hostname" },
+        DamagedSnapshotCase { "OnlySeparators", "||||" },
+        DamagedSnapshotCase { "NulAndInvalidBytes", std::string("\0\xff\xfe|\x01\0|\xc3", 9) },
+        DamagedSnapshotCase { "VeryLong", std::string(200000, 'x') + "|" + std::string(200000, '|') }),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Samples, FailureAbandonsTheRestUnderTheCommandsReport)
@@ -209,10 +218,10 @@ TEST_F(Samples, FailureAbandonsTheRestUnderTheCommandsReport)
     sample("a.vcf");
     RecordSampleList(settings, program);
     settings.failReads = true;
-    loadSampleFilesCommand(list, desktop, settings, program);
+    PushButton11_Click(desktop, settings, list, program);
     EXPECT_EQ(desktop.errorReports(),
-        (std::vector<std::string>{
-            errorReportText("Input/output error", "in Tellimark2021/08/31.Form1.PushButton11_Click ", 100)}));
+        (std::vector<std::string> {
+            errorReportText("Input/output error", "in Tellimark2021/08/31.Form1.PushButton11_Click ", 100) }));
     EXPECT_TRUE(desktop.texts("question").empty());
 }
 
@@ -235,5 +244,5 @@ TEST_F(Samples, ShippedSamplesLoadFromTheProgramFolder)
     EXPECT_EQ(listed, shipped);
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

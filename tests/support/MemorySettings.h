@@ -1,10 +1,11 @@
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "Failure.h"
 #include "Settings.h"
+
+#include <cerrno>
+#include <map>
+#include <string>
 
 namespace qv::test {
 
@@ -19,17 +20,17 @@ public:
     std::string read(const std::string& key, const std::string& defaultValue = {}) const override
     {
         if (failReads)
-            throw Failure(5, "Input/output error");
+            throw Failure::fromErrno(EIO);
         auto it = values.find(key);
         return it == values.end() ? defaultValue : it->second;
     }
     void write(const std::string& key, const std::string& value) override
     {
         if (failWrites)
-            throw Failure(13, "Permission denied");
+            throw Failure::fromErrno(EACCES);
         ++writes;
         values[key] = value;
     }
 };
 
-}  // namespace qv::test
+} // namespace qv::test

@@ -14,7 +14,7 @@ void PushButton10_Click(Desktop& desktop)
     trap.run(100, [&] {
         const std::string address(kCompanionPageUrl);
         if (!desktop.openUrl(address))
-            throw Failure(5, "No application could open " + address);
+            throw Failure(Errc::InvalidCall, "No application could open " + address);
     });
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 [[noreturn]] void typeMismatch()
 {
-    throw Failure(13, "Type mismatch");
+    throw Failure(Errc::TypeMismatch);
 }
 
 [[noreturn]] void overflow()
 {
-    throw Failure(6, "Overflow");
+    throw Failure(Errc::Overflow);
 }
 
 bool isDigit(char c)

@@ -1,5 +1,7 @@
 #include "MemoryReportList.h"
 
+#include "Failure.h"
+
 #include <stdexcept>
 
 namespace qv {
@@ -27,7 +29,7 @@ bool MemoryReportList::checked(std::size_t index) const
 void MemoryReportList::remove(std::size_t index)
 {
     if (index == 0 || index > m_items.size())
-        throw std::out_of_range("Index out of bounds");
+        throw Failure(Errc::IndexOutOfBounds);
     m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index - 1));
     ++m_changes;
     if (m_selected == index)
@@ -53,4 +55,4 @@ std::vector<std::string> MemoryReportList::texts() const
     return out;
 }
 
-}  // namespace qv
+} // namespace qv

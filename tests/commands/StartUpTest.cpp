@@ -9,6 +9,7 @@
 #include "TempDir.h"
 
 #include <array>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -25,7 +26,7 @@ public:
     {
         log->push_back("read " + key);
         if (failingReads.count(key))
-            throw Failure(5, "Input/output error");
+            throw Failure::fromErrno(EIO);
         return MemorySettings::read(key, defaultValue);
     }
     void write(const std::string& key, const std::string& value) override
@@ -50,7 +51,7 @@ public:
     void setState(int index, int state) override
     {
         if (state < Unticked || state > Greyed)
-            throw Failure(380, "Invalid property value");
+            throw Failure(Errc::InvalidPropertyValue);
         int& current = states.at(static_cast<std::size_t>(index));
         if (current == state)
             return;
@@ -99,7 +100,7 @@ private:
     {
         m_log.push_back(name);
         if (failing.count(name))
-            throw Failure(7, name + " failed");
+            throw Failure(std::make_error_code(std::errc::not_enough_memory), name + " failed");
     }
     std::vector<std::string>& m_log;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TempDir.h"
+#include "TidyPath.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "TempDir.h"
-#include "TidyPath.h"
 
 namespace qv::test {
 
@@ -34,4 +34,4 @@ struct ScanTree {
     }
 };
 
-}  // namespace qv::test
+} // namespace qv::test

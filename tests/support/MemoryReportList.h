@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ReportList.h"
+
 #include <string>
 #include <vector>
-
-#include "ReportList.h"
 
 namespace qv {
 
@@ -14,7 +14,7 @@ class MemoryReportList : public ReportList {
 public:
     struct Item {
         std::string text;
-        std::vector<std::string> subItems;  // subItems[0] is sub-item 1
+        std::vector<std::string> subItems; // subItems[0] is sub-item 1
         bool checked = false;
     };
 
@@ -27,7 +27,7 @@ public:
     std::string subItem(std::size_t index, std::size_t k) const override;
     bool checked(std::size_t index) const override;
 
-    void add(const std::string& text) override { m_items.push_back({text, {}, false}); }
+    void add(const std::string& text) override { m_items.push_back({ text, {}, false }); }
     void remove(std::size_t index) override;
     void clear() override
     {
@@ -55,4 +55,4 @@ private:
     std::uint64_t m_changes = 0;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -61,7 +61,7 @@ void Form_Load(StartUpWindow& window, Desktop& desktop, Settings& settings, cons
     trap.mark(142);
     for (int i = 0; i < OptionBoxes::kCount; ++i) {
         trap.run(144, [&] {
-            const std::string stored = settings.read("Phone Length" + std::to_string(i));
+            const std::string stored = settings.read(phoneLengthKey(i));
             boxes.setState(i, roundToWhole(leadingNumericValue(stored)));
         });
         trap.mark(146);

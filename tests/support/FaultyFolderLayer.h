@@ -1,10 +1,10 @@
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "Failure.h"
 #include "FolderLayer.h"
+
+#include <map>
+#include <string>
 
 namespace qv::test {
 
@@ -13,8 +13,8 @@ namespace qv::test {
 // Paths are matched as the walk passes them (folders end in "/").
 class FaultyFolderLayer : public SystemFolderLayer {
 public:
-    std::map<std::string, int> attributes;          // path -> attribute value to report
-    std::map<std::string, Failure> listFailures;    // folder -> failure of its listing
+    std::map<std::string, int> attributes; // path -> attribute value to report
+    std::map<std::string, Failure> listFailures; // folder -> failure of its listing
     int listings = 0;
 
     std::optional<PathInfo> inspect(const std::string& path) override
@@ -33,4 +33,4 @@ public:
     }
 };
 
-}  // namespace qv::test
+} // namespace qv::test
