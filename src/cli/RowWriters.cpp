@@ -20,7 +20,9 @@ constexpr std::size_t kOutputBuffer = std::size_t { 1 } << 20;
 // Lets the exporters' stream writers write to a ByteSink, in large blocks.
 class SinkStreamBuf final : public std::streambuf {
 public:
-    explicit SinkStreamBuf(ByteSink& sink) : m_sink(sink), m_buffer(kOutputBuffer)
+    explicit SinkStreamBuf(ByteSink& sink)
+        : m_sink(sink)
+        , m_buffer(kOutputBuffer)
     {
         setp(m_buffer.data(), m_buffer.data() + m_buffer.size());
     }
@@ -71,8 +73,7 @@ public:
             spill();
     }
     // Calls each(row) for every row, in order.
-    template <class Each>
-    void forEach(Each&& each)
+    template <class Each> void forEach(Each&& each)
     {
         if (m_file != nullptr) {
             spill();
@@ -93,8 +94,7 @@ public:
 private:
     static constexpr std::size_t kSpillAt = std::size_t { 32 } << 20;
 
-    template <class Each>
-    static void eachLine(std::string& text, Each& each)
+    template <class Each> static void eachLine(std::string& text, Each& each)
     {
         std::size_t start = 0;
         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -117,10 +117,12 @@ private:
 // Passes on the rows, keeping only the first of equal rows when asked.
 class RowFilter {
 public:
-    explicit RowFilter(bool dedup) : m_dedup(dedup ? std::make_unique<RowDedup>() : nullptr) {}
+    explicit RowFilter(bool dedup)
+        : m_dedup(dedup ? std::make_unique<RowDedup>() : nullptr)
+    {
+    }
     bool active() const { return m_dedup != nullptr; }
-    template <class Each>
-    void forEach(std::string_view lines, Each&& each)
+    template <class Each> void forEach(std::string_view lines, Each&& each)
     {
         while (!lines.empty()) {
             const std::size_t end = lines.find('\n');
@@ -137,7 +139,12 @@ private:
 
 class LinesWriter final : public RowWriter {
 public:
-    LinesWriter(ByteSink& sink, bool dedup) : m_sink(sink), m_filter(dedup) { m_buffer.reserve(kOutputBuffer + 4096); }
+    LinesWriter(ByteSink& sink, bool dedup)
+        : m_sink(sink)
+        , m_filter(dedup)
+    {
+        m_buffer.reserve(kOutputBuffer + 4096);
+    }
     void rows(std::string_view lines) override
     {
         if (!m_filter.active()) {
@@ -178,7 +185,11 @@ private:
 class CommaWriter final : public RowWriter {
 public:
     CommaWriter(ByteSink& sink, bool dedup)
-        : m_sink(sink), m_buf(sink), m_out(&m_buf), m_writer(m_out, { std::string(kResultsHeader) }), m_filter(dedup)
+        : m_sink(sink)
+        , m_buf(sink)
+        , m_out(&m_buf)
+        , m_writer(m_out, { std::string(kResultsHeader) })
+        , m_filter(dedup)
     {
     }
     void rows(std::string_view lines) override
@@ -204,7 +215,10 @@ private:
 // are spooled, measured, and written at the end.
 class AlignedWriter final : public RowWriter {
 public:
-    AlignedWriter(ByteSink& sink, bool dedup) : m_sink(sink), m_filter(dedup), m_widths({ std::string(kResultsHeader) })
+    AlignedWriter(ByteSink& sink, bool dedup)
+        : m_sink(sink)
+        , m_filter(dedup)
+        , m_widths({ std::string(kResultsHeader) })
     {
     }
     void rows(std::string_view lines) override
@@ -264,6 +278,8 @@ std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, ByteSink& sink, bo
         return std::make_unique<AlignedWriter>(sink, dedup);
     case OutputFormat::Csv:
         return std::make_unique<CommaWriter>(sink, dedup);
+    case OutputFormat::Jsonl:
+        break;
     }
     error = "unknown output format";
     return nullptr;
