@@ -12,6 +12,7 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool xclip
   hyperfine ripgrep time python3
+  libphonenumber-dev libicu-dev python3-phonenumbers
 )
 
 missing=()
