@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::contacts {
 
 namespace {
@@ -142,6 +146,22 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
         const int hi = m_bigEndian ? 0 : 1;
         const int lo = 1 - hi;
         for (; p < end; p += 2) {
+#if defined(__SSE2__)
+            // Eight ASCII units at a time become eight bytes.
+            while (m_highSurrogate == 0 && end - p >= 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if (m_bigEndian)
+                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+                out += 8;
+                p += 16;
+            }
+            if (p == end)
+                break;
+#endif
             const char32_t u = char32_t(p[hi]) << 8 | p[lo];
             if (u < 0x80 && m_highSurrogate == 0) {
                 *out++ = static_cast<char>(u);

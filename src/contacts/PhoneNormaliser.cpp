@@ -25,13 +25,16 @@ const PhoneNumberUtil& util()
     return *instance;
 }
 
-constexpr std::size_t kCacheEntries = 1 << 16;
+constexpr std::size_t kCacheSlots = std::size_t { 1 } << 14;
+// libphonenumber refuses longer input whatever it holds.
+constexpr std::size_t kMaxInput = 250;
 
 } // namespace
 
 PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity)
     : m_region(region.empty() ? std::string("ZZ") : std::move(region))
     , m_withValidity(withValidity)
+    , m_cache(kCacheSlots)
 {
     util();
 }
@@ -50,15 +53,38 @@ std::string PhoneNormaliser::knownRegion(std::string_view code)
     return regions.count(upper) != 0 ? upper : std::string();
 }
 
+bool PhoneNormaliser::plainForm(std::string_view number, std::string& plain)
+{
+    plain.clear();
+    if (number.size() > kMaxInput)
+        return false;
+    std::size_t digits = 0;
+    for (const char c : number) {
+        if (c >= '0' && c <= '9') {
+            plain.push_back(c);
+            ++digits;
+        } else if (c == '+') {
+            if (digits > 0 || (!plain.empty() && plain[0] == '+'))
+                return false;
+            plain.insert(plain.begin(), '+');
+        } else if (c != ' ' && c != '-' && c != '.' && c != '(' && c != ')' && c != '/') {
+            return false;
+        }
+    }
+    return digits >= 3;
+}
+
 const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
 {
-    m_key.assign(number);
-    auto it = m_cache.find(m_key);
-    if (it != m_cache.end())
-        return it->second;
-    if (m_cache.size() >= kCacheEntries)
-        m_cache.clear();
-    return m_cache.emplace(m_key, parse(number)).first->second;
+    if (!plainForm(number, m_key))
+        m_key.assign(number);
+    Slot& slot = m_cache[std::hash<std::string_view>()(m_key) & (kCacheSlots - 1)];
+    if (!slot.used || slot.key != m_key) {
+        slot.forms = parse(m_key);
+        slot.key = m_key;
+        slot.used = true;
+    }
+    return slot.forms;
 }
 
 PhoneForms PhoneNormaliser::parse(std::string_view number) const
