@@ -15,7 +15,6 @@ using contacts::ContactFormat;
 // 0xFE: neither byte occurs in UTF-8, so neither occurs in a key or a row.
 constexpr char kKeyEnd = '\xFF';
 constexpr char kRecordEnd = '\xFE';
-constexpr std::size_t kOutputBuffer = std::size_t { 1 } << 20;
 
 ContactFormat contactFormat(OutputFormat format)
 {
@@ -61,49 +60,36 @@ private:
 class ContactsWriter final : public RowWriter {
 public:
     ContactsWriter(const CliOptions& options, ByteSink& sink)
-        : m_sink(sink)
+        : m_out(sink)
         , m_dedup(options.dedup)
     {
         if (options.excel)
-            m_buffer.append(contacts::kUtf8Mark);
+            m_out.append(contacts::kUtf8Mark);
         if (options.format == OutputFormat::Csv)
-            m_buffer.append(contacts::kCsvHeader);
+            m_out.append(contacts::kCsvHeader);
     }
     void rows(std::string_view records) override
     {
         if (!m_dedup) {
-            m_buffer.append(records);
-        } else {
-            while (!records.empty()) {
-                const std::size_t keyEnd = records.find(kKeyEnd);
-                const std::size_t end = records.find(kRecordEnd, keyEnd);
-                if (keyEnd == std::string_view::npos || end == std::string_view::npos)
-                    break; // records always arrive whole
-                if (m_seen.emplace(records.substr(0, keyEnd)).second)
-                    m_buffer.append(records.substr(keyEnd + 1, end - keyEnd - 1));
-                records.remove_prefix(end + 1);
-            }
+            m_out.append(records);
+            return;
         }
-        if (m_buffer.size() >= kOutputBuffer)
-            flush();
+        while (!records.empty()) {
+            const std::size_t keyEnd = records.find(kKeyEnd);
+            const std::size_t end = records.find(kRecordEnd, keyEnd);
+            if (keyEnd == std::string_view::npos || end == std::string_view::npos)
+                break; // records always arrive whole
+            if (m_seen.emplace(records.substr(0, keyEnd)).second)
+                m_out.append(records.substr(keyEnd + 1, end - keyEnd - 1));
+            records.remove_prefix(end + 1);
+        }
     }
-    void finish() override
-    {
-        flush();
-        m_sink.finish();
-    }
+    void finish() override { m_out.finish(); }
 
 private:
-    void flush()
-    {
-        if (!m_buffer.empty())
-            m_sink.write(m_buffer);
-        m_buffer.clear();
-    }
-    ByteSink& m_sink;
+    SinkBuffer m_out;
     bool m_dedup;
     std::unordered_set<std::string> m_seen;
-    std::string m_buffer;
 };
 
 } // namespace

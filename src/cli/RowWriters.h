@@ -45,6 +45,21 @@ private:
     OutputFile m_file;
 };
 
+// Gathers output bytes into large writes to a sink; pieces of a megabyte or
+// more pass straight through.
+class SinkBuffer {
+public:
+    explicit SinkBuffer(ByteSink& sink);
+    void append(std::string_view bytes);
+    // Writes what is held and finishes the sink.
+    void finish();
+
+private:
+    void flush();
+    ByteSink& m_sink;
+    std::string m_buffer;
+};
+
 // Turns rows into the output format. Rows arrive as newline-terminated lines,
 // in order; finish() writes what is held back and completes the sink.
 class RowWriter {

@@ -1,5 +1,7 @@
 #include "TextDecoding.h"
 
+#include "TextFileReader.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -21,25 +23,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr char16_t kWindows1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
     0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
     0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
-
-void appendCodePoint(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Length of the ASCII run at the start of [p, end).
 std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end)
@@ -229,7 +212,7 @@ void appendUtf8Lossy(std::string& out, std::string_view bytes)
         if (len == 0) {
             // A broken sequence is one bad character: its lead byte and the
             // continuation bytes that follow it.
-            appendCodePoint(out, kReplacement);
+            appendUtf8(out, kReplacement);
             p += brokenLength(p, end);
             continue;
         }
@@ -245,9 +228,9 @@ void appendWindows1252(std::string& out, std::string_view bytes)
         if (b < 0x80)
             out.push_back(ch);
         else if (b < 0xA0)
-            appendCodePoint(out, kWindows1252High[b - 0x80]);
+            appendUtf8(out, kWindows1252High[b - 0x80]);
         else
-            appendCodePoint(out, b);
+            appendUtf8(out, b);
     }
 }
 
@@ -317,7 +300,7 @@ void appendCharset(std::string& out, std::string_view bytes, std::string_view ch
         if (errno == E2BIG)
             continue;
         // A byte the charset does not allow, or a sequence cut off at the end.
-        appendCodePoint(out, kReplacement);
+        appendUtf8(out, kReplacement);
         if (inLeft == 0)
             break;
         ++in;
