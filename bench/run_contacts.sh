@@ -15,7 +15,7 @@
 # Usage: bench/run_contacts.sh [options]
 #   --cli PATH         companion binary (default $QUORVANE_CLI, else build/bin/quorvane-cli)
 #   --parts LIST       any of speed,memory (default both)
-#   --big-size SIZE    bytes of the big corpus (default 1G, shared with run_throughput.sh)
+#   --big-size SIZE    bytes of the big corpus (default 1G, in bench/corpus-big as run_throughput.sh)
 #   --big-files N      files of the big corpus (default 8)
 #   --memory-size SIZE size of the single file of the memory run (default 2Gi)
 #   --runs N           timed runs per command (default 3)
@@ -61,19 +61,6 @@ export LC_ALL=C
 
 has_part() { [[ ,$parts, == *,$1,* ]]; }
 
-# The same corpus folder and request file as run_throughput.sh, so both share one corpus.
-ensure_corpus() {
-  local kind=$1 size=$2 files=$3 dir=$repo/bench/corpus-$1
-  local want="kind=$kind size=$size files=$files seed=$seed"
-  if [[ -f $dir/request && $(<"$dir/request") == "$want" && -f $dir/manifest.tsv ]]; then
-    return
-  fi
-  rm -rf "$dir"
-  echo "generating $kind corpus ($size in $files files)..."
-  python3 "$here/gen_corpus.py" "$kind" --out "$dir" --size "$size" --files "$files" --seed "$seed" --quiet
-  echo "$want" >"$dir/request"
-}
-
 # time_command NAME COMMAND...: best wall time of --runs, with that run's user+sys seconds.
 time_command() {
   local name=$1; shift
@@ -92,8 +79,8 @@ echo "quorvane-cli contacts mode, $(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores
 echo "companion: $cli"
 
 if has_part speed; then
-  ensure_corpus big "$big_size" "$big_files"
   dir=$repo/bench/corpus-big
+  python3 "$here/gen_corpus.py" big --reuse --out "$dir" --size "$big_size" --files "$big_files" --seed "$seed" --quiet
   mapfile -t files < <(cut -f1 "$dir/manifest.tsv" | sed "s|^|$dir/|")
   bytes=$(cut -f3 "$dir/manifest.tsv" | paste -sd+ | bc)
   echo "corpus: $dir, ${#files[@]} files, $bytes bytes"
