@@ -41,6 +41,7 @@ ContactFileReader::ContactFileReader(PhoneNormaliser& phones, std::size_t buffer
     : m_phones(phones)
     , m_reader(*this)
     , m_buffer(std::max<std::size_t>(bufferSize, 64))
+    , m_builder(phones)
 {
 }
 
@@ -248,10 +249,7 @@ void ContactFileReader::card(RawCard& card)
 
 void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
 {
-    m_rows.clear();
-    buildRows(card, decoding, m_phones, m_rows);
-    for (const ContactRow& row : m_rows)
-        (*m_onRow)(row);
+    m_builder.build(card, decoding, *m_onRow);
 }
 
 void ContactFileReader::settle(FileDecoding decoding)

@@ -59,7 +59,7 @@ private:
     std::vector<char> m_buffer;
     std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file
     std::string m_carry; // bytes of a code unit split between reads
-    std::vector<ContactRow> m_rows;
+    RowBuilder m_builder;
     std::deque<RawCard> m_waiting;
     std::size_t m_waitingBytes = 0;
     Utf8Validator m_validator;

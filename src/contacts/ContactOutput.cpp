@@ -2,6 +2,7 @@
 
 #include "TextDecoding.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace qv::contacts {
@@ -63,12 +64,15 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         out.push_back('\n');
         return;
     }
-    std::string file;
-    if (isValidUtf8(path))
-        file.assign(path);
-    else
-        appendUtf8Lossy(file, path);
-    const std::string card = std::to_string(row.card);
+    std::string repaired;
+    std::string_view file = path;
+    if (!isValidUtf8(path)) {
+        appendUtf8Lossy(repaired, path);
+        file = repaired;
+    }
+    char number[24];
+    const auto printed = std::to_chars(number, number + sizeof number, row.card);
+    const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
     const std::string_view fields[]
         = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
     static constexpr std::string_view kKeys[]

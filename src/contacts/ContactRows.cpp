@@ -1,112 +1,48 @@
 #include "ContactRows.h"
 
-#include "PropertyLine.h"
-
 namespace qv::contacts {
 
 namespace {
 
-// The value of a property as text: quoted-printable decoded to bytes and those
-// decoded in the property's charset, or the file's bytes decoded as the file is.
-std::string valueText(const PropertyLine& property, FileDecoding decoding)
+// Splits a structured value at ';' that no backslash escapes, unescaping each
+// part into parts (whose strings are reused).
+void components(std::string_view text, std::vector<std::string>& parts)
 {
-    std::string text;
-    if (property.quotedPrintable()) {
-        std::string raw;
-        appendDecoded(raw, property.value, decoding);
-        appendCharset(text, decodeQuotedPrintable(raw), property.charset());
-    } else {
-        appendDecoded(text, property.value, decoding);
-    }
-    return text;
-}
-
-// Splits a structured value at ';' that no backslash escapes, unescaping each part.
-std::vector<std::string> components(std::string_view text)
-{
-    std::vector<std::string> parts;
+    std::size_t count = 0;
+    auto add = [&](std::string_view part) {
+        if (count == parts.size())
+            parts.emplace_back();
+        parts[count].clear();
+        appendUnescaped(parts[count], part);
+        ++count;
+    };
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             ++i;
         } else if (text[i] == ';') {
-            parts.push_back(unescapeText(text.substr(start, i - start)));
+            add(text.substr(start, i - start));
             start = i + 1;
         }
     }
-    parts.push_back(unescapeText(text.substr(start)));
-    return parts;
+    add(text.substr(start));
+    parts.resize(count);
 }
 
-std::string trimmed(std::string_view text)
+void assignTrimmed(std::string& out, std::string_view text)
 {
-    return std::string(trimUnicode(text));
+    const std::string_view t = trimUnicode(text);
+    out.assign(t.data(), t.size());
 }
 
-// prefix, given, additional, family, suffix from N's family;given;additional;prefix;suffix
-std::string nameFromN(std::string_view value)
+void trimInPlace(std::string& text)
 {
-    const std::vector<std::string> parts = components(value);
-    std::string name;
-    for (const std::size_t index : { 3, 1, 2, 0, 4 }) {
-        if (index >= parts.size())
-            continue;
-        const std::string_view part = trimUnicode(parts[index]);
-        if (part.empty())
-            continue;
-        if (!name.empty())
-            name.push_back(' ');
-        name.append(part);
-    }
-    return name;
-}
-
-std::string typeOf(const PropertyLine& property, FileDecoding decoding)
-{
-    std::vector<std::string> seen;
-    auto add = [&](std::string value) {
-        lowerAscii(value);
-        if (value.empty())
-            return;
-        for (const std::string& s : seen) {
-            if (s == value)
-                return;
-        }
-        seen.push_back(std::move(value));
-    };
-    for (const Parameter& p : property.parameters) {
-        if (p.name.empty()) {
-            if (!isEncodingWord(trimUnicode(p.values.front()))) {
-                std::string word;
-                appendDecoded(word, p.values.front(), decoding);
-                add(trimmed(word));
-            }
-        } else if (equalsAsciiNoCase(p.name, "TYPE")) {
-            for (const std::string_view v : p.values) {
-                std::string word;
-                appendDecoded(word, v, decoding);
-                add(trimmed(word));
-            }
-        } else if (equalsAsciiNoCase(p.name, "PREF")) {
-            add("pref");
-        }
-    }
-    std::string type;
-    for (const std::string& s : seen) {
-        if (!type.empty())
-            type.push_back(',');
-        type.append(s);
-    }
-    return type;
-}
-
-std::string labelText(std::string_view text)
-{
-    constexpr std::string_view kOpen = "_$!<";
-    constexpr std::string_view kClose = ">!$_";
-    if (text.size() >= kOpen.size() + kClose.size() && text.starts_with(kOpen) && text.ends_with(kClose))
-        text = text.substr(kOpen.size(), text.size() - kOpen.size() - kClose.size());
-    return std::string(text);
+    const std::string_view t = trimUnicode(text);
+    if (t.size() == text.size())
+        return;
+    const std::size_t offset = static_cast<std::size_t>(t.data() - text.data());
+    text.erase(0, offset);
+    text.resize(t.size());
 }
 
 bool hasAsciiDigit(std::string_view text)
@@ -116,6 +52,17 @@ bool hasAsciiDigit(std::string_view text)
             return true;
     }
     return false;
+}
+
+void removeLabelMarks(std::string& text)
+{
+    constexpr std::string_view kOpen = "_$!<";
+    constexpr std::string_view kClose = ">!$_";
+    const std::string_view t = text;
+    if (t.size() >= kOpen.size() + kClose.size() && t.starts_with(kOpen) && t.ends_with(kClose)) {
+        text.resize(text.size() - kClose.size());
+        text.erase(0, kOpen.size());
+    }
 }
 
 } // namespace
@@ -130,88 +77,166 @@ std::string digitsOf(std::string_view text)
     return digits;
 }
 
-void buildRows(const RawCard& card, FileDecoding decoding, PhoneNormaliser& phones, std::vector<ContactRow>& rows)
+// The value of a property as text: quoted-printable decoded to bytes and those
+// decoded in the property's charset, or the file's bytes decoded as the file is.
+void RowBuilder::valueText(const PropertyLine& property, FileDecoding decoding, std::string& out)
 {
-    bool anyTel = false;
+    out.clear();
+    if (property.quotedPrintable()) {
+        m_raw.clear();
+        appendDecoded(m_raw, property.value, decoding);
+        appendCharset(out, decodeQuotedPrintable(m_raw), property.charset());
+    } else {
+        appendDecoded(out, property.value, decoding);
+    }
+}
+
+// The name: the first non-empty FN, else the first N's parts, else the first
+// ORG's first part.
+void RowBuilder::cardName(const RawCard& card, FileDecoding decoding)
+{
+    std::string& name = m_row.name;
+    name.clear();
     for (const RawCard::Property& p : card.properties) {
-        if (p.kind == RawCard::Kind::Tel) {
-            anyTel = true;
-            break;
+        if (p.kind == RawCard::Kind::Fn && parsePropertyLine(card.line(p), m_other)) {
+            valueText(m_other, decoding, m_value);
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            assignTrimmed(name, m_scratch);
+            if (!name.empty())
+                return;
         }
     }
-    if (!anyTel)
+    for (const RawCard::Kind kind : { RawCard::Kind::N, RawCard::Kind::Org }) {
+        for (const RawCard::Property& p : card.properties) {
+            if (p.kind != kind || !parsePropertyLine(card.line(p), m_other))
+                continue;
+            valueText(m_other, decoding, m_value);
+            components(m_value, m_parts);
+            if (kind == RawCard::Kind::Org) {
+                assignTrimmed(name, m_parts.front());
+                return;
+            }
+            // prefix, given, additional, family, suffix from family;given;additional;prefix;suffix
+            for (const std::size_t index : { 3, 1, 2, 0, 4 }) {
+                if (index >= m_parts.size())
+                    continue;
+                const std::string_view part = trimUnicode(m_parts[index]);
+                if (part.empty())
+                    continue;
+                if (!name.empty())
+                    name.push_back(' ');
+                name.append(part);
+            }
+            if (!name.empty())
+                return;
+            break; // the first N only
+        }
+    }
+}
+
+void RowBuilder::typeOf(const PropertyLine& property, FileDecoding decoding, std::string& type)
+{
+    type.clear();
+    auto add = [&](std::string_view raw) {
+        m_scratch.clear();
+        appendDecoded(m_scratch, raw, decoding);
+        trimInPlace(m_scratch);
+        lowerAscii(m_scratch);
+        if (m_scratch.empty())
+            return;
+        // First occurrence kept: look for the value among those already joined.
+        std::string_view rest = type;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            if (rest.substr(0, comma) == m_scratch)
+                return;
+            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        }
+        if (!type.empty())
+            type.push_back(',');
+        type.append(m_scratch);
+    };
+    for (const Parameter& p : property.parameters) {
+        if (p.name.empty()) {
+            if (!isEncodingWord(trimUnicode(property.valuesOf(p).front())))
+                add(property.valuesOf(p).front());
+        } else if (equalsAsciiNoCase(p.name, "TYPE")) {
+            for (const std::string_view v : property.valuesOf(p))
+                add(v);
+        } else if (equalsAsciiNoCase(p.name, "PREF")) {
+            add("pref");
+        }
+    }
+}
+
+void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out)
+{
+    out.clear();
+    if (group.empty())
         return;
-
-    // The name: the first non-empty FN, else the first N, else the first ORG's first part.
-    std::string fn, fromN, fromOrg;
-    bool haveN = false, haveOrg = false;
-    PropertyLine property;
-    for (const RawCard::Property& p : card.properties) {
-        if (p.kind == RawCard::Kind::Fn && fn.empty()) {
-            if (parsePropertyLine(card.line(p), property))
-                fn = trimmed(unescapeText(valueText(property, decoding)));
-        } else if (p.kind == RawCard::Kind::N && !haveN) {
-            if (parsePropertyLine(card.line(p), property)) {
-                haveN = true;
-                fromN = nameFromN(valueText(property, decoding));
-            }
-        } else if (p.kind == RawCard::Kind::Org && !haveOrg) {
-            if (parsePropertyLine(card.line(p), property)) {
-                haveOrg = true;
-                fromOrg = trimmed(components(valueText(property, decoding)).front());
-            }
+    for (const RawCard::Property& q : card.properties) {
+        if (q.kind == RawCard::Kind::Label && parsePropertyLine(card.line(q), m_other)
+            && equalsAsciiNoCase(m_other.group, group)) {
+            valueText(m_other, decoding, m_value);
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            assignTrimmed(out, m_scratch);
+            removeLabelMarks(out);
+            trimInPlace(out);
+            return;
         }
     }
-    const std::string name = !fn.empty() ? fn : !fromN.empty() ? fromN : fromOrg;
+}
 
+void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
+{
+    bool named = false;
     for (const RawCard::Property& p : card.properties) {
-        if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), property))
+        if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), m_property))
             continue;
-        const std::string value = valueText(property, decoding);
-        if (!hasAsciiDigit(value))
+        valueText(m_property, decoding, m_telValue);
+        if (!hasAsciiDigit(m_telValue))
             continue;
-        ContactRow row;
+        if (!named) {
+            cardName(card, decoding);
+            named = true;
+        }
+        ContactRow& row = m_row;
         row.card = card.number;
-        row.name = name;
-        row.type = typeOf(property, decoding);
+        typeOf(m_property, decoding, row.type);
 
-        std::string written = trimmed(unescapeText(value));
-        std::string uriExtension;
-        if (startsWithAsciiNoCase(written, "tel:") || property.uriValue()) {
-            std::string_view uri = written;
-            if (startsWithAsciiNoCase(uri, "tel:"))
-                uri.remove_prefix(4);
-            const std::size_t semicolon = uri.find(';');
-            std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : uri.substr(semicolon);
-            uri = uri.substr(0, semicolon);
+        m_written.clear();
+        appendUnescaped(m_written, m_telValue);
+        std::string_view written = trimUnicode(m_written);
+        row.extension.clear();
+        bool uriExtension = false;
+        if (startsWithAsciiNoCase(written, "tel:") || m_property.uriValue()) {
+            if (startsWithAsciiNoCase(written, "tel:"))
+                written.remove_prefix(4);
+            const std::size_t semicolon = written.find(';');
+            std::string_view rest
+                = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
+            written = trimUnicode(written.substr(0, semicolon));
             while (!rest.empty()) {
                 rest.remove_prefix(1);
                 const std::string_view parameter = rest.substr(0, rest.find(';'));
-                if (startsWithAsciiNoCase(parameter, "ext=") && uriExtension.empty())
-                    uriExtension = std::string(parameter.substr(4));
+                if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
+                    row.extension.assign(parameter.substr(4));
+                    uriExtension = true;
+                }
                 rest.remove_prefix(parameter.size());
             }
-            written = trimmed(uri);
         }
-        row.number = std::move(written);
+        row.number.assign(written);
+        label(card, m_property.group, decoding, row.label);
 
-        if (!property.group.empty()) {
-            PropertyLine label;
-            for (const RawCard::Property& q : card.properties) {
-                if (q.kind == RawCard::Kind::Label && parsePropertyLine(card.line(q), label)
-                    && equalsAsciiNoCase(label.group, property.group)) {
-                    row.label = trimmed(labelText(trimmed(unescapeText(valueText(label, decoding)))));
-                    break;
-                }
-            }
-        }
-
-        const PhoneForms& forms = phones.normalise(row.number);
+        const PhoneForms& forms = m_phones.normalise(row.number);
         row.e164 = forms.e164;
-        row.extension = !uriExtension.empty() ? uriExtension : forms.extension;
-        if (!row.e164.empty())
-            row.valid = forms.valid ? "yes" : "no";
-        rows.push_back(std::move(row));
+        if (!uriExtension)
+            row.extension = forms.extension;
+        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        onRow(row);
     }
 }
 

@@ -38,10 +38,10 @@ bool PropertyLine::quotedPrintable() const
 {
     for (const Parameter& p : parameters) {
         if (p.name.empty()) {
-            if (equalsAsciiNoCase(trimUnicode(p.values.front()), "QUOTED-PRINTABLE"))
+            if (equalsAsciiNoCase(trimUnicode(valuesOf(p).front()), "QUOTED-PRINTABLE"))
                 return true;
         } else if (equalsAsciiNoCase(p.name, "ENCODING")) {
-            for (const std::string_view v : p.values) {
+            for (const std::string_view v : valuesOf(p)) {
                 if (equalsAsciiNoCase(trimUnicode(v), "QUOTED-PRINTABLE"))
                     return true;
             }
@@ -53,8 +53,8 @@ bool PropertyLine::quotedPrintable() const
 std::string_view PropertyLine::charset() const
 {
     for (const Parameter& p : parameters) {
-        if (!p.name.empty() && equalsAsciiNoCase(p.name, "CHARSET") && !p.values.empty())
-            return p.values.front();
+        if (!p.name.empty() && equalsAsciiNoCase(p.name, "CHARSET") && p.count > 0)
+            return valuesOf(p).front();
     }
     return {};
 }
@@ -63,7 +63,7 @@ bool PropertyLine::uriValue() const
 {
     for (const Parameter& p : parameters) {
         if (!p.name.empty() && equalsAsciiNoCase(p.name, "VALUE")) {
-            for (const std::string_view v : p.values) {
+            for (const std::string_view v : valuesOf(p)) {
                 if (equalsAsciiNoCase(trimUnicode(v), "uri"))
                     return true;
             }
@@ -98,6 +98,7 @@ bool parsePropertyLine(std::string_view line, PropertyLine& property)
     const std::string_view header = line.substr(0, colon);
     property.value = line.substr(colon + 1);
     property.parameters.clear();
+    property.values.clear();
     std::size_t semicolon = header.find(';');
     const std::string_view nameField = header.substr(0, semicolon);
     const std::size_t dot = nameField.rfind('.');
@@ -109,17 +110,19 @@ bool parsePropertyLine(std::string_view line, PropertyLine& property)
         if (text.empty())
             return;
         Parameter parameter;
+        parameter.first = static_cast<std::uint32_t>(property.values.size());
         // The '=' that ends a parameter name comes before any quote.
         const std::size_t eq = text.find('=');
         const std::size_t quote = text.find('"');
         if (eq == std::string_view::npos || (quote != std::string_view::npos && quote < eq)) {
-            parameter.values.push_back(unquote(text));
+            property.values.push_back(unquote(text));
         } else {
             parameter.name = text.substr(0, eq);
             splitOutsideQuotes(
-                text.substr(eq + 1), ',', [&](std::string_view v) { parameter.values.push_back(unquote(v)); });
+                text.substr(eq + 1), ',', [&](std::string_view v) { property.values.push_back(unquote(v)); });
         }
-        property.parameters.push_back(std::move(parameter));
+        parameter.count = static_cast<std::uint32_t>(property.values.size()) - parameter.first;
+        property.parameters.push_back(parameter);
     });
     return true;
 }

@@ -1,23 +1,34 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace qv::contacts {
 
 // One parameter of a property line: NAME=VALUE[,VALUE]... or a bare word
-// (name empty, the word its only value). Values have their double quotes removed.
+// (name empty, the word its only value). Its values are
+// PropertyLine::values[first, first + count), their double quotes removed.
 struct Parameter {
     std::string_view name;
-    std::vector<std::string_view> values;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
 // A property line, [group.]NAME[;PARAM]...:VALUE, as views into the line.
+// Reusing one object for many lines keeps its vectors' memory.
 struct PropertyLine {
     std::string_view group;
     std::string_view name;
     std::vector<Parameter> parameters;
+    std::vector<std::string_view> values; // of every parameter, in order
     std::string_view value;
+
+    std::span<const std::string_view> valuesOf(const Parameter& p) const
+    {
+        return std::span<const std::string_view>(values).subspan(p.first, p.count);
+    }
 
     // ENCODING=QUOTED-PRINTABLE, or the bare word QUOTED-PRINTABLE.
     bool quotedPrintable() const;

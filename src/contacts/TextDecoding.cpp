@@ -319,7 +319,13 @@ void appendCharset(std::string& out, std::string_view bytes, std::string_view ch
 std::string unescapeText(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size());
+    appendUnescaped(out, text);
+    return out;
+}
+
+void appendUnescaped(std::string& out, std::string_view text)
+{
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
@@ -337,7 +343,6 @@ std::string unescapeText(std::string_view text)
         }
         out.push_back(c);
     }
-    return out;
 }
 
 namespace {

@@ -48,6 +48,7 @@ void appendCharset(std::string& out, std::string_view bytes, std::string_view ch
 // Unescapes a text value: "\\" "\," "\;" become "\" "," ";", "\n" and "\N" a
 // space; any other backslash stays.
 std::string unescapeText(std::string_view text);
+void appendUnescaped(std::string& out, std::string_view text);
 
 // Removes Unicode white space at both ends of UTF-8 text.
 std::string_view trimUnicode(std::string_view text);
