@@ -157,7 +157,7 @@ void CardReader::appendHeader(const char*& p, const char* end)
         const char c = *p;
         if (c == '"') {
             m_quoted = !m_quoted;
-        } else if (!m_nameDone && (c == ';' || c == ':')) {
+        } else if (!m_nameDone && (c == ';' || (c == ':' && !m_quoted))) {
             m_line.append(start, static_cast<std::size_t>(p - start));
             start = p;
             nameComplete();

@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, CardRules,
         // unfolded line is a soft-break continuation.
         Case {
             "FoldThenSoftBreak", card("FN;ENCODING=QUOTED-PRINTABLE:A\r\n B=\r\nC\r\n" + kTel), { "1|ABC||" + kRow } },
+        // A ':' inside double quotes ends neither the name nor the header, so
+        // the parameters after it still make the line quoted-printable.
+        Case { "QuotedColonInNameDoesNotEndTheHeader",
+            card("FN:A\r\nX\"Y:Z\";ENCODING=QUOTED-PRINTABLE:v=\r\nTEL:(415) 555-0000\r\n" + kTel),
+            { "1|A||" + kRow } },
         Case { "SoftBreakOnlyWhenQuotedPrintable", card("FN:A=\r\n" + kTel), { "1|A=||" + kRow } }),
     caseName);
 
