@@ -3,8 +3,6 @@
 #include "PropertyLine.h"
 #include "TextDecoding.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

@@ -38,8 +38,7 @@ char* putCodePoint(char* out, char32_t cp)
 } // namespace
 
 ContactFileReader::ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize)
-    : m_phones(phones)
-    , m_reader(*this)
+    : m_reader(*this)
     , m_buffer(std::max<std::size_t>(bufferSize, 64))
     , m_builder(phones)
 {

@@ -54,7 +54,6 @@ private:
     void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark
     void end();
 
-    PhoneNormaliser& m_phones;
     CardReader m_reader;
     std::vector<char> m_buffer;
     std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file

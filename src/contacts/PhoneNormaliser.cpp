@@ -1,6 +1,5 @@
 #include "PhoneNormaliser.h"
 
-#include <mutex>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
