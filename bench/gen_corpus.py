@@ -386,6 +386,8 @@ def main(argv):
     p.add_argument("--encoding", choices=sorted(ENCODINGS), default="utf8-bom", help="encoding of a single file")
     p.add_argument("--seed", type=int, default=2021)
     p.add_argument("--quiet", action="store_true")
+    p.add_argument("--reuse", action="store_true",
+                   help="keep a corpus already made in OUT with the same options (big, small)")
     a = p.parse_args(argv)
 
     here = os.path.dirname(os.path.abspath(__file__))
@@ -402,6 +404,13 @@ def main(argv):
     files = a.files or (8 if a.kind == "big" else 100_000)
     os.makedirs(out, exist_ok=True)
     params = {"kind": a.kind, "size": size, "files": files, "seed": a.seed, "per_dir": a.per_dir}
+    if a.reuse and os.path.exists(os.path.join(out, "manifest.tsv")):
+        try:
+            with open(os.path.join(out, "params.json"), encoding="utf-8") as f:
+                if json.load(f) == params:
+                    return 0
+        except (OSError, ValueError):
+            pass
     if a.kind == "big":
         manifest = make_big(out, size, files, a.seed)
     else:

@@ -16,7 +16,7 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(reader phone_candidates tidy_path scramble exporters)
+  targets=(reader phone_candidates tidy_path scramble exporters card_reader)
 fi
 
 scripts/install-deps.sh

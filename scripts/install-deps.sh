@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool xclip
   hyperfine ripgrep time python3
   dpkg-dev lintian man-db bash-completion parallel
+  libphonenumber-dev libicu-dev python3-phonenumbers
 )
 
 missing=()

@@ -8,7 +8,7 @@
 
 namespace qv::cli {
 
-enum class OutputFormat { Lines, Text, Csv };
+enum class OutputFormat { Lines, Text, Csv, Jsonl };
 
 struct CliOptions {
     LengthMask lengths = lengthMaskOf({ 10, 11 });
@@ -22,7 +22,24 @@ struct CliOptions {
     unsigned jobs = 0; // 0: one per core
     std::vector<std::string> inputs; // paths in command-line order
     std::vector<std::string> filesFrom; // lists of further paths ("-" = standard input)
+    bool lengthsGiven = false;
+    bool contacts = false; // read cards: one row per telephone entry
+    bool excel = false; // contacts csv for spreadsheets
+    std::optional<std::string> region; // "none", or a region code as given; unset: the locale's
 };
+
+// One command-line option: its name, the name of its argument (nullptr for a
+// flag), its help text (lines after the first start with "\n"), and what it
+// sets (value is empty for a flag). apply returns false with a message in error.
+struct OptionSpec {
+    const char* name;
+    const char* argument;
+    const char* help;
+    bool (*apply)(CliOptions& options, const std::string& value, std::string& error);
+};
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& optionTable();
 
 // Parses the arguments (without the program name). On a usage error returns
 // nothing and sets error to a one-line description naming the bad item.

@@ -1,6 +1,7 @@
 #include "Companion.h"
 
 #include "CliOptions.h"
+#include "ContactsMode.h"
 #include "Failure.h"
 #include "InputExpansion.h"
 #include "OrderedExtraction.h"
@@ -116,6 +117,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kProgram << ' ' << kVersion << '\n';
         return 0;
     }
+    std::string region;
+    if (options.contacts) {
+        const std::optional<std::string> known = contactsRegion(options.region, env.locale);
+        if (!known)
+            return usageError(
+                err, "bad region '" + options.region.value_or("") + "' (use a code such as US or DE, or none)");
+        region = *known;
+    }
     if (options.inputs.empty() && options.filesFrom.empty())
         return usageError(err, "no input files");
 
@@ -160,7 +169,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         reportFailure(options.outputFile, failure.what());
         return 1;
     }
-    const std::unique_ptr<RowWriter> writer = makeRowWriter(options.format, *sink, options.dedup, error);
+    const std::unique_ptr<RowWriter> writer = options.contacts
+        ? makeContactsWriter(options, *sink)
+        : makeRowWriter(options.format, *sink, options.dedup, error);
     if (!writer)
         return usageError(err, error);
 
@@ -175,7 +186,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     callbacks.onError = reportFailure;
     callbacks.onFileDone = [&] { filesDone.fetch_add(1, std::memory_order_relaxed); };
     try {
-        extractInOrder(files, options.lengths, jobs, bytes, callbacks);
+        if (options.contacts)
+            readInOrder(files, contactsWorkers(options, region), jobs, bytes, callbacks);
+        else
+            extractInOrder(files, options.lengths, jobs, bytes, callbacks);
         writer->finish();
     } catch (const Failure& failure) {
         progress.reset();

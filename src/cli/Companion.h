@@ -10,6 +10,7 @@ namespace qv::cli {
 struct RunEnvironment {
     std::istream* standardInput = nullptr; // for "--files-from -"; none: that option fails
     bool progressOnTerminal = false; // standard error is a terminal: show a progress line
+    std::string locale; // the user's locale name, e.g. "de_DE.UTF-8" (contacts mode's default region)
 };
 
 // Runs the command-line companion with args (without the program name).

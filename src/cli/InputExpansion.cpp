@@ -12,7 +12,8 @@ std::vector<std::string> expandInputs(
     for (const std::string& input : inputs) {
         struct stat st { };
         if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            std::vector<std::string> found = collectFolderFiles(input, allFiles, onError, threads > 1 ? threads - 1 : 0);
+            std::vector<std::string> found
+                = collectFolderFiles(input, allFiles, onError, threads > 1 ? threads - 1 : 0);
             files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
             continue;
         }

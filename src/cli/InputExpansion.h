@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CollectFolderFiles.h"
+
 #include <string>
 #include <vector>
-
-#include "CollectFolderFiles.h"
 
 namespace qv::cli {
 

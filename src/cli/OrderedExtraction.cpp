@@ -19,56 +19,69 @@ constexpr std::size_t kMaxWaitingBytes = std::size_t { 1024 } * 1024;
 
 struct Cancelled { };
 
-// Extracts one file into newline-terminated blocks handed to flush().
-template <class Flush>
-std::optional<std::string> extractToBlocks(
-    FileExtractor& extractor, const std::string& path, LengthMask mask, std::string& block, Flush&& flush)
-{
-    try {
-        extractor.extractFile(path, mask, [&](std::string_view row) {
-            block.append(row);
-            block.push_back('\n');
-            if (block.size() >= kBlockBytes)
-                flush();
-        });
-        return std::nullopt;
-    } catch (const Failure& failure) {
-        return std::string(failure.what());
-    }
-}
-
-class CountingExtractor {
+// The number extraction as a worker: one row per line.
+class NumberWorker final : public FileWorker {
 public:
-    CountingExtractor(std::atomic<std::uint64_t>& counter)
-        : m_counter(counter)
+    explicit NumberWorker(LengthMask mask)
+        : m_mask(mask)
     {
     }
-    FileExtractor extractor;
+    void readFile(const std::string& path, RecordOutput& out) override
+    {
+        m_extractor.extractFile(path, m_mask, [&](std::string_view row) {
+            out.text().append(row);
+            out.text().push_back('\n');
+            out.recordDone();
+        });
+    }
+    std::uint64_t bytesRead() const override { return m_extractor.bytesScanned(); }
+
+private:
+    FileExtractor m_extractor;
+    LengthMask m_mask;
+};
+
+class CountingWorker {
+public:
+    CountingWorker(std::unique_ptr<FileWorker> worker, std::atomic<std::uint64_t>& counter)
+        : m_worker(std::move(worker))
+        , m_counter(counter)
+    {
+    }
+    FileWorker& worker() { return *m_worker; }
     void account()
     {
-        const std::uint64_t now = extractor.bytesScanned();
+        const std::uint64_t now = m_worker->bytesRead();
         m_counter.fetch_add(now - m_reported, std::memory_order_relaxed);
         m_reported = now;
     }
 
 private:
+    std::unique_ptr<FileWorker> m_worker;
     std::atomic<std::uint64_t>& m_counter;
     std::uint64_t m_reported = 0;
 };
 
-void extractSerially(const std::vector<std::string>& paths, LengthMask mask, std::atomic<std::uint64_t>& bytes,
-    const OrderedCallbacks& callbacks)
+void readSerially(const std::vector<std::string>& paths, const WorkerFactory& makeWorker,
+    std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
 {
-    CountingExtractor counting(bytes);
+    CountingWorker counting(makeWorker(), bytes);
     std::string block;
     block.reserve(kBlockBytes + 64);
+    std::size_t checkAt = kBlockBytes;
     auto flush = [&] {
         counting.account();
         callbacks.onRows(block);
         block.clear();
     };
+    RecordOutput out(block, checkAt, flush);
     for (const std::string& path : paths) {
-        const auto error = extractToBlocks(counting.extractor, path, mask, block, flush);
+        std::optional<std::string> error;
+        try {
+            counting.worker().readFile(path, out);
+        } catch (const Failure& failure) {
+            error = std::string(failure.what());
+        }
         counting.account();
         if (!block.empty())
             flush();
@@ -118,10 +131,10 @@ struct ParkedUnit {
 // and threads meet only once per unit.
 class ParallelRun {
 public:
-    ParallelRun(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
+    ParallelRun(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
         std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
         : m_paths(paths)
-        , m_mask(mask)
+        , m_makeWorker(makeWorker)
         , m_maxUnits(std::size_t { jobs } * kUnitsPerJob)
         , m_windowFiles(m_maxUnits * kUnitFiles)
         , m_parked(m_windowFiles)
@@ -151,7 +164,7 @@ private:
     void work()
     {
         try {
-            CountingExtractor counting(m_bytes);
+            CountingWorker counting(m_makeWorker(), m_bytes);
             UnitOutput output;
             for (;;) {
                 std::size_t first;
@@ -186,9 +199,9 @@ private:
         }
     }
 
-    void runUnit(std::size_t first, CountingExtractor& counting, UnitOutput& output)
+    void runUnit(std::size_t first, CountingWorker& counting, UnitOutput& output)
     {
-        const std::uint64_t startBytes = counting.extractor.bytesScanned();
+        const std::uint64_t startBytes = counting.worker().bytesRead();
         std::size_t file = first; // the file being extracted
         std::size_t held = first; // first file whose output is held in `output`
         bool due = false; // the unit is due: its output goes straight out
@@ -219,12 +232,8 @@ private:
         for (;;) {
             std::optional<std::string> error;
             try {
-                counting.extractor.extractFile(m_paths[file], m_mask, [&](std::string_view row) {
-                    output.rows.append(row);
-                    output.rows.push_back('\n');
-                    if (output.rows.size() >= checkAt)
-                        flush();
-                });
+                RecordOutput out(output.rows, checkAt, flush);
+                counting.worker().readFile(m_paths[file], out);
             } catch (const Failure& failure) {
                 error = std::string(failure.what());
             }
@@ -235,7 +244,7 @@ private:
                 hand(output, held);
                 held = file;
             }
-            if (file - first >= kUnitFiles || counting.extractor.bytesScanned() - startBytes >= kUnitInputBytes
+            if (file - first >= kUnitFiles || counting.worker().bytesRead() - startBytes >= kUnitInputBytes
                 || file >= m_paths.size() || file >= m_head.load() + m_windowFiles)
                 break;
             // The next file joins this unit unless another thread took it.
@@ -331,7 +340,7 @@ private:
     }
 
     const std::vector<std::string>& m_paths;
-    const LengthMask m_mask;
+    const WorkerFactory& m_makeWorker;
     const std::size_t m_maxUnits; // units that may be in flight at once
     const std::size_t m_windowFiles; // files may be taken up to this far past the due one
     std::vector<ParkedUnit> m_parked; // ring: a unit starting at file i waits in slot i % m_windowFiles
@@ -350,15 +359,22 @@ private:
 
 } // namespace
 
-void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks)
+void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks)
 {
     if (jobs <= 1 || paths.size() <= 1) {
-        extractSerially(paths, mask, bytesScanned, callbacks);
+        readSerially(paths, makeWorker, bytesRead, callbacks);
         return;
     }
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, paths.size()));
-    ParallelRun(paths, mask, threads, bytesScanned, callbacks).run(threads);
+    ParallelRun(paths, makeWorker, threads, bytesRead, callbacks).run(threads);
+}
+
+void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks)
+{
+    const WorkerFactory makeWorker = [mask] { return std::make_unique<NumberWorker>(mask); };
+    readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks);
 }
 
 } // namespace qv::cli

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,53 @@ struct OrderedCallbacks {
     // A file is finished (read or failed).
     std::function<void()> onFileDone;
 };
+
+// Where a worker puts a file's output: whole records appended to text(), each
+// followed by a call of recordDone(), which may hand the text over (and clear
+// it) when enough has piled up.
+class RecordOutput {
+public:
+    template <class OnFull>
+    RecordOutput(std::string& text, std::size_t& checkAt, OnFull& onFull)
+        : m_text(text)
+        , m_checkAt(checkAt)
+        , m_onFull(&onFull)
+        , m_call([](void* f) { (*static_cast<OnFull*>(f))(); })
+    {
+    }
+    std::string& text() { return m_text; }
+    void recordDone()
+    {
+        if (m_text.size() >= m_checkAt)
+            m_call(m_onFull);
+    }
+
+private:
+    std::string& m_text;
+    std::size_t& m_checkAt;
+    void* m_onFull;
+    void (*m_call)(void*);
+};
+
+// Reads files for one thread of the run.
+class FileWorker {
+public:
+    virtual ~FileWorker() = default;
+    // Reads the file at path into out. Throws Failure when it cannot be read;
+    // the records written before stay.
+    virtual void readFile(const std::string& path, RecordOutput& out) = 0;
+    // Bytes read so far, for the progress display.
+    virtual std::uint64_t bytesRead() const = 0;
+};
+
+// Makes one worker per thread; called on the thread that uses the worker.
+using WorkerFactory = std::function<std::unique_ptr<FileWorker>()>;
+
+// Reads the files with `jobs` threads, each with a worker of its own, and hands
+// the records over in input order (callbacks as for extractInOrder, the
+// records of onRows being whatever the workers wrote, always whole).
+void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks);
 
 // Extracts the files with `jobs` threads (the calling thread is one of them)
 // and hands the results over in input order, so the output does not depend on

@@ -140,45 +140,28 @@ private:
 class LinesWriter final : public RowWriter {
 public:
     LinesWriter(ByteSink& sink, bool dedup)
-        : m_sink(sink)
+        : m_out(sink)
         , m_filter(dedup)
     {
-        m_buffer.reserve(kOutputBuffer + 4096);
     }
     void rows(std::string_view lines) override
     {
         if (!m_filter.active()) {
-            if (m_buffer.size() + lines.size() > kOutputBuffer)
-                flush();
-            if (lines.size() >= kOutputBuffer)
-                m_sink.write(lines);
-            else
-                m_buffer.append(lines);
+            m_out.append(lines);
             return;
         }
         m_filter.forEach(lines, [&](std::string_view row) {
-            m_buffer.append(row);
-            m_buffer.push_back('\n');
-            if (m_buffer.size() >= kOutputBuffer)
-                flush();
+            m_row.assign(row);
+            m_row.push_back('\n');
+            m_out.append(m_row);
         });
     }
-    void finish() override
-    {
-        flush();
-        m_sink.finish();
-    }
+    void finish() override { m_out.finish(); }
 
 private:
-    void flush()
-    {
-        if (!m_buffer.empty())
-            m_sink.write(m_buffer);
-        m_buffer.clear();
-    }
-    ByteSink& m_sink;
+    SinkBuffer m_out;
     RowFilter m_filter;
-    std::string m_buffer;
+    std::string m_row;
 };
 
 // The comma-delimited bytes, streamed (the writer holds back one row).
@@ -255,6 +238,35 @@ private:
 
 } // namespace
 
+SinkBuffer::SinkBuffer(ByteSink& sink)
+    : m_sink(sink)
+{
+    m_buffer.reserve(kOutputBuffer);
+}
+
+void SinkBuffer::append(std::string_view bytes)
+{
+    if (m_buffer.size() + bytes.size() > kOutputBuffer)
+        flush();
+    if (bytes.size() >= kOutputBuffer)
+        m_sink.write(bytes);
+    else
+        m_buffer.append(bytes);
+}
+
+void SinkBuffer::finish()
+{
+    flush();
+    m_sink.finish();
+}
+
+void SinkBuffer::flush()
+{
+    if (!m_buffer.empty())
+        m_sink.write(m_buffer);
+    m_buffer.clear();
+}
+
 void StreamSink::write(std::string_view bytes)
 {
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -278,6 +290,8 @@ std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, ByteSink& sink, bo
         return std::make_unique<AlignedWriter>(sink, dedup);
     case OutputFormat::Csv:
         return std::make_unique<CommaWriter>(sink, dedup);
+    case OutputFormat::Jsonl:
+        break;
     }
     error = "unknown output format";
     return nullptr;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "CliOptions.h"
+#include "OutputFile.h"
+
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "CliOptions.h"
-#include "OutputFile.h"
 
 namespace qv::cli {
 
@@ -21,7 +21,10 @@ public:
 
 class StreamSink final : public ByteSink {
 public:
-    explicit StreamSink(std::ostream& out) : m_out(out) {}
+    explicit StreamSink(std::ostream& out)
+        : m_out(out)
+    {
+    }
     void write(std::string_view bytes) override;
     void finish() override;
 
@@ -31,12 +34,30 @@ private:
 
 class FileSink final : public ByteSink {
 public:
-    explicit FileSink(const std::string& path) : m_file(path) {}
+    explicit FileSink(const std::string& path)
+        : m_file(path)
+    {
+    }
     void write(std::string_view bytes) override { m_file.write(bytes); }
     void finish() override { m_file.commit(); }
 
 private:
     OutputFile m_file;
+};
+
+// Gathers output bytes into large writes to a sink; pieces of a megabyte or
+// more pass straight through.
+class SinkBuffer {
+public:
+    explicit SinkBuffer(ByteSink& sink);
+    void append(std::string_view bytes);
+    // Writes what is held and finishes the sink.
+    void finish();
+
+private:
+    void flush();
+    ByteSink& m_sink;
+    std::string m_buffer;
 };
 
 // Turns rows into the output format. Rows arrive as newline-terminated lines,

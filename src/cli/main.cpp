@@ -1,5 +1,6 @@
 #include "Companion.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -10,6 +11,13 @@ int main(int argc, char** argv)
     qv::cli::RunEnvironment env;
     env.standardInput = &std::cin;
     env.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    for (const char* variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            env.locale = value;
+            break;
+        }
+    }
     const int status = qv::cli::run(args, std::cout, std::cerr, env);
     std::cout.flush();
     return status;

@@ -77,6 +77,17 @@ std::size_t RawFile::read(void* buffer, std::size_t length)
     }
 }
 
+std::size_t RawFile::readAt(void* buffer, std::size_t length, std::uint64_t offset)
+{
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, buffer, length, static_cast<off_t>(offset));
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw Failure::fromErrno(errno);
+    }
+}
+
 std::size_t RawFile::readFully(void* buffer, std::size_t length)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);

@@ -35,6 +35,10 @@ public:
     // file. Retries on EINTR; throws Failure on a read error.
     std::size_t read(void* buffer, std::size_t length);
 
+    // Reads up to length bytes at offset, leaving the read position where it
+    // is; 0 at or past the end. Retries on EINTR; throws Failure.
+    std::size_t readAt(void* buffer, std::size_t length, std::uint64_t offset);
+
     // Reads until buffer is full or the file ends; returns the bytes read.
     std::size_t readFully(void* buffer, std::size_t length);
 

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Contacts mode (quorvane-cli --contacts) on the big corpus: throughput per core with and
+# without a default region, the gain of --jobs 2, peak memory on one big file of cards with
+# photos, and a peer measured in the same run:
+#
+#   peer     bench/contacts_peer.py: the same rows from a small vCard reader in Python and
+#            python3-phonenumbers (the same libphonenumber metadata), one process.
+#
+# Times come from hyperfine (best of --runs on a warm page cache, with the CPU time of that
+# run); peak memory from /usr/bin/time. Per-core throughput is bytes over CPU time (user+sys)
+# of the --jobs 1 runs; the ratio is peer CPU seconds over companion CPU seconds for the same
+# rows (csv, region US). The rows of companion and peer are compared byte for byte on the
+# corpus: OK or MISMATCH is printed (MISMATCH makes the script fail).
+#
+# Usage: bench/run_contacts.sh [options]
+#   --cli PATH         companion binary (default $QUORVANE_CLI, else build/bin/quorvane-cli)
+#   --parts LIST       any of speed,memory (default both)
+#   --big-size SIZE    bytes of the big corpus (default 1G, in bench/corpus-big as run_throughput.sh)
+#   --big-files N      files of the big corpus (default 8)
+#   --memory-size SIZE size of the single file of the memory run (default 2Gi)
+#   --runs N           timed runs per command (default 3)
+#   --seed N           corpus seed (default 2021)
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+cli=${QUORVANE_CLI:-$repo/build/bin/quorvane-cli}
+parts=speed,memory
+big_size=1G
+big_files=8
+memory_size=2Gi
+runs=3
+seed=2021
+# The peer needs the system's Python, where python3-phonenumbers lives.
+python=/usr/bin/python3
+while (($#)); do
+  case $1 in
+    --cli) cli=$2; shift 2 ;;
+    --parts) parts=$2; shift 2 ;;
+    --big-size) big_size=$2; shift 2 ;;
+    --big-files) big_files=$2; shift 2 ;;
+    --memory-size) memory_size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+for tool in hyperfine /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 1; }
+done
+"$python" -c 'import phonenumbers' 2>/dev/null || { echo "missing python3-phonenumbers: run scripts/install-deps.sh" >&2; exit 1; }
+[[ -x $cli ]] || { echo "no companion at $cli: build it first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$repo/bench/results"
+report=$repo/bench/results/contacts-$(date -u +%Y%m%dT%H%M%SZ).txt
+exec > >(tee "$report")
+export LC_ALL=C
+
+has_part() { [[ ,$parts, == *,$1,* ]]; }
+
+# time_command NAME COMMAND...: best wall time of --runs, with that run's user+sys seconds.
+time_command() {
+  local name=$1; shift
+  hyperfine --style none --warmup 1 --runs "$runs" --export-json "$work/$name.json" \
+    --command-name "$name" "$(printf '%q ' "$@") >/dev/null" >/dev/null 2>&1
+  "$python" - "$work/$name.json" >"$work/$name.times" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+best = min(range(len(r["times"])), key=lambda i: r["times"][i])
+cpu = (r["user"] + r["system"]) if "user" in r else r["times"][best]
+print(f'{r["times"][best]:.3f} {cpu:.3f}')
+PY
+}
+
+echo "quorvane-cli contacts mode, $(date -u +%Y-%m-%dT%H:%M:%SZ), $(nproc) cores, runs=$runs"
+echo "companion: $cli"
+
+if has_part speed; then
+  dir=$repo/bench/corpus-big
+  python3 "$here/gen_corpus.py" big --reuse --out "$dir" --size "$big_size" --files "$big_files" --seed "$seed" --quiet
+  mapfile -t files < <(cut -f1 "$dir/manifest.tsv" | sed "s|^|$dir/|")
+  bytes=$(cut -f3 "$dir/manifest.tsv" | paste -sd+ | bc)
+  echo "corpus: $dir, ${#files[@]} files, $bytes bytes"
+
+  # Rows first: companion and peer must agree byte for byte.
+  "$cli" --contacts --region US --format csv --jobs 2 "${files[@]}" >"$work/ours.csv"
+  "$python" "$here/contacts_peer.py" --region US "${files[@]}" >"$work/peer.csv"
+  rows=$(($(wc -l <"$work/ours.csv") - 1))
+  if cmp -s "$work/ours.csv" "$work/peer.csv"; then check=OK; else check=MISMATCH; fi
+  echo "rows: $rows, companion vs peer: $check"
+
+  time_command none-1 "$cli" --contacts --region none --jobs 1 "${files[@]}"
+  time_command none-2 "$cli" --contacts --region none --jobs 2 "${files[@]}"
+  time_command us-1 "$cli" --contacts --region US --jobs 1 "${files[@]}"
+  time_command us-2 "$cli" --contacts --region US --jobs 2 "${files[@]}"
+  time_command us-csv-1 "$cli" --contacts --region US --format csv --jobs 1 "${files[@]}"
+  peer_runs=$runs; runs=1
+  time_command peer "$python" "$here/contacts_peer.py" --region US "${files[@]}"
+  runs=$peer_runs
+
+  "$python" - "$work" "$bytes" <<'PY'
+import sys
+work, size = sys.argv[1], int(sys.argv[2])
+t = {n: tuple(map(float, open(f"{work}/{n}.times").read().split())) for n in
+     ("none-1", "none-2", "us-1", "us-2", "us-csv-1", "peer")}
+mb = size / 1e6
+print(f"{'command':<34}{'wall s':>8}{'cpu s':>8}{'MB/s wall':>11}{'MB/s/core':>11}")
+for name, label in (("none-1", "--region none --jobs 1 (lines)"), ("none-2", "--region none --jobs 2 (lines)"),
+                    ("us-1", "--region US --jobs 1 (lines)"), ("us-2", "--region US --jobs 2 (lines)"),
+                    ("us-csv-1", "--region US --jobs 1 --format csv"), ("peer", "peer (python, csv, region US)")):
+    wall, cpu = t[name]
+    print(f"{label:<34}{wall:8.2f}{cpu:8.2f}{mb / wall:11.0f}{mb / cpu:11.0f}")
+print()
+print(f"goal >= 1000 MB/s per core, --region none: {mb / t['none-1'][1]:.0f}")
+print(f"goal >=  500 MB/s per core, region US:     {mb / t['us-1'][1]:.0f}")
+print(f"goal --jobs 2 >= 1.8x --jobs 1 (wall):     none {t['none-1'][0] / t['none-2'][0]:.2f}x, "
+      f"US {t['us-1'][0] / t['us-2'][0]:.2f}x")
+print(f"peer / companion, same csv rows (cpu):     {t['peer'][1] / t['us-csv-1'][1]:.1f}x")
+PY
+fi
+
+if has_part memory; then
+  file=$work/one.vcf
+  python3 "$here/gen_corpus.py" single --encoding utf8 --size "$memory_size" --out "$file" --seed "$seed" --quiet
+  for region in none US; do
+    /usr/bin/time -f '%M' -o "$work/rss" "$cli" --contacts --region "$region" --format csv "$file" >/dev/null
+    echo "peak memory, one $(stat -c %s "$file")-byte file of cards with photos, --region $region: $(( $(<"$work/rss") / 1024 )) MB (goal < 64 MB)"
+  done
+  rm -f "$file"
+fi
+
+echo "report saved: $report"
+[[ ${check:-OK} == OK ]]

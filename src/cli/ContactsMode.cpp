@@ -1,0 +1,128 @@
+#include "ContactsMode.h"
+
+#include "ContactFileReader.h"
+#include "ContactOutput.h"
+
+#include <unordered_set>
+
+namespace qv::cli {
+
+namespace {
+
+using contacts::ContactFormat;
+
+// With --dedup a record is the row's dedup key, 0xFF, the formatted row and
+// 0xFE: neither byte occurs in UTF-8, so neither occurs in a key or a row.
+constexpr char kKeyEnd = '\xFF';
+constexpr char kRecordEnd = '\xFE';
+
+ContactFormat contactFormat(OutputFormat format)
+{
+    return format == OutputFormat::Csv  ? ContactFormat::Csv
+        : format == OutputFormat::Jsonl ? ContactFormat::Jsonl
+                                        : ContactFormat::Lines;
+}
+
+class ContactsWorker final : public FileWorker {
+public:
+    ContactsWorker(const CliOptions& options, const std::string& region)
+        : m_phones(region, options.format != OutputFormat::Lines)
+        , m_reader(m_phones)
+        , m_format(contactFormat(options.format))
+        , m_excel(options.excel)
+        , m_dedup(options.dedup)
+    {
+    }
+    void readFile(const std::string& path, RecordOutput& out) override
+    {
+        m_reader.read(path, [&](const contacts::ContactRow& row) {
+            std::string& text = out.text();
+            if (m_dedup) {
+                text.append(contacts::dedupKey(row));
+                text.push_back(kKeyEnd);
+            }
+            contacts::appendRow(text, m_format, m_excel, path, row);
+            if (m_dedup)
+                text.push_back(kRecordEnd);
+            out.recordDone();
+        });
+    }
+    std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
+
+private:
+    contacts::PhoneNormaliser m_phones;
+    contacts::ContactFileReader m_reader;
+    ContactFormat m_format;
+    bool m_excel;
+    bool m_dedup;
+};
+
+class ContactsWriter final : public RowWriter {
+public:
+    ContactsWriter(const CliOptions& options, ByteSink& sink)
+        : m_out(sink)
+        , m_dedup(options.dedup)
+    {
+        if (options.excel)
+            m_out.append(contacts::kUtf8Mark);
+        if (options.format == OutputFormat::Csv)
+            m_out.append(contacts::kCsvHeader);
+    }
+    void rows(std::string_view records) override
+    {
+        if (!m_dedup) {
+            m_out.append(records);
+            return;
+        }
+        while (!records.empty()) {
+            const std::size_t keyEnd = records.find(kKeyEnd);
+            const std::size_t end = records.find(kRecordEnd, keyEnd);
+            if (keyEnd == std::string_view::npos || end == std::string_view::npos)
+                break; // records always arrive whole
+            if (m_seen.emplace(records.substr(0, keyEnd)).second)
+                m_out.append(records.substr(keyEnd + 1, end - keyEnd - 1));
+            records.remove_prefix(end + 1);
+        }
+    }
+    void finish() override { m_out.finish(); }
+
+private:
+    SinkBuffer m_out;
+    bool m_dedup;
+    std::unordered_set<std::string> m_seen;
+};
+
+} // namespace
+
+std::optional<std::string> contactsRegion(const std::optional<std::string>& option, std::string_view locale)
+{
+    if (option) {
+        if (*option == "none")
+            return std::string();
+        std::string known = option->size() == 2 ? contacts::PhoneNormaliser::knownRegion(*option) : std::string();
+        if (known.empty())
+            return std::nullopt;
+        return known;
+    }
+    // language[_TERRITORY][.codeset][@modifier]
+    const std::size_t underscore = locale.find('_');
+    if (underscore == std::string_view::npos)
+        return std::string();
+    std::string_view territory = locale.substr(underscore + 1);
+    territory = territory.substr(0, territory.find_first_of(".@"));
+    if (territory.size() != 2)
+        return std::string();
+    return contacts::PhoneNormaliser::knownRegion(territory);
+}
+
+WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region)
+{
+    return [options, region] { return std::make_unique<ContactsWorker>(options, region); };
+}
+
+std::unique_ptr<RowWriter> makeContactsWriter(const CliOptions& options, ByteSink& sink)
+{
+    return std::make_unique<ContactsWriter>(options, sink);
+}
+
+} // namespace qv::cli

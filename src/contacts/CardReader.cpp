@@ -1,0 +1,285 @@
+#include "CardReader.h"
+
+#include "PropertyLine.h"
+#include "TextDecoding.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qv::contacts {
+
+namespace {
+
+// The first CR or LF in [p, end), or end.
+const char* findLineEnd(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+bool mentionsQuotedPrintable(std::string_view header)
+{
+    for (std::size_t i = 0; i + 16 <= header.size(); ++i) {
+        if ((header[i] == 'Q' || header[i] == 'q') && equalsAsciiNoCase(header.substr(i, 16), "QUOTED-PRINTABLE"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void CardReader::reset()
+{
+    m_atLineStart = true;
+    m_skipLf = false;
+    m_haveLine = false;
+    m_line.clear();
+    m_open.clear();
+    m_overflow = 0;
+    m_cardCount = 0;
+}
+
+void CardReader::feed(std::string_view bytes)
+{
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+        if (m_skipLf) {
+            m_skipLf = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
+            }
+        }
+        if (m_atLineStart) {
+            m_atLineStart = false;
+            if ((*p == ' ' || *p == '\t') && m_haveLine) {
+                ++p; // folding: the line goes on, without this character
+            } else if (m_haveLine && m_headerDone && m_quotedPrintable && m_trailingEquals > 0) {
+                // A soft line break: the '=' and the line end go.
+                if (!m_tooLong && m_kind != LineKind::Skip)
+                    m_line.pop_back();
+                --m_trailingEquals;
+            } else {
+                if (m_haveLine)
+                    endLogicalLine();
+                startLogicalLine();
+            }
+            continue;
+        }
+        const char* eol = findLineEnd(p, end);
+        appendContent(p, static_cast<std::size_t>(eol - p));
+        if (eol == end)
+            break;
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end)
+                m_skipLf = true;
+            else if (*p == '\n')
+                ++p;
+        }
+        m_atLineStart = true;
+    }
+}
+
+void CardReader::finish()
+{
+    if (m_haveLine)
+        endLogicalLine();
+    m_haveLine = false;
+    m_atLineStart = true;
+    m_skipLf = false;
+    m_overflow = 0;
+    while (!m_open.empty())
+        closeCard();
+    m_cardCount = 0;
+}
+
+void CardReader::startLogicalLine()
+{
+    m_haveLine = true;
+    m_kind = LineKind::Unknown;
+    m_nameDone = false;
+    m_headerDone = false;
+    m_quoted = false;
+    m_quotedPrintable = false;
+    m_tooLong = false;
+    m_trailingEquals = 0;
+    m_line.clear();
+}
+
+void CardReader::appendContent(const char* p, std::size_t n)
+{
+    const char* end = p + n;
+    if (!m_headerDone)
+        appendHeader(p, end);
+    if (p == end)
+        return;
+    n = static_cast<std::size_t>(end - p);
+    if (m_kind != LineKind::Skip && !m_tooLong) {
+        if (m_line.size() + n > kMaxLineBytes) {
+            m_tooLong = true;
+            std::string().swap(m_line);
+        } else {
+            m_line.append(p, n);
+        }
+    }
+    if (end[-1] != '=') {
+        m_trailingEquals = 0;
+        return;
+    }
+    std::size_t k = 1;
+    while (k < n && end[-1 - static_cast<std::ptrdiff_t>(k)] == '=')
+        ++k;
+    m_trailingEquals = k == n ? m_trailingEquals + k : k;
+}
+
+// Takes header bytes (up to the first ':' outside double quotes) from p.
+void CardReader::appendHeader(const char*& p, const char* end)
+{
+    const char* start = p;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == '"') {
+            m_quoted = !m_quoted;
+        } else if (!m_nameDone && (c == ';' || (c == ':' && !m_quoted))) {
+            m_line.append(start, static_cast<std::size_t>(p - start));
+            start = p;
+            nameComplete();
+            if (c == ':') {
+                ++p;
+                m_line.push_back(':');
+                headerComplete();
+                return;
+            }
+        } else if (c == ':' && !m_quoted) {
+            ++p;
+            m_line.append(start, static_cast<std::size_t>(p - start));
+            headerComplete();
+            return;
+        }
+    }
+    m_line.append(start, static_cast<std::size_t>(p - start));
+    if (m_line.size() > kMaxLineBytes) {
+        // A header this long is no property of ours; its value is not looked at.
+        std::string().swap(m_line);
+        m_kind = LineKind::Skip;
+        m_nameDone = true;
+        m_headerDone = true;
+        m_tooLong = true;
+    }
+}
+
+void CardReader::nameComplete()
+{
+    m_nameDone = true;
+    const std::string_view name = propertyName(m_line);
+    struct Known {
+        std::string_view name;
+        LineKind kind;
+    };
+    static constexpr Known kKnown[] = { { "BEGIN", LineKind::Begin }, { "END", LineKind::End }, { "FN", LineKind::Fn },
+        { "N", LineKind::N }, { "ORG", LineKind::Org }, { "TEL", LineKind::Tel }, { "X-ABLABEL", LineKind::Label } };
+    m_kind = LineKind::Skip;
+    for (const Known& k : kKnown) {
+        if (equalsAsciiNoCase(name, k.name)) {
+            m_kind = k.kind;
+            break;
+        }
+    }
+}
+
+void CardReader::headerComplete()
+{
+    m_headerDone = true;
+    if (!mentionsQuotedPrintable(m_line))
+        return;
+    PropertyLine property;
+    m_quotedPrintable = parsePropertyLine(m_line, property) && property.quotedPrintable();
+}
+
+void CardReader::endLogicalLine()
+{
+    m_haveLine = false;
+    if (m_kind == LineKind::Skip || m_kind == LineKind::Unknown || m_tooLong || !m_headerDone)
+        return;
+    if (m_kind == LineKind::Begin || m_kind == LineKind::End) {
+        PropertyLine property;
+        if (!parsePropertyLine(m_line, property))
+            return;
+        const std::string decoded
+            = property.quotedPrintable() ? decodeQuotedPrintable(property.value) : std::string(property.value);
+        if (!equalsAsciiNoCase(trimUnicode(decoded), "VCARD"))
+            return;
+        if (m_kind == LineKind::Begin)
+            openCard();
+        else
+            closeCard();
+        return;
+    }
+    if (m_open.empty())
+        return; // outside every card
+    RawCard& card = m_open.back();
+    if (card.text.size() + m_line.size() > kMaxCardBytes)
+        return;
+    RawCard::Kind kind = RawCard::Kind::Tel;
+    switch (m_kind) {
+    case LineKind::Fn:
+        kind = RawCard::Kind::Fn;
+        break;
+    case LineKind::N:
+        kind = RawCard::Kind::N;
+        break;
+    case LineKind::Org:
+        kind = RawCard::Kind::Org;
+        break;
+    case LineKind::Label:
+        kind = RawCard::Kind::Label;
+        break;
+    default:
+        break;
+    }
+    card.properties.push_back(
+        { kind, static_cast<std::uint32_t>(card.text.size()), static_cast<std::uint32_t>(m_line.size()) });
+    card.text.append(m_line);
+    if (card.ascii && hasNonAscii(m_line))
+        card.ascii = false;
+}
+
+void CardReader::openCard()
+{
+    ++m_cardCount;
+    if (m_open.size() >= kMaxDepth) {
+        ++m_overflow;
+        return;
+    }
+    m_open.emplace_back();
+    m_open.back().number = m_cardCount;
+}
+
+void CardReader::closeCard()
+{
+    if (m_overflow > 0) {
+        --m_overflow;
+        return;
+    }
+    if (m_open.empty())
+        return; // END without BEGIN
+    m_sink.card(m_open.back());
+    m_open.pop_back();
+}
+
+} // namespace qv::contacts

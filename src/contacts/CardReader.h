@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::contacts {
+
+// The properties a card's rows are made from, as their unfolded lines (quoted-
+// printable soft breaks joined), still in the file's bytes: nothing decoded.
+struct RawCard {
+    enum class Kind : std::uint8_t { Fn, N, Org, Tel, Label };
+    struct Property {
+        Kind kind;
+        std::uint32_t offset; // into text
+        std::uint32_t length;
+    };
+    std::uint64_t number = 0; // 1 for the file's first BEGIN
+    std::string text;
+    std::vector<Property> properties;
+    bool ascii = true; // every byte of text is ASCII
+
+    std::string_view line(const Property& p) const { return std::string_view(text).substr(p.offset, p.length); }
+    void clear()
+    {
+        text.clear();
+        properties.clear();
+        ascii = true;
+    }
+};
+
+class CardSink {
+public:
+    virtual ~CardSink() = default;
+    // A card has ended (its END, or the end of the file). Cards arrive in the
+    // order they end, so a nested card comes before the card around it.
+    virtual void card(RawCard& card) = 0;
+};
+
+// Reads vCard cards from bytes that arrive in pieces of any size: lines (CR LF,
+// LF or a lone CR), folding, quoted-printable soft breaks, BEGIN/END nesting.
+// Only the lines of the properties rows need are kept; every other line costs
+// the search for its end. The bytes are UTF-8 or windows-1252 (the reader looks
+// at ASCII bytes only, which both share).
+//
+// Memory is bounded: a kept line longer than kMaxLineBytes is dropped, a card
+// keeps at most kMaxCardBytes of lines (later ones are dropped), and cards
+// nested deeper than kMaxDepth are read as part of the card around them (they
+// still take their number).
+class CardReader {
+public:
+    static constexpr std::size_t kMaxLineBytes = std::size_t { 8 } << 20;
+    static constexpr std::size_t kMaxCardBytes = std::size_t { 32 } << 20;
+    static constexpr std::size_t kMaxDepth = 10000;
+
+    explicit CardReader(CardSink& sink)
+        : m_sink(sink)
+    {
+    }
+
+    void feed(std::string_view bytes);
+    // The input has ended: the last line ends, and open cards end innermost first.
+    void finish();
+    // Forgets everything, for the next file.
+    void reset();
+
+private:
+    enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label };
+
+    void startLogicalLine();
+    void appendContent(const char* p, std::size_t n);
+    void appendHeader(const char*& p, const char* end);
+    void nameComplete();
+    void headerComplete();
+    void endLogicalLine();
+    void openCard();
+    void closeCard();
+
+    CardSink& m_sink;
+
+    // Where the reader stands in the bytes.
+    bool m_atLineStart = true;
+    bool m_skipLf = false; // a CR ended the last piece: a leading LF belongs to it
+    bool m_haveLine = false; // a logical line is being read
+
+    // The logical line being read.
+    LineKind m_kind = LineKind::Unknown;
+    bool m_nameDone = false;
+    bool m_headerDone = false;
+    bool m_quoted = false;
+    bool m_quotedPrintable = false;
+    bool m_tooLong = false;
+    std::size_t m_trailingEquals = 0; // '=' ending the value so far
+    std::string m_line; // a kept line whole; any other line's header only
+
+    std::vector<RawCard> m_open; // innermost last
+    std::size_t m_overflow = 0; // open cards past kMaxDepth
+    std::uint64_t m_cardCount = 0;
+};
+
+} // namespace qv::contacts

@@ -1,0 +1,265 @@
+#include "ContactFileReader.h"
+
+#include "ByteOrderMark.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qv::contacts {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+char* putCodePoint(char* out, char32_t cp)
+{
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+ContactFileReader::ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize)
+    : m_reader(*this)
+    , m_buffer(std::max<std::size_t>(bufferSize, 64))
+    , m_builder(phones)
+{
+}
+
+void ContactFileReader::begin(const RowHandler& onRow)
+{
+    m_reader.reset();
+    m_onRow = &onRow;
+    m_carry.clear();
+    m_waiting.clear();
+    m_waitingBytes = 0;
+    m_validator.reset();
+    m_decided = false;
+    m_decoding = FileDecoding::Utf8;
+    m_unitSize = 1;
+    m_bigEndian = false;
+    m_highSurrogate = 0;
+    m_offset = 0;
+}
+
+void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
+{
+    begin(onRow);
+    m_path = &path;
+    struct Forget {
+        const std::string*& path;
+        ~Forget() { path = nullptr; }
+    } forget { m_path };
+    RawFile file(path);
+    if (file.size() > m_buffer.size())
+        file.adviseSequential();
+    std::size_t got = 0;
+    for (;;) {
+        const std::size_t n = file.read(m_buffer.data() + got, m_buffer.size() - got);
+        got += n;
+        if (n == 0 || got >= 4)
+            break;
+    }
+    const ByteOrderMark mark = CheckByteOrderMark(std::string_view(m_buffer.data(), std::min<std::size_t>(got, 4)));
+    m_offset = mark.length;
+    m_bytes += got;
+    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
+    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
+    if (mark.encoding != TextEncoding::Plain)
+        settle(FileDecoding::Utf8);
+    feedRaw(std::string_view(m_buffer.data() + mark.length, got - mark.length), false);
+    for (;;) {
+        const std::size_t n = file.read(m_buffer.data(), m_buffer.size());
+        m_bytes += n;
+        if (n == 0)
+            break;
+        feedRaw(std::string_view(m_buffer.data(), n), false);
+    }
+    feedRaw({}, true);
+    end();
+}
+
+void ContactFileReader::readBytes(
+    std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow)
+{
+    begin(onRow);
+    m_path = nullptr;
+    const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
+    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
+    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
+    if (mark.encoding != TextEncoding::Plain)
+        settle(FileDecoding::Utf8);
+    bytes.remove_prefix(mark.length);
+    std::size_t next = 0;
+    while (!bytes.empty()) {
+        std::size_t size = pieceSizes.empty() ? bytes.size() : std::max<std::size_t>(pieceSizes[next], 1);
+        next = pieceSizes.empty() ? 0 : (next + 1) % pieceSizes.size();
+        size = std::min(size, bytes.size());
+        feedRaw(bytes.substr(0, size), false);
+        bytes.remove_prefix(size);
+    }
+    feedRaw({}, true);
+    end();
+}
+
+void ContactFileReader::feedRaw(std::string_view bytes, bool last)
+{
+    m_offset += bytes.size();
+    if (m_unitSize == 1) {
+        if (!m_decided && !m_validator.feed(bytes))
+            settle(FileDecoding::Windows1252);
+        feedText(bytes);
+        return;
+    }
+    // UTF-16 or UTF-32: whole code units become UTF-8; a unit split between
+    // reads waits for the rest of its bytes.
+    std::string_view units = bytes;
+    if (!m_carry.empty()) {
+        m_carry.append(bytes);
+        units = m_carry;
+    }
+    const std::size_t unit = static_cast<std::size_t>(m_unitSize);
+    const std::size_t whole = units.size() / unit * unit;
+    m_utf8.resize(whole / unit * 4 + 16);
+    char* out = m_utf8.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+    const auto* end = p + whole;
+    if (unit == 2) {
+        const int hi = m_bigEndian ? 0 : 1;
+        const int lo = 1 - hi;
+        for (; p < end; p += 2) {
+#if defined(__SSE2__)
+            // Eight ASCII units at a time become eight bytes.
+            while (m_highSurrogate == 0 && end - p >= 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                if (m_bigEndian)
+                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+                out += 8;
+                p += 16;
+            }
+            if (p == end)
+                break;
+#endif
+            const char32_t u = char32_t(p[hi]) << 8 | p[lo];
+            if (u < 0x80 && m_highSurrogate == 0) {
+                *out++ = static_cast<char>(u);
+                continue;
+            }
+            if (m_highSurrogate != 0) {
+                const char32_t high = m_highSurrogate;
+                m_highSurrogate = 0;
+                if (u >= 0xDC00 && u <= 0xDFFF) {
+                    out = putCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                    continue;
+                }
+                out = putCodePoint(out, kReplacement);
+            }
+            if (u >= 0xD800 && u <= 0xDBFF)
+                m_highSurrogate = u;
+            else if (u >= 0xDC00 && u <= 0xDFFF)
+                out = putCodePoint(out, kReplacement);
+            else
+                out = putCodePoint(out, u);
+        }
+    } else {
+        for (; p < end; p += 4) {
+            const char32_t u = m_bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
+                                           : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
+            const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
+            out = putCodePoint(out, valid ? u : kReplacement);
+        }
+    }
+    std::string rest(units.substr(whole));
+    if (last) {
+        if (m_highSurrogate != 0)
+            out = putCodePoint(out, kReplacement);
+        m_highSurrogate = 0;
+        if (!rest.empty())
+            out = putCodePoint(out, kReplacement);
+        rest.clear();
+    }
+    m_carry.swap(rest);
+    feedText(std::string_view(m_utf8.data(), static_cast<std::size_t>(out - m_utf8.data())));
+}
+
+void ContactFileReader::feedText(std::string_view bytes)
+{
+    if (!bytes.empty())
+        m_reader.feed(bytes);
+}
+
+void ContactFileReader::end()
+{
+    m_reader.finish();
+    if (!m_decided)
+        settle(m_validator.finish() ? FileDecoding::Utf8 : FileDecoding::Windows1252);
+    m_onRow = nullptr;
+}
+
+void ContactFileReader::card(RawCard& card)
+{
+    if (m_decided) {
+        emit(card, m_decoding);
+        return;
+    }
+    if (m_waiting.empty() && card.ascii) {
+        emit(card, FileDecoding::Utf8); // the same in either decoding
+        return;
+    }
+    m_waitingBytes += card.text.size() + sizeof(RawCard);
+    m_waiting.push_back(std::move(card));
+    if (m_waitingBytes < kMaxWaitingBytes || m_path == nullptr)
+        return;
+    // Check the rest of the file now, so the waiting cards can go.
+    RawFile ahead(*m_path);
+    std::vector<char> buffer(std::size_t { 1 } << 20);
+    Utf8Validator validator = m_validator;
+    std::uint64_t offset = m_offset;
+    for (;;) {
+        const std::size_t n = ahead.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0 || !validator.feed(std::string_view(buffer.data(), n)))
+            break;
+        offset += n;
+    }
+    settle(validator.finish() ? FileDecoding::Utf8 : FileDecoding::Windows1252);
+}
+
+void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
+{
+    m_builder.build(card, decoding, *m_onRow);
+}
+
+void ContactFileReader::settle(FileDecoding decoding)
+{
+    m_decided = true;
+    m_decoding = decoding;
+    while (!m_waiting.empty()) {
+        emit(m_waiting.front(), decoding);
+        m_waiting.pop_front();
+    }
+    m_waitingBytes = 0;
+}
+
+} // namespace qv::contacts

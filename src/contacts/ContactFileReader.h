@@ -1,0 +1,76 @@
+#pragma once
+
+#include "CardReader.h"
+#include "ContactRows.h"
+#include "PhoneNormaliser.h"
+#include "RawFile.h"
+#include "TextDecoding.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv::contacts {
+
+// Reads the cards of files and builds their rows. A file with a byte-order mark
+// is decoded by it (UTF-16 and UTF-32 become UTF-8 first); a file without one
+// is UTF-8 when it is valid UTF-8 throughout, windows-1252 otherwise.
+//
+// That last decision needs the whole file, yet rows stream out as cards end:
+// a card whose kept bytes are all ASCII reads the same either way; other cards
+// (and every card after them) wait until the decision is known: a broken
+// sequence settles it at once, the end of the file too, and once waiting cards
+// hold kMaxWaitingBytes the rest of the file is checked ahead of the reading.
+//
+// One reader serves one thread and reuses its buffers from file to file.
+class ContactFileReader final : private CardSink {
+public:
+    using RowHandler = std::function<void(const ContactRow&)>;
+    static constexpr std::size_t kMaxWaitingBytes = std::size_t { 4 } << 20;
+
+    explicit ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize = std::size_t { 256 } * 1024);
+
+    // Reads the file at path, handing each row to onRow in order. Throws
+    // Failure when the file cannot be opened or read; rows handed over before
+    // a read error stay handed over.
+    void read(const std::string& path, const RowHandler& onRow);
+
+    // Bytes of files read so far.
+    std::uint64_t bytesRead() const noexcept { return m_bytes; }
+
+    // The same reading over bytes in memory, fed in pieces of the given sizes
+    // (cycled; for tests and fuzzing). Without a mark, the decision is taken
+    // as the bytes arrive, never ahead.
+    void readBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow);
+
+private:
+    void card(RawCard& card) override;
+    void emit(const RawCard& card, FileDecoding decoding);
+    void settle(FileDecoding decoding);
+    void begin(const RowHandler& onRow);
+    void feedText(std::string_view bytes); // bytes in UTF-8 or windows-1252
+    void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark
+    void end();
+
+    CardReader m_reader;
+    std::vector<char> m_buffer;
+    std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file
+    std::string m_carry; // bytes of a code unit split between reads
+    RowBuilder m_builder;
+    std::deque<RawCard> m_waiting;
+    std::size_t m_waitingBytes = 0;
+    Utf8Validator m_validator;
+    bool m_decided = false;
+    FileDecoding m_decoding = FileDecoding::Utf8;
+    int m_unitSize = 1;
+    bool m_bigEndian = false;
+    char32_t m_highSurrogate = 0;
+    const RowHandler* m_onRow = nullptr;
+    const std::string* m_path = nullptr; // the file being read, for checking ahead
+    std::uint64_t m_offset = 0; // bytes of it fed so far
+    std::uint64_t m_bytes = 0;
+};
+
+} // namespace qv::contacts

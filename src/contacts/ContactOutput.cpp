@@ -1,0 +1,103 @@
+#include "ContactOutput.h"
+
+#include "TextDecoding.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace qv::contacts {
+
+namespace {
+
+void appendCsvField(std::string& out, std::string_view field, bool excel)
+{
+    const bool guard = excel && !field.empty()
+        && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' || field[0] == '\t'
+            || field[0] == '\r');
+    const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
+    if (quote)
+        out.push_back('"');
+    if (guard)
+        out.push_back('\'');
+    for (const char c : field) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    if (quote)
+        out.push_back('"');
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out.push_back('"');
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (b < 0x20 || b == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
+            out.append(escaped);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+std::string dedupKey(const ContactRow& row)
+{
+    return !row.e164.empty() ? row.e164 : digitsOf(row.number);
+}
+
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row)
+{
+    if (format == ContactFormat::Lines) {
+        if (!row.e164.empty())
+            out.append(row.e164);
+        else
+            out.append(digitsOf(row.number));
+        out.push_back('\n');
+        return;
+    }
+    std::string repaired;
+    std::string_view file = path;
+    if (!isValidUtf8(path)) {
+        appendUtf8Lossy(repaired, path);
+        file = repaired;
+    }
+    char number[24];
+    const auto printed = std::to_chars(number, number + sizeof number, row.card);
+    const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
+    const std::string_view fields[]
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
+    static constexpr std::string_view kKeys[]
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid" };
+    if (format == ContactFormat::Csv) {
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            if (i > 0)
+                out.push_back(',');
+            appendCsvField(out, fields[i], excel);
+        }
+        out.append("\r\n");
+        return;
+    }
+    out.push_back('{');
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0)
+            out.push_back(',');
+        appendJsonString(out, kKeys[i]);
+        out.push_back(':');
+        if (i == 1)
+            out.append(card);
+        else
+            appendJsonString(out, fields[i]);
+    }
+    out.append("}\n");
+}
+
+} // namespace qv::contacts

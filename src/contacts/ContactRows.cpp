@@ -1,0 +1,243 @@
+#include "ContactRows.h"
+
+namespace qv::contacts {
+
+namespace {
+
+// Splits a structured value at ';' that no backslash escapes, unescaping each
+// part into parts (whose strings are reused).
+void components(std::string_view text, std::vector<std::string>& parts)
+{
+    std::size_t count = 0;
+    auto add = [&](std::string_view part) {
+        if (count == parts.size())
+            parts.emplace_back();
+        parts[count].clear();
+        appendUnescaped(parts[count], part);
+        ++count;
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ';') {
+            add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(text.substr(start));
+    parts.resize(count);
+}
+
+void assignTrimmed(std::string& out, std::string_view text)
+{
+    const std::string_view t = trimUnicode(text);
+    out.assign(t.data(), t.size());
+}
+
+void trimInPlace(std::string& text)
+{
+    const std::string_view t = trimUnicode(text);
+    if (t.size() == text.size())
+        return;
+    const std::size_t offset = static_cast<std::size_t>(t.data() - text.data());
+    text.erase(0, offset);
+    text.resize(t.size());
+}
+
+bool hasAsciiDigit(std::string_view text)
+{
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            return true;
+    }
+    return false;
+}
+
+void removeLabelMarks(std::string& text)
+{
+    constexpr std::string_view kOpen = "_$!<";
+    constexpr std::string_view kClose = ">!$_";
+    const std::string_view t = text;
+    if (t.size() >= kOpen.size() + kClose.size() && t.starts_with(kOpen) && t.ends_with(kClose)) {
+        text.resize(text.size() - kClose.size());
+        text.erase(0, kOpen.size());
+    }
+}
+
+} // namespace
+
+std::string digitsOf(std::string_view text)
+{
+    std::string digits;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+    }
+    return digits;
+}
+
+// The value of a property as text: quoted-printable decoded to bytes and those
+// decoded in the property's charset, or the file's bytes decoded as the file is.
+void RowBuilder::valueText(const PropertyLine& property, FileDecoding decoding, std::string& out)
+{
+    out.clear();
+    if (property.quotedPrintable()) {
+        m_raw.clear();
+        appendDecoded(m_raw, property.value, decoding);
+        appendCharset(out, decodeQuotedPrintable(m_raw), property.charset());
+    } else {
+        appendDecoded(out, property.value, decoding);
+    }
+}
+
+// The name: the first non-empty FN, else the first N's parts, else the first
+// ORG's first part.
+void RowBuilder::cardName(const RawCard& card, FileDecoding decoding)
+{
+    std::string& name = m_row.name;
+    name.clear();
+    for (const RawCard::Property& p : card.properties) {
+        if (p.kind == RawCard::Kind::Fn && parsePropertyLine(card.line(p), m_other)) {
+            valueText(m_other, decoding, m_value);
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            assignTrimmed(name, m_scratch);
+            if (!name.empty())
+                return;
+        }
+    }
+    for (const RawCard::Kind kind : { RawCard::Kind::N, RawCard::Kind::Org }) {
+        for (const RawCard::Property& p : card.properties) {
+            if (p.kind != kind || !parsePropertyLine(card.line(p), m_other))
+                continue;
+            valueText(m_other, decoding, m_value);
+            components(m_value, m_parts);
+            if (kind == RawCard::Kind::Org) {
+                assignTrimmed(name, m_parts.front());
+                return;
+            }
+            // prefix, given, additional, family, suffix from family;given;additional;prefix;suffix
+            for (const std::size_t index : { 3, 1, 2, 0, 4 }) {
+                if (index >= m_parts.size())
+                    continue;
+                const std::string_view part = trimUnicode(m_parts[index]);
+                if (part.empty())
+                    continue;
+                if (!name.empty())
+                    name.push_back(' ');
+                name.append(part);
+            }
+            if (!name.empty())
+                return;
+            break; // the first N only
+        }
+    }
+}
+
+void RowBuilder::typeOf(const PropertyLine& property, FileDecoding decoding, std::string& type)
+{
+    type.clear();
+    auto add = [&](std::string_view raw) {
+        m_scratch.clear();
+        appendDecoded(m_scratch, raw, decoding);
+        trimInPlace(m_scratch);
+        lowerAscii(m_scratch);
+        if (m_scratch.empty())
+            return;
+        // First occurrence kept: look for the value among those already joined.
+        std::string_view rest = type;
+        while (!rest.empty()) {
+            const std::size_t comma = rest.find(',');
+            if (rest.substr(0, comma) == m_scratch)
+                return;
+            rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+        }
+        if (!type.empty())
+            type.push_back(',');
+        type.append(m_scratch);
+    };
+    for (const Parameter& p : property.parameters) {
+        if (p.name.empty()) {
+            if (!isEncodingWord(trimUnicode(property.valuesOf(p).front())))
+                add(property.valuesOf(p).front());
+        } else if (equalsAsciiNoCase(p.name, "TYPE")) {
+            for (const std::string_view v : property.valuesOf(p))
+                add(v);
+        } else if (equalsAsciiNoCase(p.name, "PREF")) {
+            add("pref");
+        }
+    }
+}
+
+void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out)
+{
+    out.clear();
+    if (group.empty())
+        return;
+    for (const RawCard::Property& q : card.properties) {
+        if (q.kind == RawCard::Kind::Label && parsePropertyLine(card.line(q), m_other)
+            && equalsAsciiNoCase(m_other.group, group)) {
+            valueText(m_other, decoding, m_value);
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            assignTrimmed(out, m_scratch);
+            removeLabelMarks(out);
+            trimInPlace(out);
+            return;
+        }
+    }
+}
+
+void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
+{
+    bool named = false;
+    for (const RawCard::Property& p : card.properties) {
+        if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), m_property))
+            continue;
+        valueText(m_property, decoding, m_telValue);
+        if (!hasAsciiDigit(m_telValue))
+            continue;
+        if (!named) {
+            cardName(card, decoding);
+            named = true;
+        }
+        ContactRow& row = m_row;
+        row.card = card.number;
+        typeOf(m_property, decoding, row.type);
+
+        m_written.clear();
+        appendUnescaped(m_written, m_telValue);
+        std::string_view written = trimUnicode(m_written);
+        row.extension.clear();
+        bool uriExtension = false;
+        if (startsWithAsciiNoCase(written, "tel:") || m_property.uriValue()) {
+            if (startsWithAsciiNoCase(written, "tel:"))
+                written.remove_prefix(4);
+            const std::size_t semicolon = written.find(';');
+            std::string_view rest
+                = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
+            written = trimUnicode(written.substr(0, semicolon));
+            while (!rest.empty()) {
+                rest.remove_prefix(1);
+                const std::string_view parameter = rest.substr(0, rest.find(';'));
+                if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
+                    row.extension.assign(parameter.substr(4));
+                    uriExtension = true;
+                }
+                rest.remove_prefix(parameter.size());
+            }
+        }
+        row.number.assign(written);
+        label(card, m_property.group, decoding, row.label);
+
+        const PhoneForms& forms = m_phones.normalise(row.number);
+        row.e164 = forms.e164;
+        if (!uriExtension)
+            row.extension = forms.extension;
+        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        onRow(row);
+    }
+}
+
+} // namespace qv::contacts

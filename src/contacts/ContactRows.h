@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CardReader.h"
+#include "PhoneNormaliser.h"
+#include "PropertyLine.h"
+#include "TextDecoding.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv::contacts {
+
+// One telephone entry of a card, every text valid UTF-8.
+struct ContactRow {
+    std::uint64_t card = 0;
+    std::string name;
+    std::string type;
+    std::string label;
+    std::string number;
+    std::string e164;
+    std::string extension;
+    std::string valid; // "yes", "no", or empty when e164 is empty
+
+    bool operator==(const ContactRow&) const = default;
+};
+
+// Builds the rows of cards: one per TEL property whose decoded value holds an
+// ASCII digit, in file order, each with the card's name. Keeps its buffers
+// from card to card; one builder serves one thread.
+class RowBuilder {
+public:
+    using RowHandler = std::function<void(const ContactRow&)>;
+
+    explicit RowBuilder(PhoneNormaliser& phones)
+        : m_phones(phones)
+    {
+    }
+
+    // Hands each row of the card, its bytes decoded as `decoding` says, to
+    // onRow (the row is valid during the call only).
+    void build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow);
+
+private:
+    void valueText(const PropertyLine& property, FileDecoding decoding, std::string& out);
+    void cardName(const RawCard& card, FileDecoding decoding);
+    void typeOf(const PropertyLine& property, FileDecoding decoding, std::string& type);
+    void label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out);
+
+    PhoneNormaliser& m_phones;
+    PropertyLine m_property;
+    PropertyLine m_other;
+    ContactRow m_row;
+    std::string m_value;
+    std::string m_telValue;
+    std::string m_written;
+    std::string m_raw;
+    std::string m_scratch;
+    std::vector<std::string> m_parts;
+};
+
+// The ASCII digits of text.
+std::string digitsOf(std::string_view text);
+
+} // namespace qv::contacts

@@ -1,0 +1,414 @@
+#include "TextDecoding.h"
+
+#include "TextFileReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qv::contacts {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The characters of windows-1252's bytes 0x80 to 0x9F; its five unassigned
+// bytes stand for the C1 control of the same value.
+constexpr char16_t kWindows1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
+    0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
+    0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+// Length of the ASCII run at the start of [p, end).
+std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char* start = p;
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask != 0)
+            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+// Length of the well-formed UTF-8 sequence at p (0 when broken), and its code point.
+std::size_t sequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp)
+{
+    const unsigned char b = *p;
+    std::size_t len;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+        if (b == 0xE0)
+            low = 0xA0;
+        if (b == 0xED)
+            high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+        if (b == 0xF0)
+            low = 0x90;
+        if (b == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        if (p + k >= end)
+            return 0;
+        const unsigned char c = p[k];
+        if (c < low || c > high)
+            return 0;
+        low = 0x80;
+        high = 0xBF;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return len;
+}
+
+// Bytes of the broken sequence at p: its lead byte and the continuation bytes
+// that fit it before it broke off (at least 1), so one U+FFFD stands for them.
+std::size_t brokenLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char b = *p;
+    std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+    unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    std::size_t k = 1;
+    while (k < len && p + k < end && p[k] >= low && p[k] <= high) {
+        low = 0x80;
+        high = 0xBF;
+        ++k;
+    }
+    return k;
+}
+
+// One iconv converter per charset name and thread, opened on first use.
+class Converters {
+public:
+    ~Converters()
+    {
+        for (auto& [name, cd] : m_open) {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+    }
+    iconv_t get(const std::string& name)
+    {
+        auto it = m_open.find(name);
+        if (it == m_open.end()) {
+            if (m_open.size() > 64) // a file naming endless charsets
+                clear();
+            it = m_open.emplace(name, iconv_open("UTF-8", name.c_str())).first;
+        }
+        return it->second;
+    }
+
+private:
+    void clear()
+    {
+        for (auto& [n, cd] : m_open) {
+            if (cd != reinterpret_cast<iconv_t>(-1))
+                iconv_close(cd);
+        }
+        m_open.clear();
+    }
+    std::map<std::string, iconv_t> m_open;
+};
+
+} // namespace
+
+bool Utf8Validator::feed(std::string_view bytes)
+{
+    if (m_invalid)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (m_needed == 0) {
+            p += asciiPrefix(p, end);
+            if (p == end)
+                break;
+            const unsigned char b = *p++;
+            m_low = 0x80;
+            m_high = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                m_needed = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                m_needed = 2;
+                m_low = b == 0xE0 ? 0xA0 : 0x80;
+                m_high = b == 0xED ? 0x9F : 0xBF;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                m_needed = 3;
+                m_low = b == 0xF0 ? 0x90 : 0x80;
+                m_high = b == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                m_invalid = true;
+                return false;
+            }
+            continue;
+        }
+        const unsigned char c = *p++;
+        if (c < m_low || c > m_high) {
+            m_invalid = true;
+            return false;
+        }
+        m_low = 0x80;
+        m_high = 0xBF;
+        --m_needed;
+    }
+    return true;
+}
+
+bool Utf8Validator::finish()
+{
+    if (m_needed != 0)
+        m_invalid = true;
+    return !m_invalid;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    Utf8Validator validator;
+    validator.feed(bytes);
+    return validator.finish();
+}
+
+bool hasNonAscii(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return asciiPrefix(p, p + bytes.size()) != bytes.size();
+}
+
+void appendUtf8Lossy(std::string& out, std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        const std::size_t ascii = asciiPrefix(p, end);
+        out.append(reinterpret_cast<const char*>(p), ascii);
+        p += ascii;
+        if (p == end)
+            break;
+        char32_t cp = 0;
+        const std::size_t len = sequenceAt(p, end, cp);
+        if (len == 0) {
+            // A broken sequence is one bad character: its lead byte and the
+            // continuation bytes that follow it.
+            appendUtf8(out, kReplacement);
+            p += brokenLength(p, end);
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(p), len);
+        p += len;
+    }
+}
+
+void appendWindows1252(std::string& out, std::string_view bytes)
+{
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            out.push_back(ch);
+        else if (b < 0xA0)
+            appendUtf8(out, kWindows1252High[b - 0x80]);
+        else
+            appendUtf8(out, b);
+    }
+}
+
+void appendDecoded(std::string& out, std::string_view bytes, FileDecoding decoding)
+{
+    if (decoding == FileDecoding::Utf8)
+        appendUtf8Lossy(out, bytes);
+    else
+        appendWindows1252(out, bytes);
+}
+
+std::string decodeQuotedPrintable(std::string_view text)
+{
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+void appendCharset(std::string& out, std::string_view bytes, std::string_view charset)
+{
+    std::string name(trimUnicode(charset));
+    for (char& c : name)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (name == "UTF-8" || name == "UTF8") {
+        appendUtf8Lossy(out, bytes);
+        return;
+    }
+    static thread_local Converters converters;
+    iconv_t cd
+        = name.empty() || name.find('/') != std::string::npos ? reinterpret_cast<iconv_t>(-1) : converters.get(name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        appendDecoded(out, bytes, isValidUtf8(bytes) ? FileDecoding::Utf8 : FileDecoding::Windows1252);
+        return;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[1024];
+    for (;;) {
+        char* o = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t r = iconv(cd, inLeft > 0 ? &in : nullptr, inLeft > 0 ? &inLeft : nullptr, &o, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0)
+                break;
+            continue;
+        }
+        if (errno == E2BIG)
+            continue;
+        // A byte the charset does not allow, or a sequence cut off at the end.
+        appendUtf8(out, kReplacement);
+        if (inLeft == 0)
+            break;
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // What iconv gives is UTF-8 for any charset it knows; check anyway, as
+    // the output must be valid whatever a converter does.
+    if (!isValidUtf8(out)) {
+        std::string clean;
+        appendUtf8Lossy(clean, out);
+        out.swap(clean);
+    }
+}
+
+std::string unescapeText(std::string_view text)
+{
+    std::string out;
+    appendUnescaped(out, text);
+    return out;
+}
+
+void appendUnescaped(std::string& out, std::string_view text)
+{
+    out.reserve(out.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            const char n = text[i + 1];
+            if (n == '\\' || n == ',' || n == ';') {
+                out.push_back(n);
+                ++i;
+                continue;
+            }
+            if (n == 'n' || n == 'N') {
+                out.push_back(' ');
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(c);
+    }
+}
+
+namespace {
+
+bool isWhiteSpace(char32_t cp)
+{
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680
+        || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F
+        || cp == 0x3000;
+}
+
+} // namespace
+
+std::string_view trimUnicode(std::string_view text)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    // Leading: decode forward.
+    while (begin < end) {
+        char32_t cp = 0;
+        const std::size_t len = sequenceAt(begin, end, cp);
+        if (len == 0 || !isWhiteSpace(cp))
+            break;
+        begin += len;
+    }
+    // Trailing: step back to the start of the last sequence.
+    while (end > begin) {
+        const unsigned char* start = end - 1;
+        while (start > begin && (*start & 0xC0) == 0x80 && end - start < 4)
+            --start;
+        char32_t cp = 0;
+        const std::size_t len = sequenceAt(start, end, cp);
+        if (len == 0 || start + len != end || !isWhiteSpace(cp))
+            break;
+        end = start;
+    }
+    return std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+}
+
+bool equalsAsciiNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+void lowerAscii(std::string& text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+} // namespace qv::contacts

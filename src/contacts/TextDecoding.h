@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv::contacts {
+
+// How the bytes of a file's text become characters. A file with a byte-order
+// mark, or one that is valid UTF-8 throughout, is UTF-8 (a broken sequence
+// becomes U+FFFD); any other file is windows-1252.
+enum class FileDecoding { Utf8, Windows1252 };
+
+// Checks UTF-8 validity of a byte stream that arrives in pieces.
+class Utf8Validator {
+public:
+    // Feeds the next bytes; returns false once the stream is known invalid.
+    bool feed(std::string_view bytes);
+    // The stream ended: true when it was valid UTF-8 throughout.
+    bool finish();
+    bool invalid() const { return m_invalid; }
+    void reset() { *this = Utf8Validator(); }
+
+private:
+    unsigned m_needed = 0; // continuation bytes still expected
+    unsigned char m_low = 0x80; // bounds of the next continuation byte
+    unsigned char m_high = 0xBF;
+    bool m_invalid = false;
+};
+
+bool isValidUtf8(std::string_view bytes);
+
+// Appends bytes decoded as UTF-8 (each broken sequence one U+FFFD) or as
+// windows-1252, always as valid UTF-8.
+void appendUtf8Lossy(std::string& out, std::string_view bytes);
+void appendWindows1252(std::string& out, std::string_view bytes);
+void appendDecoded(std::string& out, std::string_view bytes, FileDecoding decoding);
+
+// Decodes quoted-printable: "=XX" (hex digits either case) becomes that byte; a
+// "=" not followed by two hex digits stays as it is.
+std::string decodeQuotedPrintable(std::string_view text);
+
+// Appends bytes in the named charset as UTF-8, through iconv. A charset iconv
+// does not know, or an empty name, decodes as a file does: UTF-8 when valid,
+// otherwise windows-1252. Bytes invalid in the charset become U+FFFD.
+void appendCharset(std::string& out, std::string_view bytes, std::string_view charset);
+
+// Unescapes a text value: "\\" "\," "\;" become "\" "," ";", "\n" and "\N" a
+// space; any other backslash stays.
+std::string unescapeText(std::string_view text);
+void appendUnescaped(std::string& out, std::string_view text);
+
+// Removes Unicode white space at both ends of UTF-8 text.
+std::string_view trimUnicode(std::string_view text);
+
+bool equalsAsciiNoCase(std::string_view a, std::string_view b);
+bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+void lowerAscii(std::string& text);
+
+// True when any byte is outside ASCII.
+bool hasNonAscii(std::string_view bytes);
+
+} // namespace qv::contacts

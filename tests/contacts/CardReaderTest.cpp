@@ -1,0 +1,246 @@
+#include "ContactFileReader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace qv::contacts {
+namespace {
+
+// A row as "card|name|type|label|number|e164|extension|valid".
+std::string show(const ContactRow& r)
+{
+    return std::to_string(r.card) + "|" + r.name + "|" + r.type + "|" + r.label + "|" + r.number + "|" + r.e164 + "|"
+        + r.extension + "|" + r.valid;
+}
+
+std::vector<std::string> rowsOf(
+    std::string_view bytes, const std::vector<std::size_t>& pieces = {}, const std::string& region = "US")
+{
+    PhoneNormaliser phones(region);
+    ContactFileReader reader(phones);
+    std::vector<std::string> rows;
+    reader.readBytes(bytes, pieces, [&](const ContactRow& row) { rows.push_back(show(row)); });
+    return rows;
+}
+
+std::string card(const std::string& body)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + body + "END:VCARD\r\n";
+}
+
+std::string utf16le(std::u16string_view text, bool mark = true)
+{
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (const char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+
+std::string widen(std::string_view bytes, int unit, bool bigEndian)
+{
+    // ASCII text in UTF-16 or UTF-32, with its mark.
+    std::string out;
+    const std::string_view marks[2][2] = { { "\xFF\xFE", "\xFE\xFF" },
+        { std::string_view("\xFF\xFE\x00\x00", 4), std::string_view("\x00\x00\xFE\xFF", 4) } };
+    out.append(marks[unit == 4][bigEndian]);
+    for (const char c : bytes) {
+        std::string u(static_cast<std::size_t>(unit), '\0');
+        u[bigEndian ? u.size() - 1 : 0] = c;
+        out += u;
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> rows;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& param)
+{
+    return param.param.name;
+}
+
+class CardRules : public ::testing::TestWithParam<Case> { };
+
+TEST_P(CardRules, GiveTheirRowsInAnyPieces)
+{
+    const Case& c = GetParam();
+    EXPECT_EQ(rowsOf(c.input), c.rows);
+    // The same rows whatever sizes the bytes arrive in.
+    EXPECT_EQ(rowsOf(c.input, { 1 }), c.rows) << "one byte at a time";
+    EXPECT_EQ(rowsOf(c.input, { 2, 3, 5, 7 }), c.rows) << "odd pieces";
+}
+
+const std::string kTel = "TEL:(415) 555-2671\r\n";
+const std::string kRow = "|(415) 555-2671|+14155552671||yes";
+
+INSTANTIATE_TEST_SUITE_P(Decoding, CardRules,
+    ::testing::Values(Case { "Utf8WithoutMark", card("FN:J\xC3\xBCrgen\r\n" + kTel), { "1|J\xC3\xBCrgen||" + kRow } },
+        Case { "InvalidUtf8IsWindows1252", card("FN:J\xFCrgen \x80 \x81\r\n" + kTel),
+            { "1|J\xC3\xBCrgen \xE2\x82\xAC \xC2\x81||" + kRow } },
+        // The broken byte comes after the first card: that card's name must
+        // still be read as windows-1252.
+        Case { "LateInvalidByteDecidesForEarlierCards", card("FN:\xC3\xBC\r\n" + kTel) + card("FN:\xFC\r\n" + kTel),
+            { "1|\xC3\x83\xC2\xBC||" + kRow, "2|\xC3\xBC||" + kRow } },
+        Case { "Utf8MarkKeepsBrokenBytesAsReplacement", "\xEF\xBB\xBF" + card("FN:a\xFF\r\n" + kTel),
+            { "1|a\xEF\xBF\xBD||" + kRow } },
+        Case { "Utf16LittleEndian", utf16le(u"BEGIN:VCARD\r\nFN:Zo\u00EB\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n"),
+            { "1|Zo\xC3\xAB||" + kRow } },
+        Case { "Utf16BigEndian", widen(card("FN:A\r\n" + kTel), 2, true), { "1|A||" + kRow } },
+        Case { "Utf32LittleEndian", widen(card("FN:A\r\n" + kTel), 4, false), { "1|A||" + kRow } },
+        Case { "Utf32BigEndian", widen(card("FN:A\r\n" + kTel), 4, true), { "1|A||" + kRow } },
+        Case { "NulBytesAreText", card(std::string("FN:a\0b\r\n", 8) + kTel), { std::string("1|a\0b||", 7) + kRow } }),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Lines, CardRules,
+    ::testing::Values(
+        Case { "LineFeedsOnly", "BEGIN:VCARD\nFN:A\nTEL:(415) 555-2671\nEND:VCARD\n", { "1|A||" + kRow } },
+        Case { "LoneCarriageReturns", "BEGIN:VCARD\rFN:A\rTEL:(415) 555-2671\rEND:VCARD\r", { "1|A||" + kRow } },
+        Case { "FoldedWithSpaceAndTab", card("FN:Jo\r\n hn\r\n\t Smith\r\nTEL:(415) 555\r\n -2671\r\n"),
+            { "1|John Smith||" + kRow } },
+        Case { "FoldInsidePropertyName", card("FN:A\r\nT\r\n EL:(415) 555-2671\r\n"), { "1|A||" + kRow } },
+        Case { "QuotedPrintableSoftBreak",
+            card("FN;ENCODING=QUOTED-PRINTABLE:Ann=\r\n=C3=A9e\r\nTEL;QUOTED-PRINTABLE:(415) 555-=\r\n2671\r\n"),
+            { "1|Ann\xC3\xA9\x65||" + kRow } },
+        // Folding is undone first: the folded line ends with '=', so the next
+        // unfolded line is a soft-break continuation.
+        Case {
+            "FoldThenSoftBreak", card("FN;ENCODING=QUOTED-PRINTABLE:A\r\n B=\r\nC\r\n" + kTel), { "1|ABC||" + kRow } },
+        // A ':' inside double quotes ends neither the name nor the header, so
+        // the parameters after it still make the line quoted-printable.
+        Case { "QuotedColonInNameDoesNotEndTheHeader",
+            card("FN:A\r\nX\"Y:Z\";ENCODING=QUOTED-PRINTABLE:v=\r\nTEL:(415) 555-0000\r\n" + kTel),
+            { "1|A||" + kRow } },
+        Case { "SoftBreakOnlyWhenQuotedPrintable", card("FN:A=\r\n" + kTel), { "1|A=||" + kRow } }),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Properties, CardRules,
+    ::testing::Values(Case { "NamesAnyCase", "begin:vcard\r\nfn:A\r\ntel;type=Work:(415) 555-2671\r\nEnd:VCard\r\n",
+                          { "1|A|work|" + kRow } },
+        Case { "QuotedParameterHoldsSemicolonAndColon",
+            card("FN:A\r\nTEL;X-NOTE=\"a;b:c\";TYPE=home:(415) 555-2671\r\n"), { "1|A|home|" + kRow } },
+        Case { "NoColonIsNoProperty", card("FN:A\r\nTEL;X=\"(415) 555-2671\r\n" + kTel), { "1|A||" + kRow } },
+        Case { "BareWordsAreTypesButNotEncodings",
+            card("FN:A\r\nTEL;WORK;VOICE;QUOTED-PRINTABLE;BASE64;8BIT;7BIT;B:(415) 555-2671\r\n"),
+            { "1|A|work,voice|" + kRow } },
+        Case { "TypesLowerCasedFirstKeptPrefInPlace",
+            card("FN:A\r\nTEL;TYPE=CELL,voice;PREF=1;TYPE=cell,Home:(415) 555-2671\r\n"),
+            { "1|A|cell,voice,pref,home|" + kRow } },
+        Case { "QuotedTypeValue", card("FN:A\r\nTEL;TYPE=\"voice,cell\":(415) 555-2671\r\n"),
+            { "1|A|voice,cell|" + kRow } }),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Values, CardRules,
+    ::testing::Values(
+        Case { "QuotedPrintableLatin1",
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\n" + kTel
+                + "END:VCARD\r\n",
+            { "1|J\xC3\xBCrgen M\xC3\xBCller||" + kRow } },
+        Case { "QuotedPrintableUtf8LowerHex", card("FN;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:J=c3=bcrgen\r\n" + kTel),
+            { "1|J\xC3\xBCrgen||" + kRow } },
+        Case { "QuotedPrintableShiftJis", card("FN;CHARSET=Shift_JIS;QUOTED-PRINTABLE:=93=FA=96=7B\r\n" + kTel),
+            { "1|\xE6\x97\xA5\xE6\x9C\xAC||" + kRow } },
+        Case {
+            "MalformedEqualsStays", card("FN;ENCODING=QUOTED-PRINTABLE:a=G1=4\r\n" + kTel), { "1|a=G1=4||" + kRow } },
+        Case { "UnknownCharsetDecodesAsAFile",
+            card("FN;CHARSET=X-NOPE;ENCODING=QUOTED-PRINTABLE:=FC=C3=BC\r\nN;CHARSET=X-NOPE;QUOTED-PRINTABLE:\r\n"
+                + kTel),
+            { "1|\xC3\xBC\xC3\x83\xC2\xBC||" + kRow } },
+        Case { "Unescaping", card("FN:a\\,b\\;c\\\\d\\ne\\Nf\\x\r\n" + kTel), { "1|a,b;c\\d e f\\x||" + kRow } },
+        Case { "TrimsUnicodeWhiteSpace", card("FN:\xE3\x80\x80 A\xC2\xA0\r\nTEL: (415) 555-2671\xE2\x80\x83\r\n"),
+            { "1|A||" + kRow } }),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardRules,
+    ::testing::Values(
+        Case { "NestedAgentIsACardOfItsOwn",
+            "BEGIN:VCARD\r\nFN:Outer\r\nTEL:(415) 555-2671\r\nAGENT:BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\n"
+            "TEL:(415) 555-2672\r\nEND:VCARD\r\nTEL:(415) 555-2673\r\nEND:VCARD\r\n",
+            { "2|Inner|||(415) 555-2672|+14155552672||yes", "1|Outer||" + kRow,
+                "1|Outer|||(415) 555-2673|+14155552673||yes" } },
+        Case { "BeginEndWithGroupParametersAndSpaces", "x.BEGIN;A=b: vcard \r\nFN:A\r\n" + kTel + "y.end:VCARD \r\n",
+            { "1|A||" + kRow } },
+        Case { "OtherBeginsDoNotOpenCards", "BEGIN:VCALENDAR\r\n" + card("FN:A\r\n" + kTel) + "END:VCALENDAR\r\n",
+            { "1|A||" + kRow } },
+        Case {
+            "LinesOutsideCardsIgnored", kTel + "END:VCARD\r\n" + card("FN:A\r\n" + kTel) + kTel, { "1|A||" + kRow } },
+        Case { "NeverClosedCardEndsWithTheFile", "BEGIN:VCARD\r\nFN:A\r\n" + kTel, { "1|A||" + kRow } },
+        Case { "NameAfterTheTelephone", card(kTel + "FN:Late\r\n"), { "1|Late||" + kRow } },
+        Case { "NameFromN", card("N:Doe;Jane;Q.;Dr.;Jr.\r\n" + kTel), { "1|Dr. Jane Q. Doe Jr.||" + kRow } },
+        Case { "EmptyFnFallsBackToN", card("FN: \r\nN:Doe;;;;\r\n" + kTel), { "1|Doe||" + kRow } },
+        Case { "NameFromOrg", card("ORG:Acme\\, Inc.;Sales\r\n" + kTel), { "1|Acme, Inc.||" + kRow } },
+        Case { "NoNameAtAll", card(kTel), { "1|||" + kRow } },
+        Case { "AppleGroupLabel",
+            card("FN:A\r\nitem1.TEL;type=pref:(415) 555-2671\r\nITEM1.X-ABLabel:_$!<Mobile>!$_\r\n"
+                 "item2.TEL:(415) 555-2671\r\nitem2.X-ABLABEL:Boat\r\n"),
+            { "1|A|pref|Mobile" + kRow, "1|A||Boat" + kRow } },
+        Case { "TelUriWithExtension", card("FN:A\r\nTEL;VALUE=uri:tel:+1-415-555-2671;ext=12\r\n"),
+            { "1|A|||+1-415-555-2671|+14155552671|12|yes" } },
+        Case { "ExtensionFromTheNumber", card("FN:A\r\nTEL:(415) 555-2671 ext. 7\r\n"),
+            { "1|A|||(415) 555-2671 ext. 7|+14155552671|7|yes" } },
+        Case { "ValueWithoutDigitGivesNoRow", card("FN:A\r\nTEL:tel:\r\nTEL:none\r\nTEL:\r\n"), {} },
+        Case { "UnparsableNumber", card("FN:A\r\nTEL:12\r\n"), { "1|A|||12|+112||no" } }),
+    caseName);
+
+TEST(CardReader, RegionNoneParsesOnlyInternationalNumbers)
+{
+    const std::string cards = card("TEL:(415) 555-2671\r\nTEL:+49 30 1234567\r\n");
+    EXPECT_EQ(rowsOf(cards, {}, ""),
+        (std::vector<std::string> { "1||||(415) 555-2671|||", "1||||+49 30 1234567|+49301234567||yes" }));
+}
+
+TEST(CardReader, CardsAreNumberedPerFile)
+{
+    PhoneNormaliser phones("US");
+    ContactFileReader reader(phones);
+    std::vector<std::uint64_t> numbers;
+    const std::string two = card(kTel) + card(kTel);
+    for (int file = 0; file < 2; ++file)
+        reader.readBytes(two, {}, [&](const ContactRow& row) { numbers.push_back(row.card); });
+    EXPECT_EQ(numbers, (std::vector<std::uint64_t> { 1, 2, 1, 2 }));
+}
+
+// Hostile files: no crash, bounded memory, and the good card after the damage
+// still gives its row.
+TEST(CardReader, SurvivesHostileInput)
+{
+    const std::string good = card("FN:Good\r\n" + kTel);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        { "ten thousand nested BEGINs",
+            [] {
+                std::string s;
+                for (int i = 0; i < 12000; ++i)
+                    s += "BEGIN:VCARD\r\n";
+                for (int i = 0; i < 12000; ++i)
+                    s += "END:VCARD\r\n";
+                return s;
+            }() },
+        { "hundred thousand parameters",
+            "BEGIN:VCARD\r\nTEL" +
+                [] {
+                    std::string s;
+                    for (int i = 0; i < 100000; ++i)
+                        s += ";TYPE=x";
+                    return s;
+                }()
+                + ":1\r\nEND:VCARD\r\n" },
+        { "unterminated quote", "BEGIN:VCARD\r\nTEL;X=\"abc:123\r\nEND:VCARD\r\n" },
+        { "quoted-printable garbage", "BEGIN:VCARD\r\nFN;QUOTED-PRINTABLE:=\r\n=\r\n==\r\n=ZZ\r\nEND:VCARD\r\n" },
+        { "END without BEGIN", "END:VCARD\r\nEND:VCARD\r\n" },
+        { "a line longer than the limit",
+            "BEGIN:VCARD\r\nTEL:" + std::string(CardReader::kMaxLineBytes + 10, '5') + "\r\nEND:VCARD\r\n" },
+    };
+    for (const auto& [name, damage] : cases) {
+        const std::vector<std::string> rows = rowsOf(damage + good, { 4096 });
+        ASSERT_FALSE(rows.empty()) << name;
+        EXPECT_EQ(rows.back().substr(rows.back().find('|')), "|Good||" + kRow) << name;
+    }
+}
+
+} // namespace
+} // namespace qv::contacts

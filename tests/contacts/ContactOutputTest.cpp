@@ -1,0 +1,100 @@
+#include "ContactOutput.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::contacts {
+namespace {
+
+ContactRow sampleRow()
+{
+    ContactRow row;
+    row.card = 3;
+    row.name = "Doe, \"Jay\"";
+    row.type = "cell,pref";
+    row.label = "";
+    row.number = "+49 30 1234567";
+    row.e164 = "+49301234567";
+    row.extension = "";
+    row.valid = "yes";
+    return row;
+}
+
+std::string format(ContactFormat f, bool excel, const ContactRow& row, std::string_view path = "a.vcf")
+{
+    std::string out;
+    appendRow(out, f, excel, path, row);
+    return out;
+}
+
+TEST(ContactOutput, CsvQuotesFieldsThatNeedIt)
+{
+    EXPECT_EQ(format(ContactFormat::Csv, false, sampleRow()),
+        "a.vcf,3,\"Doe, \"\"Jay\"\"\",\"cell,pref\",,+49 30 1234567,+49301234567,,yes\r\n");
+    ContactRow lines = sampleRow();
+    lines.name = "a\rb\nc";
+    EXPECT_EQ(format(ContactFormat::Csv, false, lines).substr(0, 16), "a.vcf,3,\"a\rb\nc\",");
+}
+
+TEST(ContactOutput, ExcelGuardsFormulaLikeFields)
+{
+    struct Case {
+        const char* name;
+        std::string field;
+        std::string written;
+    };
+    const Case cases[] = {
+        { "formula", "=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\"" },
+        { "plus", "+4930", "'+4930" },
+        { "minus", "-1", "'-1" },
+        { "at", "@SUM(A1)", "'@SUM(A1)" },
+        { "tab", "\tx", "'\tx" },
+        { "carriage return", "\rx", "\"'\rx\"" },
+        { "plain", "Jane", "Jane" },
+        { "inner equals", "a=b", "a=b" },
+    };
+    for (const Case& c : cases) {
+        ContactRow row;
+        row.name = c.field;
+        EXPECT_EQ(format(ContactFormat::Csv, true, row), "a.vcf,0," + c.written + ",,,,,,\r\n") << c.name;
+    }
+    // Without --excel the same fields stand as they are.
+    ContactRow row;
+    row.name = "+4930";
+    EXPECT_EQ(format(ContactFormat::Csv, false, row), "a.vcf,0,+4930,,,,,,\r\n");
+}
+
+TEST(ContactOutput, JsonLinesAreValidForAnyText)
+{
+    ContactRow row = sampleRow();
+    row.name = std::string("q\"b\\c\x01\n\x7F\0", 9);
+    EXPECT_EQ(format(ContactFormat::Jsonl, false, row, "d/\xFF.vcf"),
+        "{\"file\":\"d/\xEF\xBF\xBD.vcf\",\"card\":3,\"name\":\"q\\\"b\\\\c\\u0001\\u000a\\u007f\\u0000\",\"type\":"
+        "\"cell,pref\",\"label\":\"\",\"number\":\"+49 30 1234567\",\"e164\":\"+49301234567\",\"extension\":\"\","
+        "\"valid\":\"yes\"}\n");
+}
+
+TEST(ContactOutput, LinesShowE164ElseTheDigits)
+{
+    EXPECT_EQ(format(ContactFormat::Lines, false, sampleRow()), "+49301234567\n");
+    ContactRow row;
+    row.number = "(555) 12-34 x";
+    EXPECT_EQ(format(ContactFormat::Lines, false, row), "5551234\n");
+}
+
+TEST(ContactOutput, DedupKeys)
+{
+    ContactRow a = sampleRow();
+    ContactRow b = sampleRow();
+    b.number = "030 1234567";
+    EXPECT_EQ(dedupKey(a), dedupKey(b)) << "same e164";
+    ContactRow c, d;
+    c.number = "555-1234";
+    d.number = "555 1234";
+    EXPECT_EQ(dedupKey(c), dedupKey(d)) << "no e164, same digits";
+    ContactRow e;
+    e.number = "+49301234567"; // did not parse: its digits never equal an e164
+    EXPECT_NE(dedupKey(e), dedupKey(a));
+}
+
+} // namespace
+} // namespace qv::contacts
