@@ -54,3 +54,18 @@ function(quorvane_add_test)
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
+
+# quorvane_layer(TARGET LAYER)
+# Sources include the project's headers by their layer, "foundation/Failure.h",
+# never by bare name. A target sees its own layer's headers and, through the
+# libraries it links, those of the layers below it, never those above: each
+# layer's include root in the build tree holds one link, to that layer's folder
+# only, so a core library that includes "window/Form1.h" does not build.
+function(quorvane_layer target layer)
+  set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+  if(NOT IS_SYMLINK ${root}/${layer})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()

@@ -1,6 +1,6 @@
-#include "OutputFile.h"
+#include "cli/OutputFile.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "DiskTextFileSystem.h"
+#include "export/DiskTextFileSystem.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <climits>

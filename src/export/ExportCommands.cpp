@@ -1,11 +1,11 @@
-#include "ExportCommands.h"
+#include "export/ExportCommands.h"
 
-#include "AlignedTextExport.h"
-#include "ClipboardText.h"
-#include "CommaDelimitedExport.h"
-#include "DiskTextFileSystem.h"
-#include "ErrorTrap.h"
-#include "ExportPrompts.h"
+#include "export/AlignedTextExport.h"
+#include "export/ClipboardText.h"
+#include "export/CommaDelimitedExport.h"
+#include "export/DiskTextFileSystem.h"
+#include "export/ExportPrompts.h"
+#include "foundation/ErrorTrap.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include "QSettingsStore.h"
+#include "foundation/QSettingsStore.h"
 
-#include "Failure.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <QFile>
 #include <QSettings>

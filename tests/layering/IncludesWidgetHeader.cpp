@@ -1,0 +1,7 @@
+// Must not build: a core library has no Qt Widgets include path.
+#include <QWidget>
+
+int main()
+{
+    return 0;
+}
