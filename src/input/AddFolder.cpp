@@ -144,14 +144,25 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         statement = 118;
         listFolder(folder, newList, removals, i);
     }
-    // A removed folder goes from the list by its text (the first equal one).
-    for (const std::size_t index : removals) {
-        const auto it = std::find(folders.begin(), folders.end(), folders[index]);
-        if (it == folders.end())
-            continue;
-        const auto at = it - folders.begin();
-        folders.erase(it);
-        usable.erase(usable.begin() + at);
+    // Exactly the folders that failed leave the list. The positions were taken
+    // before any removal, so they are marked first and the list is compacted
+    // in one pass; removing one at a time would shift the later positions.
+    if (!removals.empty()) {
+        std::vector<char> removed(folders.size(), 0);
+        for (const std::size_t index : removals)
+            removed[index] = 1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (removed[i])
+                continue;
+            if (kept != i) {
+                folders[kept] = std::move(folders[i]);
+                usable[kept] = usable[i];
+            }
+            ++kept;
+        }
+        folders.resize(kept);
+        usable.resize(kept);
     }
 
     // Step 3: the deeper levels are appended to the new list.
