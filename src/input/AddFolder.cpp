@@ -133,6 +133,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             statement = 116;
             if (!walkable(*info))
                 continue;
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             // The trap reports only until the first listing has begun; after
             // that a failure just ends the work on the folder.
@@ -171,6 +173,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         try {
             statement = 150;
             newUsable = level(newList);
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             m_events.reportFailure(statement, {}, describe(std::current_exception()));
         }
@@ -187,6 +191,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             m_events.yield();
             statement = 160;
             folders.push_back(std::move(newList[j]));
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             m_events.reportFailure(statement, newList[j], describe(std::current_exception()));
         }
@@ -220,6 +226,8 @@ void AddScannedFiles(const std::vector<std::string>& folders, std::string_view p
         try {
             body();
             return true;
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             return false;
         }

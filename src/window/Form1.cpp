@@ -43,6 +43,17 @@ namespace qv {
 
 namespace {
 
+// Runs a command that may yield to the event loop. When the window is closed
+// meanwhile, the command has unwound through its normal paths by the time it
+// gets here, and the program ends once control is back in the event loop.
+template <class Command> void runUntilClosed(Command&& command)
+{
+    try {
+        command();
+    } catch (const WindowClosing&) {
+    }
+}
+
 // The window's client area and every control's place, in twips.
 constexpr int kClientWidthTwips = 8040;
 constexpr int kClientHeightTwips = 10335;
@@ -485,7 +496,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
         auto* drop = static_cast<QDropEvent*>(event);
         const QMimeData* dropped = drop->mimeData();
         if (dropped != nullptr)
-            dropPaths(droppedLocalPaths(*dropped), hasFileList(*dropped), m_desktop, m_inputList);
+            runUntilClosed(
+                [&] { dropPaths(droppedLocalPaths(*dropped), hasFileList(*dropped), m_desktop, m_inputList); });
         drop->acceptProposedAction();
         return true;
     }
@@ -496,27 +508,27 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::PushButton2_Click()
 {
-    m_exports->PushButton2_Click();
+    runUntilClosed([&] { m_exports->PushButton2_Click(); });
 }
 
 void Form1::PushButton4_Click()
 {
-    addAllFilesInFolder(m_desktop, m_settings, m_inputList);
+    runUntilClosed([&] { addAllFilesInFolder(m_desktop, m_settings, m_inputList); });
 }
 
 void Form1::PushButton6_Click()
 {
-    m_exports->PushButton6_Click();
+    runUntilClosed([&] { m_exports->PushButton6_Click(); });
 }
 
 void Form1::PushButton7_Click()
 {
-    m_run->PushButton7_Click();
+    runUntilClosed([&] { m_run->PushButton7_Click(); });
 }
 
 void Form1::PushButton8_Click()
 {
-    m_exports->PushButton8_Click();
+    runUntilClosed([&] { m_exports->PushButton8_Click(); });
 }
 
 void Form1::PushButton9_Click()
@@ -531,12 +543,14 @@ void Form1::PushButton10_Click()
 
 void Form1::PushButton11_Click()
 {
-    loadSampleFilesCommand(m_inputList, m_desktop, m_settings, QFile::encodeName(m_programFolder).toStdString());
+    runUntilClosed([&] {
+        loadSampleFilesCommand(m_inputList, m_desktop, m_settings, QFile::encodeName(m_programFolder).toStdString());
+    });
 }
 
 void Form1::PushButton12_Click()
 {
-    qv::PushButton12_Click(m_desktop, m_resultsList);
+    runUntilClosed([&] { qv::PushButton12_Click(m_desktop, m_resultsList); });
 }
 
 void Form1::closeEvent(QCloseEvent* event)

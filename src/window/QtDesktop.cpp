@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <cstdlib>
+#include <chrono>
 
 namespace qv {
 
@@ -50,11 +50,18 @@ QString qtFileFilter(const std::string& filter)
     return entries.join(QLatin1String(";;"));
 }
 
+qint64 YieldThrottle::monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool YieldThrottle::due()
 {
-    if (m_sinceLast.isValid() && m_sinceLast.elapsed() < m_intervalMs)
+    const qint64 now = m_clock();
+    if (m_last && now - *m_last < m_intervalMs)
         return false;
-    m_sinceLast.start();
+    m_last = now;
     return true;
 }
 
@@ -196,12 +203,12 @@ ScreenPoint QtDesktop::cursorPos() const
 
 void QtDesktop::yieldToEvents()
 {
-    if (m_yield.due()) {
+    if (!m_exitRequested && m_yield.due()) {
         ++m_eventRounds;
         QCoreApplication::processEvents();
     }
     if (m_exitRequested)
-        std::exit(0);
+        throw WindowClosing {};
 }
 
 } // namespace qv

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,16 +39,23 @@ TEST(MessageBoxText, BareCarriageReturnsBreakLines)
 
 TEST(YieldThrottle, RunsEventsAtMostOncePerInterval)
 {
-    YieldThrottle throttle(10);
+    qint64 now = 1000;
+    YieldThrottle throttle(10, [&now] { return now; });
     EXPECT_TRUE(throttle.due()) << "the first yield runs events";
     EXPECT_FALSE(throttle.due()) << "a yield right after returns at once";
-    QThread::msleep(15);
+    now += 9;
+    EXPECT_FALSE(throttle.due()) << "still within the interval";
+    now += 1;
+    EXPECT_TRUE(throttle.due()) << "the interval has passed";
+    EXPECT_FALSE(throttle.due()) << "and restarted";
+    now += 500;
     EXPECT_TRUE(throttle.due());
 }
 
 TEST(QtDesktopYield, CountsOnlyTheYieldsThatLetEventsRun)
 {
-    QtDesktop desktop;
+    qint64 now = 0;
+    QtDesktop desktop([&now] { return now; });
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
     const std::uint64_t start = desktop.eventRounds();
@@ -58,13 +64,27 @@ TEST(QtDesktopYield, CountsOnlyTheYieldsThatLetEventsRun)
     EXPECT_EQ(desktop.eventRounds(), start + 1);
     ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
-    desktop.yieldToEvents(); // right after: returns at once
+    now += 5;
+    desktop.yieldToEvents(); // within the interval: returns at once
     EXPECT_FALSE(ran);
     EXPECT_EQ(desktop.eventRounds(), start + 1);
-    QThread::msleep(15);
+    now += 5;
     desktop.yieldToEvents();
     EXPECT_TRUE(ran);
     EXPECT_EQ(desktop.eventRounds(), start + 2);
+}
+
+TEST(QtDesktopYield, ThrowsWindowClosingOnceTheWindowIsClosedAndRunsNoMoreEvents)
+{
+    qint64 now = 0;
+    QtDesktop desktop([&now] { return now += 100; });
+    desktop.requestExit();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    EXPECT_THROW(desktop.yieldToEvents(), WindowClosing);
+    EXPECT_FALSE(ran);
+    EXPECT_THROW(desktop.yieldToEvents(), WindowClosing);
+    QCoreApplication::processEvents();
 }
 
 // Acts on the modal dialog once it is up.
