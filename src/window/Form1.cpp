@@ -307,7 +307,11 @@ void Form1::SetApplicationTitle()
 {
     setWindowTitle(qs(kDisplayName));
     setWindowIcon(programIcon());
-    QGuiApplication::setApplicationDisplayName(applicationTitleFor(qs(kDisplayName)));
+    // The application's name, not its display name: a display name the
+    // platform appends to the title of every window (" — Quorvane"), the error
+    // report and the file dialogs included. Message boxes read it through
+    // applicationDisplayName(), which falls back to the name.
+    QCoreApplication::setApplicationName(applicationTitleFor(qs(kDisplayName)));
 }
 
 void Form1::CreateListColumns()
@@ -388,7 +392,11 @@ void Form1::onCheckStateChanged(int index)
 
 void Form1::PushButton1_Click()
 {
-    qv::PushButton1_Click(m_desktop, m_inputList);
+    // The open and save dialogs are one dialog: a save proposes what this
+    // command left in it.
+    std::string fileName = m_exports->dialogFileName();
+    qv::PushButton1_Click(m_desktop, m_inputList, '/', &fileName);
+    m_exports->setDialogFileName(std::move(fileName));
 }
 
 void Form1::PushButton3_Click()

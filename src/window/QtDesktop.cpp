@@ -1,5 +1,6 @@
 #include "QtDesktop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -77,7 +78,17 @@ std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
 {
     QFileDialog dialog(m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // A typed name of a file that does not exist is taken as typed, so the
+    // dialog is told nothing must exist. That mode picks one file; Qt's own
+    // dialog still takes several, chosen in its views (which are told to
+    // allow it) or typed in quotes.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.multiSelect) {
+        for (const char* view : { "listView", "treeView" })
+            if (auto* items = dialog.findChild<QAbstractItemView*>(QLatin1String(view)))
+                items->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     if (!request.fileName.empty())
         dialog.selectFile(pathText(request.fileName));
     if (dialog.exec() != QDialog::Accepted)
@@ -104,8 +115,11 @@ std::string QtDesktop::saveFileDialog(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     // The save commands ask their own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!request.fileName.empty())
-        dialog.selectFile(pathText(request.fileName));
+    // The name held last may be what a multiple choice of files left: the
+    // folder, then the names after NULs. The folder part is proposed.
+    const std::string proposed = request.fileName.substr(0, request.fileName.find('\0'));
+    if (!proposed.empty())
+        dialog.selectFile(pathText(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return pathBytes(dialog.selectedFiles().front());

@@ -145,6 +145,34 @@ TEST_F(QtDesktopDialogs, OneChosenFileComesBackAsItsFullPath)
     EXPECT_EQ(desktop.openFilesDialog(request), path);
 }
 
+TEST_F(QtDesktopDialogs, TypedNameOfAFileThatDoesNotExistIsTakenAsTyped)
+{
+    FileDialogRequest request;
+    request.initialDir = dir.path().string();
+    request.multiSelect = true;
+    // A refusal would show a warning over the dialog; note it and close it.
+    bool refused = false;
+    QTimer warnings;
+    QObject::connect(&warnings, &QTimer::timeout, [&refused] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                refused = true;
+                box->reject();
+            }
+    });
+    warnings.start(10);
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("not there yet.vcf"));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_EQ(desktop.openFilesDialog(request), (dir.path() / "not there yet.vcf").string());
+    EXPECT_FALSE(refused);
+}
+
 TEST_F(QtDesktopDialogs, CancelGivesTheEmptyText)
 {
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -180,7 +208,7 @@ struct BoxCase {
 
 TEST(QtDesktopMessages, BoxesHaveTheirTitleIconAndButtons)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     const BoxCase cases[] = {
         { "information", [](QtDesktop& d) { d.information("Done."); }, QMessageBox::NoIcon, "Quorvane",
             QMessageBox::Ok },
