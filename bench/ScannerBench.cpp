@@ -3,8 +3,8 @@
 // (the floor of any byte scan) and the plain reference cutter.
 
 #include "../bench/SyntheticCards.h"
-#include "PhoneCandidates.h"
-#include "PhoneScanner.h"
+#include "extract/PhoneCandidates.h"
+#include "extract/PhoneScanner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 //
 //   build/bin/export_bench --benchmark_filter='Save|Writer|Peer'
 //   /usr/bin/time -v build/bin/export_bench --benchmark_filter='AlignedSave/4000000'
-#include "AlignedTextExport.h"
-#include "ClipboardText.h"
-#include "CommaDelimitedExport.h"
-#include "DiskTextFileSystem.h"
-#include "ReportList.h"
+#include "export/AlignedTextExport.h"
+#include "export/ClipboardText.h"
+#include "export/CommaDelimitedExport.h"
+#include "export/DiskTextFileSystem.h"
+#include "foundation/ReportList.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -83,7 +83,7 @@ void finish(benchmark::State& state, const std::string& path)
     state.counters["rows"] = static_cast<double>(state.range(0));
     std::filesystem::remove(path);
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(path).parent_path(), ignored);  // only once empty
+    std::filesystem::remove(std::filesystem::path(path).parent_path(), ignored); // only once empty
 }
 
 void AlignedSave(benchmark::State& state)

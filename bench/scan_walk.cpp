@@ -2,14 +2,14 @@
 // found: the program that scan_bench.sh times against find(1).
 // Usage: scan_walk FOLDER [--all] [--helpers N]  (N defaults to one less than
 // the number of processors, as the companion's default)
+#include "input/CollectFolderFiles.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-
-#include "CollectFolderFiles.h"
 
 int main(int argc, char** argv)
 {

@@ -15,13 +15,13 @@
 //
 // Every line of output is "key value" so that scripts can pick figures out.
 
-#include "ExtractionRun.h"
-#include "Form1.h"
-#include "QtDesktop.h"
-#include "ReportListView.h"
-#include "ResultsListModel.h"
-#include "ResultsOperations.h"
-#include "Settings.h"
+#include "extract/ExtractionRun.h"
+#include "extract/ResultsOperations.h"
+#include "foundation/Settings.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
+#include "window/ReportListView.h"
+#include "window/ResultsListModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

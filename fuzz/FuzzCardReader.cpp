@@ -4,10 +4,10 @@
 // and read in pieces of those sizes, must be equal, and every text of every
 // row must be valid UTF-8, so the csv and jsonl written from them are too.
 
-#include "ContactFileReader.h"
-#include "ContactOutput.h"
 #include "FuzzSupport.h"
-#include "TextDecoding.h"
+#include "contacts/ContactFileReader.h"
+#include "contacts/ContactOutput.h"
+#include "contacts/TextDecoding.h"
 
 #include <string>
 #include <vector>

@@ -8,14 +8,14 @@
 // - with a fault, a saver shows at most one error report, and then the file
 //   that was at the path is still there, unchanged: nothing half-written.
 
-#include "AlignedTextExport.h"
-#include "ClipboardText.h"
-#include "CommaDelimitedExport.h"
-#include "Failure.h"
 #include "FuzzSupport.h"
 #include "MemoryFiles.h"
 #include "MemoryReportList.h"
-#include "TextLength.h"
+#include "export/AlignedTextExport.h"
+#include "export/ClipboardText.h"
+#include "export/CommaDelimitedExport.h"
+#include "export/TextLength.h"
+#include "foundation/Failure.h"
 
 #include <algorithm>
 #include <sstream>

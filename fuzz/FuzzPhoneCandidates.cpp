@@ -7,9 +7,9 @@
 // candidates of the wanted lengths.
 
 #include "FuzzSupport.h"
-#include "LengthMask.h"
-#include "PhoneCandidates.h"
-#include "PhoneScanner.h"
+#include "extract/LengthMask.h"
+#include "extract/PhoneCandidates.h"
+#include "extract/PhoneScanner.h"
 
 #include <string>
 #include <vector>

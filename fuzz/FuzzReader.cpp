@@ -8,14 +8,14 @@
 // 2. The input, taken as text, is written in every Unicode encoding, with and
 //    without mark; each file must give the rows of the text itself.
 
-#include "ByteOrderMark.h"
 #include "EncodeText.h"
-#include "Extraction.h"
-#include "Failure.h"
 #include "FuzzSupport.h"
-#include "LengthMask.h"
-#include "PhoneCandidates.h"
-#include "TextFileReader.h"
+#include "extract/ByteOrderMark.h"
+#include "extract/Extraction.h"
+#include "extract/LengthMask.h"
+#include "extract/PhoneCandidates.h"
+#include "extract/TextFileReader.h"
+#include "foundation/Failure.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // settings value, which a NUL would cut).
 
 #include "FuzzSupport.h"
-#include "SampleFiles.h"
+#include "input/SampleFiles.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // libFuzzer and the corpus replay report the input), a reader of the fuzz
 // bytes, and a desktop that answers nothing and records error reports.
 
-#include "Desktop.h"
+#include "foundation/Desktop.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // which becomes exactly two (a network path).
 
 #include "FuzzSupport.h"
-#include "TidyPath.h"
+#include "input/TidyPath.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LengthMask.h"
+#include "extract/LengthMask.h"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
-#include "Companion.h"
+#include "cli/Companion.h"
 
-#include "CliOptions.h"
-#include "ContactsMode.h"
-#include "Failure.h"
-#include "InputExpansion.h"
-#include "OrderedExtraction.h"
 #include "QuorvaneVersion.h"
-#include "RowWriters.h"
+#include "cli/CliOptions.h"
+#include "cli/ContactsMode.h"
+#include "cli/InputExpansion.h"
+#include "cli/OrderedExtraction.h"
+#include "cli/RowWriters.h"
+#include "foundation/Failure.h"
 
 #include <atomic>
 #include <chrono>

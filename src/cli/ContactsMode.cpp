@@ -1,7 +1,7 @@
-#include "ContactsMode.h"
+#include "cli/ContactsMode.h"
 
-#include "ContactFileReader.h"
-#include "ContactOutput.h"
+#include "contacts/ContactFileReader.h"
+#include "contacts/ContactOutput.h"
 
 #include <unordered_set>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "OrderedExtraction.h"
-#include "RowWriters.h"
+#include "cli/CliOptions.h"
+#include "cli/OrderedExtraction.h"
+#include "cli/RowWriters.h"
 
 #include <memory>
 #include <optional>

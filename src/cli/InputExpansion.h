@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CollectFolderFiles.h"
+#include "input/CollectFolderFiles.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "OrderedExtraction.h"
+#include "cli/OrderedExtraction.h"
 
-#include "Extraction.h"
-#include "Failure.h"
+#include "extract/Extraction.h"
+#include "foundation/Failure.h"
 
 #include <condition_variable>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OutputWriter.h"
+#include "foundation/OutputWriter.h"
 
 #include <string>
 #include <string_view>

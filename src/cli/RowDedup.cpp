@@ -1,4 +1,4 @@
-#include "RowDedup.h"
+#include "cli/RowDedup.h"
 
 namespace qv::cli {
 

@@ -1,10 +1,10 @@
-#include "RowWriters.h"
+#include "cli/RowWriters.h"
 
-#include "AlignedTextExport.h"
-#include "CommaDelimitedExport.h"
-#include "Failure.h"
-#include "ListCells.h"
-#include "RowDedup.h"
+#include "cli/RowDedup.h"
+#include "export/AlignedTextExport.h"
+#include "export/CommaDelimitedExport.h"
+#include "export/ListCells.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <cstdio>

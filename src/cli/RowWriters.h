@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "OutputFile.h"
+#include "cli/CliOptions.h"
+#include "cli/OutputFile.h"
 
 #include <memory>
 #include <ostream>

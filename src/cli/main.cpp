@@ -1,4 +1,4 @@
-#include "Companion.h"
+#include "cli/Companion.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,8 +1,8 @@
-#include "CompanionPage.h"
+#include "commands/CompanionPage.h"
 
-#include "Addresses.h"
-#include "ErrorTrap.h"
-#include "Failure.h"
+#include "foundation/Addresses.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 
 #include <string>
 

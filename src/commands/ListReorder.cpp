@@ -1,6 +1,6 @@
-#include "ListReorder.h"
+#include "commands/ListReorder.h"
 
-#include "PointerFeedback.h"
+#include "commands/PointerFeedback.h"
 
 #include <utility>
 

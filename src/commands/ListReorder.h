@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Desktop.h"
+#include "foundation/Desktop.h"
 
 #include <cstddef>
 #include <string>

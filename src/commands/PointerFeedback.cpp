@@ -1,4 +1,4 @@
-#include "PointerFeedback.h"
+#include "commands/PointerFeedback.h"
 
 namespace qv {
 

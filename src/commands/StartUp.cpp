@@ -1,10 +1,10 @@
-#include "StartUp.h"
+#include "commands/StartUp.h"
 
-#include "Addresses.h"
-#include "ErrorTrap.h"
-#include "PathExists.h"
-#include "SampleFiles.h"
-#include "StoredNumbers.h"
+#include "commands/StoredNumbers.h"
+#include "foundation/Addresses.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/PathExists.h"
+#include "input/SampleFiles.h"
 
 namespace qv {
 

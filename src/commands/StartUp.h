@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Desktop.h"
-#include "OptionBoxes.h"
-#include "ReportList.h"
-#include "Settings.h"
+#include "foundation/Desktop.h"
+#include "foundation/OptionBoxes.h"
+#include "foundation/ReportList.h"
+#include "foundation/Settings.h"
 
 #include <string>
 

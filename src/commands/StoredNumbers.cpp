@@ -1,6 +1,6 @@
-#include "StoredNumbers.h"
+#include "commands/StoredNumbers.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <charconv>
 #include <cmath>

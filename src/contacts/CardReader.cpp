@@ -1,7 +1,7 @@
-#include "CardReader.h"
+#include "contacts/CardReader.h"
 
-#include "PropertyLine.h"
-#include "TextDecoding.h"
+#include "contacts/PropertyLine.h"
+#include "contacts/TextDecoding.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

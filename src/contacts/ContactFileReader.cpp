@@ -1,6 +1,6 @@
-#include "ContactFileReader.h"
+#include "contacts/ContactFileReader.h"
 
-#include "ByteOrderMark.h"
+#include "extract/ByteOrderMark.h"
 
 #include <algorithm>
 #include <cstring>

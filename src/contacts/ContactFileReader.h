@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CardReader.h"
-#include "ContactRows.h"
-#include "PhoneNormaliser.h"
-#include "RawFile.h"
-#include "TextDecoding.h"
+#include "contacts/CardReader.h"
+#include "contacts/ContactRows.h"
+#include "contacts/PhoneNormaliser.h"
+#include "contacts/TextDecoding.h"
+#include "foundation/RawFile.h"
 
 #include <cstdint>
 #include <deque>

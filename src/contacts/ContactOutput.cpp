@@ -1,6 +1,6 @@
-#include "ContactOutput.h"
+#include "contacts/ContactOutput.h"
 
-#include "TextDecoding.h"
+#include "contacts/TextDecoding.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContactRows.h"
+#include "contacts/ContactRows.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "ContactRows.h"
+#include "contacts/ContactRows.h"
 
 namespace qv::contacts {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CardReader.h"
-#include "PhoneNormaliser.h"
-#include "PropertyLine.h"
-#include "TextDecoding.h"
+#include "contacts/CardReader.h"
+#include "contacts/PhoneNormaliser.h"
+#include "contacts/PropertyLine.h"
+#include "contacts/TextDecoding.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "PhoneNormaliser.h"
+#include "contacts/PhoneNormaliser.h"
 
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumber.pb.h>

@@ -1,6 +1,6 @@
-#include "PropertyLine.h"
+#include "contacts/PropertyLine.h"
 
-#include "TextDecoding.h"
+#include "contacts/TextDecoding.h"
 
 namespace qv::contacts {
 

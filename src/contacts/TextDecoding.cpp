@@ -1,6 +1,6 @@
-#include "TextDecoding.h"
+#include "contacts/TextDecoding.h"
 
-#include "TextFileReader.h"
+#include "extract/TextFileReader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "AlignedTextExport.h"
+#include "export/AlignedTextExport.h"
 
-#include "ErrorTrap.h"
-#include "ListCells.h"
-#include "TextLength.h"
+#include "export/ListCells.h"
+#include "export/TextLength.h"
+#include "foundation/ErrorTrap.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "ClipboardText.h"
+#include "export/ClipboardText.h"
 
-#include "Failure.h"
-#include "ListCells.h"
-#include "TextLength.h"
+#include "export/ListCells.h"
+#include "export/TextLength.h"
+#include "foundation/Failure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "CommaDelimitedExport.h"
+#include "export/CommaDelimitedExport.h"
 
-#include "ErrorTrap.h"
-#include "ExportPrompts.h"
-#include "ListCells.h"
+#include "export/ExportPrompts.h"
+#include "export/ListCells.h"
+#include "foundation/ErrorTrap.h"
 
 #include <memory>
 #include <ostream>

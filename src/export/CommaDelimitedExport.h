@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Desktop.h"
-#include "ReportList.h"
-#include "TextFile.h"
+#include "export/TextFile.h"
+#include "foundation/Desktop.h"
+#include "foundation/ReportList.h"
 
 #include <iosfwd>
 #include <optional>

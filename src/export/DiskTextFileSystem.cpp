@@ -1,7 +1,7 @@
-#include "DiskTextFileSystem.h"
+#include "export/DiskTextFileSystem.h"
 
-#include "Failure.h"
-#include "OutputWriter.h"
+#include "foundation/Failure.h"
+#include "foundation/OutputWriter.h"
 
 #include <sys/stat.h>
 

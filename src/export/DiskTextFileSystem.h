@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextFile.h"
+#include "export/TextFile.h"
 
 namespace qv {
 

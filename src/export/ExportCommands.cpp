@@ -1,12 +1,12 @@
-#include "ExportCommands.h"
+#include "export/ExportCommands.h"
 
-#include "AlignedTextExport.h"
-#include "ClipboardText.h"
-#include "CommaDelimitedExport.h"
-#include "DiskTextFileSystem.h"
-#include "ErrorTrap.h"
-#include "ExportPrompts.h"
-#include "Failure.h"
+#include "export/AlignedTextExport.h"
+#include "export/ClipboardText.h"
+#include "export/CommaDelimitedExport.h"
+#include "export/DiskTextFileSystem.h"
+#include "export/ExportPrompts.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Desktop.h"
-#include "ErrorTrap.h"
-#include "TextFile.h"
+#include "export/TextFile.h"
+#include "foundation/Desktop.h"
+#include "foundation/ErrorTrap.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "ReportList.h"
+#include "foundation/Failure.h"
+#include "foundation/ReportList.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LengthMask.h"
-#include "PhoneScanner.h"
-#include "TextFileReader.h"
+#include "extract/LengthMask.h"
+#include "extract/PhoneScanner.h"
+#include "extract/TextFileReader.h"
 
 #include <string>
 #include <string_view>

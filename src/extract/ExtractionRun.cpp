@@ -1,4 +1,4 @@
-#include "ExtractionRun.h"
+#include "extract/ExtractionRun.h"
 
 #include <charconv>
 #include <chrono>

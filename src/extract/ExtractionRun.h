@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Desktop.h"
-#include "ErrorTrap.h"
-#include "LengthMask.h"
-#include "OptionBoxes.h"
-#include "PhoneScanner.h"
-#include "ReportList.h"
-#include "TextFileReader.h"
+#include "extract/LengthMask.h"
+#include "extract/PhoneScanner.h"
+#include "extract/TextFileReader.h"
+#include "foundation/Desktop.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/OptionBoxes.h"
+#include "foundation/ReportList.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "PhoneCandidates.h"
+#include "extract/PhoneCandidates.h"
 
 namespace qv {
 

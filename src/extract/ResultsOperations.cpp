@@ -1,6 +1,6 @@
-#include "ResultsOperations.h"
+#include "extract/ResultsOperations.h"
 
-#include "ErrorTrap.h"
+#include "foundation/ErrorTrap.h"
 
 #include <string>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "TextFileReader.h"
+#include "extract/TextFileReader.h"
 
 #include <algorithm>
 #include <cstring>

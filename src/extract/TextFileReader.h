@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ByteOrderMark.h"
-#include "RawFile.h"
-#include "Utf8.h"
+#include "extract/ByteOrderMark.h"
+#include "foundation/RawFile.h"
+#include "foundation/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/RandomDraw.h"
+
 #include <cstdint>
 #include <string>
-
-#include "RandomDraw.h"
 
 namespace qv {
 
@@ -25,10 +25,10 @@ struct WindowClosing { };
 // One request to an open-file or save-file dialog. Texts are UTF-8.
 struct FileDialogRequest {
     std::string title;
-    std::string filter;      // "Label|*.ext|Label 2|*.*" pairs, as the commands write them
-    std::string fileName;    // proposed file name (save) or initial selection
-    std::string initialDir;  // folder to open in; empty for the dialog's own choice
-    int flags = 0;           // the command's dialog flags, kept so tests can check them
+    std::string filter; // "Label|*.ext|Label 2|*.*" pairs, as the commands write them
+    std::string fileName; // proposed file name (save) or initial selection
+    std::string initialDir; // folder to open in; empty for the dialog's own choice
+    int flags = 0; // the command's dialog flags, kept so tests can check them
     bool multiSelect = false;
 };
 
@@ -51,7 +51,7 @@ public:
 
     // Modal message boxes under the application title, without an icon.
     virtual void information(const std::string& text) = 0;
-    virtual bool question(const std::string& text) = 0;  // true for Yes
+    virtual bool question(const std::string& text) = 0; // true for Yes
     // The error report: title "Application Error", warning icon, OK only.
     virtual void errorReport(const std::string& text) = 0;
 
@@ -91,4 +91,4 @@ private:
     std::uint64_t m_uncountedRounds = 0;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -1,4 +1,4 @@
-#include "ErrorCodes.h"
+#include "foundation/ErrorCodes.h"
 
 namespace qv {
 

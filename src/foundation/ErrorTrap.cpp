@@ -1,4 +1,4 @@
-#include "ErrorTrap.h"
+#include "foundation/ErrorTrap.h"
 
 namespace qv {
 
@@ -22,4 +22,4 @@ void ErrorTrap::report(std::string_view description)
     m_desktop.errorReport(errorReportText(description, m_location, m_statement));
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/Addresses.h"
+#include "foundation/Desktop.h"
+
 #include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "Addresses.h"
-#include "Desktop.h"
 
 namespace qv {
 
@@ -26,11 +26,14 @@ std::string errorReportText(std::string_view description, std::string_view locat
 // Any std::exception is a failure; its what() is the description.
 class ErrorTrap {
 public:
-    ErrorTrap(Desktop& desktop, std::string location) : m_desktop(desktop), m_location(std::move(location)) {}
+    ErrorTrap(Desktop& desktop, std::string location)
+        : m_desktop(desktop)
+        , m_location(std::move(location))
+    {
+    }
 
     // Runs one statement; returns false (after the report) when it failed.
-    template <class Statement>
-    bool run(int statement, Statement&& body)
+    template <class Statement> bool run(int statement, Statement&& body)
     {
         m_statement = statement;
         try {
@@ -61,4 +64,4 @@ private:
     int m_statement = 0;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -1,4 +1,4 @@
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <cstring>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorCodes.h"
+#include "foundation/ErrorCodes.h"
 
 #include <string>
 #include <system_error>

@@ -1,13 +1,13 @@
-#include "FolderLayer.h"
+#include "foundation/FolderLayer.h"
+
+#include "foundation/Failure.h"
+#include "foundation/FolderReading.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "Failure.h"
-#include "FolderReading.h"
 
 namespace qv {
 
@@ -22,7 +22,7 @@ constexpr unsigned char upperAscii(unsigned char c)
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-}  // namespace
+} // namespace
 
 bool lessIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -53,7 +53,8 @@ bool matchesWildcard(std::string_view name, std::string_view pattern)
             starN = n;
         } else if (p < pattern.size()
             && (pattern[p] == '?'
-                || upperAscii(static_cast<unsigned char>(pattern[p])) == upperAscii(static_cast<unsigned char>(name[n])))) {
+                || upperAscii(static_cast<unsigned char>(pattern[p]))
+                    == upperAscii(static_cast<unsigned char>(name[n])))) {
             ++p;
             ++n;
         } else if (starP != std::string_view::npos) {
@@ -70,13 +71,13 @@ bool matchesWildcard(std::string_view name, std::string_view pattern)
 
 std::optional<PathInfo> SystemFolderLayer::inspect(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
     if (S_ISLNK(st.st_mode)) {
-        struct stat target {};
+        struct stat target { };
         if (::stat(path.c_str(), &target) != 0)
-            return describePath(path, nullptr, st);  // dangling: the link alone
+            return describePath(path, nullptr, st); // dangling: the link alone
         return describePath(path, &target, st);
     }
     return describePath(path, &st, st);
@@ -110,7 +111,7 @@ void SystemFolderLayer::listFiles(const std::string& folder, std::string_view pa
 
 bool SystemFolderLayer::isOpenableFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -123,7 +124,7 @@ bool SystemFolderLayer::isOpenableFile(const std::string& path)
 
 bool SystemFolderLayer::exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
@@ -133,4 +134,4 @@ FolderLayer& systemFolderLayer()
     return layer;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,4 +1,4 @@
-#include "FolderReading.h"
+#include "foundation/FolderReading.h"
 
 #include <algorithm>
 #include <cerrno>

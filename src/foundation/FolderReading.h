@@ -3,6 +3,9 @@
 // Reading folders straight from the system: the pieces the file layers share.
 // Internal to the foundation library.
 
+#include "foundation/Failure.h"
+#include "foundation/FolderLayer.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <dirent.h>
@@ -11,9 +14,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
-
-#include "Failure.h"
-#include "FolderLayer.h"
 
 namespace qv::folder_reading {
 
@@ -43,7 +43,10 @@ class DirStream {
 public:
     explicit DirStream(const std::string& folder);
     // Takes over a folder the caller opened for reading.
-    explicit DirStream(int openFolder) : m_fd(openFolder) {}
+    explicit DirStream(int openFolder)
+        : m_fd(openFolder)
+    {
+    }
     ~DirStream();
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;
@@ -72,8 +75,7 @@ bool isSubfolder(int dirFd, const dirent64& entry);
 // Reads the folder `dir` was opened on: its subfolders go to `names`, sorted;
 // every other entry ("." and ".." included) to onOther(entry). Throws the
 // listing failure when the folder could not be opened or read.
-template <typename OnOther>
-void readSubfolders(DirStream& dir, std::vector<std::string>& names, OnOther&& onOther)
+template <typename OnOther> void readSubfolders(DirStream& dir, std::vector<std::string>& names, OnOther&& onOther)
 {
     if (!dir.isOpen())
         throw listingFailure(errno);
@@ -106,4 +108,4 @@ inline bool mayBeFile(unsigned char type)
 // threads on different folders.
 void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<FileEntry>& files);
 
-}  // namespace qv::folder_reading
+} // namespace qv::folder_reading

@@ -1,6 +1,6 @@
-#include "OutputWriter.h"
+#include "foundation/OutputWriter.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "PathExists.h"
+#include "foundation/PathExists.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
-#include "QSettingsStore.h"
+#include "foundation/QSettingsStore.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "foundation/Settings.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "RandomDraw.h"
+#include "foundation/RandomDraw.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "RawFile.h"
+#include "foundation/RawFile.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "ReportList.h"
+#include "foundation/ReportList.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 namespace qv {
 

@@ -15,4 +15,4 @@ public:
     virtual void write(const std::string& key, const std::string& value) = 0;
 };
 
-}  // namespace qv
+} // namespace qv

@@ -1,4 +1,6 @@
-#include "SingleReadFolderLayer.h"
+#include "foundation/SingleReadFolderLayer.h"
+
+#include "foundation/FolderReading.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +15,6 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
-
-#include "FolderReading.h"
 
 namespace qv {
 
@@ -31,9 +31,9 @@ constexpr std::size_t kMaxWaitingChecks = 64;
 struct FileCheck {
     enum class State { Waiting, Running, Done };
 
-    int dirFd = -1;  // the folder, open until the check has run
-    std::string names;  // the entries' names, each ended by a NUL
-    std::vector<std::pair<std::size_t, unsigned char>> entries;  // where each name begins, listed type
+    int dirFd = -1; // the folder, open until the check has run
+    std::string names; // the entries' names, each ended by a NUL
+    std::vector<std::pair<std::size_t, unsigned char>> entries; // where each name begins, listed type
     std::vector<FileEntry> files;
     std::exception_ptr failure;
     State state = State::Waiting;
@@ -79,17 +79,17 @@ struct FileCheck {
 
 using CheckPtr = std::shared_ptr<FileCheck>;
 
-}  // namespace
+} // namespace
 
 // Waking a sleeping thread costs far more than testing a few files, so
 // threads are woken only when one sleeps, and the thread that wants a result
 // a helper is still working on first takes other waiting checks itself.
 struct SingleReadFolderLayer::Shared {
     std::mutex mutex;
-    std::condition_variable queued;  // a check is waiting, or the layer is closing
-    std::condition_variable finished;  // a helper finished the check the taker waits for
-    std::deque<CheckPtr> waiting;  // checks no thread has taken yet, oldest first
-    std::unordered_map<std::string, CheckPtr> byFolder;  // folder (no trailing "/") -> its check
+    std::condition_variable queued; // a check is waiting, or the layer is closing
+    std::condition_variable finished; // a helper finished the check the taker waits for
+    std::deque<CheckPtr> waiting; // checks no thread has taken yet, oldest first
+    std::unordered_map<std::string, CheckPtr> byFolder; // folder (no trailing "/") -> its check
     std::size_t sleepingHelpers = 0;
     bool takerSleeping = false;
     bool closing = false;
@@ -105,7 +105,7 @@ struct SingleReadFolderLayer::Shared {
                 --sleepingHelpers;
             }
             if (closing)
-                return;  // checks still waiting go with the layer
+                return; // checks still waiting go with the layer
             CheckPtr check = takeOldest();
             runTaken(lock, *check, {});
             if (takerSleeping)
@@ -161,7 +161,9 @@ struct SingleReadFolderLayer::Shared {
 };
 
 SingleReadFolderLayer::SingleReadFolderLayer(std::string pattern, unsigned helpers, std::function<void()> tick)
-    : m_pattern(std::move(pattern)), m_tick(std::move(tick)), m_shared(std::make_unique<Shared>())
+    : m_pattern(std::move(pattern))
+    , m_tick(std::move(tick))
+    , m_shared(std::make_unique<Shared>())
 {
     // A helper the system will not start is simply not there: the calling
     // thread does its share.
@@ -204,7 +206,7 @@ std::optional<PathInfo> SingleReadFolderLayer::inspect(const std::string& path)
     (void)takeInspected({});
     if (path.size() > 1 && path.back() == '/') {
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
+        struct stat st { };
         if (fd >= 0 && ::fstat(fd, &st) == 0) {
             m_inspectedFd = fd;
             m_inspectedPath = path;
@@ -227,7 +229,8 @@ void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vecto
     const bool noteFiles = !key.empty() && key != "/";
     auto check = std::make_shared<FileCheck>();
     const int inspected = takeInspected(folder);
-    DirStream dir = inspected >= 0 ? DirStream(inspected) : DirStream(folder);  // nothing between the opening and its errno
+    DirStream dir
+        = inspected >= 0 ? DirStream(inspected) : DirStream(folder); // nothing between the opening and its errno
     readSubfolders(dir, names, [&](const dirent64& entry) {
         if (noteFiles && mayBeFile(entry.d_type) && !isDotOrDotDot(entry.d_name)
             && matchesWildcard(entry.d_name, m_pattern))
@@ -255,8 +258,8 @@ void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vecto
     }
 }
 
-void SingleReadFolderLayer::listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
-    const std::function<void()>& tick)
+void SingleReadFolderLayer::listFiles(const std::string& folder, std::string_view pattern,
+    std::vector<FileEntry>& files, const std::function<void()>& tick)
 {
     const std::function<void()>& ticking = tick ? tick : m_tick;
     if (pattern != m_pattern) {
@@ -290,4 +293,4 @@ unsigned defaultFolderHelpers()
     return processors > 1 ? processors - 1 : 0;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/FolderLayer.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "FolderLayer.h"
 
 namespace qv {
 
@@ -48,7 +48,7 @@ private:
     struct Shared;
     std::string m_pattern;
     std::function<void()> m_tick;
-    std::string m_inspectedPath;  // the folder inspect() left open
+    std::string m_inspectedPath; // the folder inspect() left open
     int m_inspectedFd = -1;
     std::unique_ptr<Shared> m_shared;
 };
@@ -56,4 +56,4 @@ private:
 // Helpers for a scan on this machine: one per processor beyond the first.
 unsigned defaultFolderHelpers();
 
-}  // namespace qv
+} // namespace qv

@@ -1,8 +1,8 @@
-#include "AddFolder.h"
+#include "input/AddFolder.h"
 
-#include "CodePoints.h"
-#include "Failure.h"
-#include "TidyPath.h"
+#include "foundation/Failure.h"
+#include "input/CodePoints.h"
+#include "input/TidyPath.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Desktop.h"
-#include "ErrorTrap.h"
-#include "FolderLayer.h"
-#include "ReportList.h"
+#include "foundation/Desktop.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/FolderLayer.h"
+#include "foundation/ReportList.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "CodePoints.h"
+#include "input/CodePoints.h"
 
-#include "Utf8.h"
+#include "foundation/Utf8.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include "CollectFolderFiles.h"
+#include "input/CollectFolderFiles.h"
 
-#include "AddFolder.h"
-#include "SingleReadFolderLayer.h"
+#include "foundation/SingleReadFolderLayer.h"
+#include "input/AddFolder.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/FolderLayer.h"
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "FolderLayer.h"
 
 namespace qv {
 
@@ -18,8 +18,8 @@ using FolderErrorHandler = std::function<void(const std::string& path, const std
 // could not be listed are passed to `onError` (which may be empty) and the walk
 // goes on; a root that is not a folder gives one error and no files. Never
 // shows anything and never throws for file-system trouble.
-std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    FolderLayer& layer);
+std::vector<std::string> collectFolderFiles(
+    const std::string& root, bool allFiles, const FolderErrorHandler& onError, FolderLayer& layer);
 
 // The same on the real file system, reading each folder once
 // (SingleReadFolderLayer), with `helpers` more threads testing the files while
@@ -27,4 +27,4 @@ std::vector<std::string> collectFolderFiles(const std::string& root, bool allFil
 std::vector<std::string> collectFolderFiles(
     const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers = 0);
 
-}  // namespace qv
+} // namespace qv

@@ -1,7 +1,7 @@
-#include "DropCommand.h"
+#include "input/DropCommand.h"
 
-#include "AddFolder.h"
-#include "SingleReadFolderLayer.h"
+#include "foundation/SingleReadFolderLayer.h"
+#include "input/AddFolder.h"
 
 namespace qv {
 
@@ -32,7 +32,7 @@ void drop(const std::vector<std::string>& paths, bool hasFileList, Desktop& desk
                 continue;
             }
             walkLayer([&](FolderLayer& folderLayer) {
-                std::vector<std::string> folders{path + "/"};
+                std::vector<std::string> folders { path + "/" };
                 DesktopWalkEvents events(desktop);
                 GetSubDirectories2016(folders, folderLayer, events);
                 AddScannedFiles(folders, kDropPattern, list, folderLayer, nullptr, [&] { desktop.yieldToEvents(); });
@@ -44,20 +44,21 @@ void drop(const std::vector<std::string>& paths, bool hasFileList, Desktop& desk
     }
 }
 
-}  // namespace
+} // namespace
 
 void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list)
 {
     drop(paths, hasFileList, desktop, list, systemFolderLayer(), [&](const auto& walk) {
-        SingleReadFolderLayer folderLayer(std::string(kDropPattern), defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
+        SingleReadFolderLayer folderLayer(
+            std::string(kDropPattern), defaultFolderHelpers(), [&] { desktop.yieldToEvents(); });
         walk(folderLayer);
     });
 }
 
-void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
-    FolderLayer& layer)
+void dropPaths(
+    const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list, FolderLayer& layer)
 {
     drop(paths, hasFileList, desktop, list, layer, [&](const auto& walk) { walk(layer); });
 }
 
-}  // namespace qv
+} // namespace qv

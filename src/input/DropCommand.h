@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/Desktop.h"
+#include "foundation/FolderLayer.h"
+#include "foundation/ReportList.h"
+
 #include <string>
 #include <vector>
-
-#include "Desktop.h"
-#include "FolderLayer.h"
-#include "ReportList.h"
 
 namespace qv {
 
@@ -25,7 +25,7 @@ bool dragOverAccepts(bool hasFileList);
 void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list);
 
 // The same through the given file layer.
-void dropPaths(const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list,
-    FolderLayer& layer);
+void dropPaths(
+    const std::vector<std::string>& paths, bool hasFileList, Desktop& desktop, ReportList& list, FolderLayer& layer);
 
-}  // namespace qv
+} // namespace qv

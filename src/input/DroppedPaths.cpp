@@ -1,10 +1,9 @@
-#include "DroppedPaths.h"
-
-#include <algorithm>
+#include "input/DroppedPaths.h"
 
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 namespace qv {
 
@@ -30,4 +29,4 @@ std::vector<std::string> droppedLocalPaths(const QMimeData& data)
     return paths;
 }
 
-}  // namespace qv
+} // namespace qv

@@ -15,4 +15,4 @@ bool hasFileList(const QMimeData& data);
 // Addresses that are not local files are left out.
 std::vector<std::string> droppedLocalPaths(const QMimeData& data);
 
-}  // namespace qv
+} // namespace qv

@@ -1,8 +1,8 @@
-#include "FolderScanCommand.h"
+#include "input/FolderScanCommand.h"
 
-#include "AddFolder.h"
-#include "ErrorTrap.h"
-#include "SingleReadFolderLayer.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/SingleReadFolderLayer.h"
+#include "input/AddFolder.h"
 
 #include <memory>
 #include <vector>

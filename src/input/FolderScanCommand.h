@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Desktop.h"
-#include "FolderLayer.h"
-#include "ReportList.h"
-#include "Settings.h"
+#include "foundation/Desktop.h"
+#include "foundation/FolderLayer.h"
+#include "foundation/ReportList.h"
+#include "foundation/Settings.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
-#include "InputListCommands.h"
+#include "input/InputListCommands.h"
 
-#include "ErrorTrap.h"
-#include "Failure.h"
-#include "TidyPath.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
+#include "input/TidyPath.h"
 
 #include <vector>
 

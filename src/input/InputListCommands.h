@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Desktop.h"
-#include "ReportList.h"
+#include "foundation/Desktop.h"
+#include "foundation/ReportList.h"
 
 #include <string>
 #include <string_view>

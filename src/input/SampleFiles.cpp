@@ -1,9 +1,9 @@
-#include "SampleFiles.h"
+#include "input/SampleFiles.h"
 
-#include "AddFolder.h"
-#include "CodePoints.h"
-#include "ErrorTrap.h"
-#include "Utf8.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Utf8.h"
+#include "input/AddFolder.h"
+#include "input/CodePoints.h"
 
 #ifndef QUORVANE_SCRAMBLE_KEY
 #error "QUORVANE_SCRAMBLE_KEY must be set by the build"

@@ -1,4 +1,4 @@
-#include "TidyPath.h"
+#include "input/TidyPath.h"
 
 namespace qv {
 
@@ -9,10 +9,10 @@ void appendCollapsed(std::string& out, std::string_view text, char sep)
     for (std::size_t i = 0; i < text.size(); ++i) {
         out.push_back(text[i]);
         if (text[i] == sep && i + 1 < text.size() && text[i + 1] == sep)
-            ++i;  // drop the second of the pair
+            ++i; // drop the second of the pair
     }
 }
-}  // namespace
+} // namespace
 
 std::string TidyPath(std::string_view path, char separator)
 {
@@ -32,4 +32,4 @@ std::string TidyPath(std::string_view path, char separator)
     return out;
 }
 
-}  // namespace qv
+} // namespace qv

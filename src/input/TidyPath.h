@@ -15,4 +15,4 @@ namespace qv {
 // paths.
 std::string TidyPath(std::string_view path, char separator = '/');
 
-}  // namespace qv
+} // namespace qv

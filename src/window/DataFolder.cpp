@@ -1,10 +1,10 @@
-#include "DataFolder.h"
+#include "window/DataFolder.h"
 
-#include "Form1.h"
-#include "ListReorder.h"
-#include "PathExists.h"
-#include "SampleFiles.h"
-#include "StartUp.h"
+#include "commands/ListReorder.h"
+#include "commands/StartUp.h"
+#include "foundation/PathExists.h"
+#include "input/SampleFiles.h"
+#include "window/Form1.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextListModel.h"
+#include "window/TextListModel.h"
 
 namespace qv {
 

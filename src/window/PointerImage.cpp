@@ -1,4 +1,4 @@
-#include "PointerImage.h"
+#include "window/PointerImage.h"
 
 #include <QBuffer>
 #include <QFile>

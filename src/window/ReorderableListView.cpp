@@ -1,8 +1,8 @@
-#include "ReorderableListView.h"
+#include "window/ReorderableListView.h"
 
-#include "PointerImage.h"
-#include "ReportListView.h"
-#include "TextListModel.h"
+#include "window/PointerImage.h"
+#include "window/ReportListView.h"
+#include "window/TextListModel.h"
 
 #include <QFile>
 #include <QItemSelectionModel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListReorder.h"
+#include "commands/ListReorder.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "ReportListModel.h"
+#include "window/ReportListModel.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <QItemSelectionModel>
 

@@ -1,7 +1,7 @@
-#include "ReportListView.h"
+#include "window/ReportListView.h"
 
-#include "ReportListModel.h"
-#include "Twips.h"
+#include "window/ReportListModel.h"
+#include "window/Twips.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
-#include "ResultsListModel.h"
+#include "window/ResultsListModel.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 namespace qv {
 

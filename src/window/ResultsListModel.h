@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportListModel.h"
-#include "ResultRowStore.h"
+#include "commands/ResultRowStore.h"
+#include "window/ReportListModel.h"
 
 #include <cstdint>
 #include <string>

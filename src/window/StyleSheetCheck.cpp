@@ -1,4 +1,4 @@
-#include "StyleSheetCheck.h"
+#include "window/StyleSheetCheck.h"
 
 #include <QWidget>
 

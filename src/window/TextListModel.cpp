@@ -1,4 +1,4 @@
-#include "TextListModel.h"
+#include "window/TextListModel.h"
 
 namespace qv {
 

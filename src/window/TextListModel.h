@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportListModel.h"
+#include "window/ReportListModel.h"
 
 #include <string>
 #include <vector>

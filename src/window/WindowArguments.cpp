@@ -1,4 +1,4 @@
-#include "WindowArguments.h"
+#include "window/WindowArguments.h"
 
 #include "QuorvaneVersion.h"
 

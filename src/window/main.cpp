@@ -1,8 +1,8 @@
-#include "DataFolder.h"
-#include "Form1.h"
-#include "QSettingsStore.h"
-#include "QtDesktop.h"
-#include "WindowArguments.h"
+#include "foundation/QSettingsStore.h"
+#include "window/DataFolder.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
+#include "window/WindowArguments.h"
 
 #include <QApplication>
 #include <QFile>

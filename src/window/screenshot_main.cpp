@@ -1,8 +1,8 @@
 // Developer tool: opens the main window as the program does, with settings in a
 // throw-away file, and saves a picture of it to the path given as the argument.
-#include "Form1.h"
-#include "QSettingsStore.h"
-#include "QtDesktop.h"
+#include "foundation/QSettingsStore.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

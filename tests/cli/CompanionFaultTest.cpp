@@ -4,8 +4,8 @@
 
 #include "AsNobody.h"
 #include "ChildProcess.h"
-#include "Companion.h"
 #include "TempDir.h"
+#include "cli/Companion.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,10 +1,9 @@
-#include "Companion.h"
+#include "cli/Companion.h"
 
-#include "AlignedTextExport.h"
-#include "CommaDelimitedExport.h"
 #include "QuorvaneVersion.h"
-
 #include "TempDir.h"
+#include "export/AlignedTextExport.h"
+#include "export/CommaDelimitedExport.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -85,7 +84,7 @@ struct FormatCase {
     std::vector<std::string> rows;
 };
 
-class CompanionFormats : public CompanionTest, public ::testing::WithParamInterface<FormatCase> {};
+class CompanionFormats : public CompanionTest, public ::testing::WithParamInterface<FormatCase> { };
 
 TEST_P(CompanionFormats, EqualTheWindowsSaves)
 {
@@ -108,8 +107,7 @@ TEST_P(CompanionFormats, EqualTheWindowsSaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CompanionFormats,
-    ::testing::Values(
-        FormatCase { "EveryRow", {}, { "15551234567", "5559876543", "15551234567", "5559876543" } },
+    ::testing::Values(FormatCase { "EveryRow", {}, { "15551234567", "5559876543", "15551234567", "5559876543" } },
         FormatCase { "Dedup", { "--dedup" }, { "15551234567", "5559876543" } },
         FormatCase { "WiderRows", { "--lengths", "8,11", "--dedup" }, { "15551234567", "20210831" } },
         FormatCase { "NoRows", { "--lengths", "20" }, {} }),
@@ -162,8 +160,7 @@ TEST_F(CompanionTest, UnreadableInputsAreReportedAndTheRunGoesOn)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "15551234567\n5559876543\n5551112222\n");
     EXPECT_EQ(r.err,
-        "quorvane-cli: " + missing + ": No such file or directory\n"
-            + "quorvane-cli: /dev/zero: Not a regular file\n");
+        "quorvane-cli: " + missing + ": No such file or directory\n" + "quorvane-cli: /dev/zero: Not a regular file\n");
 }
 
 // A folder input is walked breadth-first: the folder's own files before those of

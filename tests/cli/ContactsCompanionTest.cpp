@@ -1,5 +1,5 @@
-#include "Companion.h"
 #include "TempDir.h"
+#include "cli/Companion.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "OrderedExtraction.h"
+#include "cli/OrderedExtraction.h"
 
-#include "Failure.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,11 +4,11 @@
 // run as an unprivileged user, for whom read-only files and folders refuse.
 
 #include "AsNobody.h"
-#include "Companion.h"
-#include "ExportCommands.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "cli/Companion.h"
+#include "export/ExportCommands.h"
 
 #include <algorithm>
 #include <cstdio>

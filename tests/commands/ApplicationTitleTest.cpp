@@ -1,4 +1,4 @@
-#include "ApplicationTitle.h"
+#include "commands/ApplicationTitle.h"
 
 #include <gtest/gtest.h>
 

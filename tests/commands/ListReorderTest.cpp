@@ -1,7 +1,7 @@
-#include "ListReorder.h"
+#include "commands/ListReorder.h"
 
-#include "PointerFeedback.h"
 #include "ScriptedDesktop.h"
+#include "commands/PointerFeedback.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "ResultRowStore.h"
+#include "commands/ResultRowStore.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "StartUp.h"
+#include "commands/StartUp.h"
 
-#include "Addresses.h"
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
-#include "SampleFiles.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "foundation/Addresses.h"
+#include "foundation/Failure.h"
+#include "input/SampleFiles.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "ContactFileReader.h"
+#include "contacts/ContactFileReader.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ContactOutput.h"
+#include "contacts/ContactOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Copy Results To Clipboard: the bounded retries of a busy clipboard, and a
 // list that changes while the copy yields.
-#include "ClipboardText.h"
-#include "ErrorTrap.h"
-#include "ExportCommands.h"
-#include "ExportPrompts.h"
 #include "ListFixture.h"
 #include "MemoryFiles.h"
 #include "ScriptedDesktop.h"
+#include "export/ClipboardText.h"
+#include "export/ExportCommands.h"
+#include "export/ExportPrompts.h"
+#include "foundation/ErrorTrap.h"
 
 #include <gtest/gtest.h>
 

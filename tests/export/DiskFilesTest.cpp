@@ -1,14 +1,14 @@
 // Saving to the real disk: files replaced only when complete, folders and bad
 // names refused at creation, devices written in place, and the commands on top.
-#include "AlignedTextExport.h"
 #include "AsNobody.h"
-#include "DiskTextFileSystem.h"
-#include "ErrorTrap.h"
-#include "ExportCommands.h"
-#include "Failure.h"
 #include "ListFixture.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "export/AlignedTextExport.h"
+#include "export/DiskTextFileSystem.h"
+#include "export/ExportCommands.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 
 #include <algorithm>
 #include <filesystem>

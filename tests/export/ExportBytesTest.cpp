@@ -1,11 +1,11 @@
 // The exact bytes of the three exports for the same lists, each produced
 // through its real command with the scripted desktop and files in memory.
-#include "ErrorTrap.h"
-#include "ExportCommands.h"
-#include "ExportPrompts.h"
 #include "ListFixture.h"
 #include "MemoryFiles.h"
 #include "ScriptedDesktop.h"
+#include "export/ExportCommands.h"
+#include "export/ExportPrompts.h"
+#include "foundation/ErrorTrap.h"
 
 #include <gtest/gtest.h>
 

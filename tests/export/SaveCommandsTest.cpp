@@ -1,11 +1,11 @@
 // The two save commands: the dialog, the overwrite question, the pointer, and
 // what a failing file or a changing list does to a save.
-#include "ErrorTrap.h"
-#include "ExportCommands.h"
-#include "ExportPrompts.h"
 #include "ListFixture.h"
 #include "MemoryFiles.h"
 #include "ScriptedDesktop.h"
+#include "export/ExportCommands.h"
+#include "export/ExportPrompts.h"
+#include "foundation/ErrorTrap.h"
 
 #include <gtest/gtest.h>
 #include <optional>

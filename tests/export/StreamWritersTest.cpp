@@ -1,10 +1,10 @@
 // The writers for callers without a report list produce the same bytes as the
 // savers over a report list holding the same rows.
-#include "AlignedTextExport.h"
-#include "CommaDelimitedExport.h"
 #include "ListFixture.h"
 #include "MemoryFiles.h"
 #include "ScriptedDesktop.h"
+#include "export/AlignedTextExport.h"
+#include "export/CommaDelimitedExport.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

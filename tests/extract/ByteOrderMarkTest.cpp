@@ -1,4 +1,4 @@
-#include "ByteOrderMark.h"
+#include "extract/ByteOrderMark.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "ExtractionRun.h"
+#include "extract/ExtractionRun.h"
 
 #include "AsNobody.h"
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <array>
 #include <filesystem>

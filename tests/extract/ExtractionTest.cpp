@@ -1,10 +1,10 @@
-#include "Extraction.h"
+#include "extract/Extraction.h"
 
 #include "EncodeText.h"
 #include "ExtractFiles.h"
-#include "Failure.h"
-#include "PhoneCandidates.h"
 #include "TempDir.h"
+#include "extract/PhoneCandidates.h"
+#include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,6 +1,6 @@
-#include "PhoneScanner.h"
+#include "extract/PhoneScanner.h"
 
-#include "PhoneCandidates.h"
+#include "extract/PhoneCandidates.h"
 
 #include <gtest/gtest.h>
 #include <random>

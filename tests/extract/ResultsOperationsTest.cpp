@@ -1,8 +1,8 @@
-#include "ResultsOperations.h"
+#include "extract/ResultsOperations.h"
 
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"
+#include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
 

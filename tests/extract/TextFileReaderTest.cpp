@@ -1,9 +1,9 @@
-#include "TextFileReader.h"
+#include "extract/TextFileReader.h"
 
 #include "AsNobody.h"
-#include "Failure.h"
-#include "RawFile.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
+#include "foundation/RawFile.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

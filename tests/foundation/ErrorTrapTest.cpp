@@ -1,7 +1,7 @@
-#include "ErrorTrap.h"
+#include "foundation/ErrorTrap.h"
 
-#include "Failure.h"
 #include "ScriptedDesktop.h"
+#include "foundation/Failure.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "FolderLayer.h"
+#include "foundation/FolderLayer.h"
 
-#include "Failure.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // reading it is no failure, and values written afterwards are stored and read
 // back, so the program keeps its settings working.
 
-#include "Failure.h"
-#include "QSettingsStore.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
+#include "foundation/QSettingsStore.h"
 
 #include <gtest/gtest.h>
 

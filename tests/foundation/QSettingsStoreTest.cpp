@@ -1,8 +1,8 @@
-#include "QSettingsStore.h"
+#include "foundation/QSettingsStore.h"
 
 #include "AsNobody.h"
-#include "Failure.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <QFile>
 #include <QSettings>

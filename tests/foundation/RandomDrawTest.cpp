@@ -1,4 +1,4 @@
-#include "RandomDraw.h"
+#include "foundation/RandomDraw.h"
 
 #include <ctime>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "SingleReadFolderLayer.h"
+#include "foundation/SingleReadFolderLayer.h"
 
-#include "Failure.h"
 #include "TempDir.h"
+#include "foundation/Failure.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

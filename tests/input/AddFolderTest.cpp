@@ -1,11 +1,11 @@
-#include "AddFolder.h"
+#include "input/AddFolder.h"
 
 #include "AsNobody.h"
 #include "FaultyFolderLayer.h"
 #include "MemoryReportList.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
-#include "SingleReadFolderLayer.h"
+#include "foundation/SingleReadFolderLayer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "input/CollectFolderFiles.h"
 
 #include "AsNobody.h"
-#include "CollectFolderFiles.h"
 #include "ScanTree.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -12,9 +12,8 @@ namespace {
 struct Collect : ::testing::Test {
     test::ScanTree tree;
     std::vector<std::pair<std::string, std::string>> errors;
-    FolderErrorHandler onError = [this](const std::string& path, const std::string& description) {
-        errors.emplace_back(path, description);
-    };
+    FolderErrorHandler onError
+        = [this](const std::string& path, const std::string& description) { errors.emplace_back(path, description); };
 };
 
 TEST_F(Collect, VcardFilesByDefaultEveryFileOnRequest)
@@ -23,8 +22,8 @@ TEST_F(Collect, VcardFilesByDefaultEveryFileOnRequest)
     tree.file("b.txt");
     tree.file("~$c.vcf");
     tree.file("sub/D.VCF");
-    EXPECT_EQ(collectFolderFiles(tree.root, false, onError), tree.entries({"a.vcf", "sub/D.VCF"}));
-    EXPECT_EQ(collectFolderFiles(tree.root, true, onError), tree.entries({"a.vcf", "b.txt", "sub/D.VCF"}));
+    EXPECT_EQ(collectFolderFiles(tree.root, false, onError), tree.entries({ "a.vcf", "sub/D.VCF" }));
+    EXPECT_EQ(collectFolderFiles(tree.root, true, onError), tree.entries({ "a.vcf", "b.txt", "sub/D.VCF" }));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -51,12 +50,13 @@ TEST_F(Collect, UnlistableFoldersAreReportedAndTheWalkGoesOn)
             out += "error " + path + ": " + description + "\n";
         return out;
     });
-    EXPECT_EQ(result, tree.entry("a.vcf") + "\n" + tree.entry("open/o.vcf") + "\nerror " + tree.root
+    EXPECT_EQ(result,
+        tree.entry("a.vcf") + "\n" + tree.entry("open/o.vcf") + "\nerror " + tree.root
             + "/locked: Permission denied\n");
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv
 
 namespace qv {
 namespace {
@@ -98,12 +98,12 @@ TEST_F(Collect, ReadingEachFolderOnceFindsWhatTheWalkAndListingFind)
             out += path + "\n";
         return out;
     };
-    for (const bool allFiles : {false, true}) {
+    for (const bool allFiles : { false, true }) {
         const std::string plain = scan(allFiles, -1);
         EXPECT_NE(plain.find("deep.vcf"), std::string::npos);
         const std::string plainAsNobody = test::runAsNobody([&] { return scan(allFiles, -1); });
         EXPECT_NE(plainAsNobody, plain);
-        for (const int helpers : {0, 1, 3}) {
+        for (const int helpers : { 0, 1, 3 }) {
             EXPECT_EQ(scan(allFiles, helpers), plain) << "all files: " << allFiles << ", helpers: " << helpers;
             EXPECT_EQ(test::runAsNobody([&] { return scan(allFiles, helpers); }), plainAsNobody)
                 << "all files: " << allFiles << ", helpers: " << helpers;
@@ -111,5 +111,5 @@ TEST_F(Collect, ReadingEachFolderOnceFindsWhatTheWalkAndListingFind)
     }
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -1,10 +1,10 @@
-#include "DropCommand.h"
+#include "input/DropCommand.h"
 
-#include "DroppedPaths.h"
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
+#include "foundation/Failure.h"
+#include "input/DroppedPaths.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -1,11 +1,11 @@
-#include "FolderScanCommand.h"
+#include "input/FolderScanCommand.h"
 
-#include "ErrorTrap.h"
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
 #include "ScanTree.h"
 #include "ScriptedDesktop.h"
+#include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
 

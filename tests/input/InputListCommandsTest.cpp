@@ -1,8 +1,8 @@
-#include "InputListCommands.h"
+#include "input/InputListCommands.h"
 
-#include "Failure.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"
+#include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

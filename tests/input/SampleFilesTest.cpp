@@ -1,10 +1,10 @@
-#include "SampleFiles.h"
+#include "input/SampleFiles.h"
 
-#include "ErrorTrap.h"
 #include "MemoryReportList.h"
 #include "MemorySettings.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "foundation/ErrorTrap.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "input/TidyPath.h"
 
-#include "TidyPath.h"
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -11,7 +11,7 @@ struct Case {
     const char* out;
 };
 
-class TidyPathBackslash : public ::testing::TestWithParam<Case> {};
+class TidyPathBackslash : public ::testing::TestWithParam<Case> { };
 
 TEST_P(TidyPathBackslash, Collapses)
 {
@@ -19,16 +19,13 @@ TEST_P(TidyPathBackslash, Collapses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TidyPathBackslash,
-    ::testing::Values(
-        Case{"DoubledAfterDrive", R"(C:\\Data\\a.vcf)", R"(C:\Data\a.vcf)"},
-        Case{"NetworkPathWithThreeLeading", R"(\\\server\share\\a.vcf)", R"(\\server\share\a.vcf)"},
-        Case{"AlreadyTidy", R"(C:\a.vcf)", R"(C:\a.vcf)"},
-        Case{"OnlySeparators", R"(\\\\\)", R"(\\)"},
-        Case{"SingleLeadingBecomesTwo", R"(\server\a.vcf)", R"(\\server\a.vcf)"},
-        Case{"ThreeInARowBecomeTwo", R"(C:\\\a.vcf)", R"(C:\\a.vcf)"},
-        Case{"FourInARowBecomeTwo", R"(C:\\\\a.vcf)", R"(C:\\a.vcf)"},
-        Case{"Empty", "", ""},
-        Case{"TrailingPair", R"(C:\Data\\)", R"(C:\Data\)"}),
+    ::testing::Values(Case { "DoubledAfterDrive", R"(C:\\Data\\a.vcf)", R"(C:\Data\a.vcf)" },
+        Case { "NetworkPathWithThreeLeading", R"(\\\server\share\\a.vcf)", R"(\\server\share\a.vcf)" },
+        Case { "AlreadyTidy", R"(C:\a.vcf)", R"(C:\a.vcf)" }, Case { "OnlySeparators", R"(\\\\\)", R"(\\)" },
+        Case { "SingleLeadingBecomesTwo", R"(\server\a.vcf)", R"(\\server\a.vcf)" },
+        Case { "ThreeInARowBecomeTwo", R"(C:\\\a.vcf)", R"(C:\\a.vcf)" },
+        Case { "FourInARowBecomeTwo", R"(C:\\\\a.vcf)", R"(C:\\a.vcf)" }, Case { "Empty", "", "" },
+        Case { "TrailingPair", R"(C:\Data\\)", R"(C:\Data\)" }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TidyPathNative, CollapsesSlashes)
@@ -41,5 +38,5 @@ TEST(TidyPathNative, CollapsesSlashes)
     EXPECT_EQ(TidyPath("/"), "/");
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

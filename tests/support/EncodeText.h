@@ -2,7 +2,7 @@
 
 // Test helper: writes a text (UTF-8) in each encoding a vCard file may use.
 
-#include "ByteOrderMark.h"
+#include "extract/ByteOrderMark.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Extraction.h"
-#include "Failure.h"
+#include "extract/Extraction.h"
+#include "foundation/Failure.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "FolderLayer.h"
+#include "foundation/Failure.h"
+#include "foundation/FolderLayer.h"
 
 #include <map>
 #include <string>

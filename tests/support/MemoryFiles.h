@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "TextFile.h"
+#include "export/TextFile.h"
+#include "foundation/Failure.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "MemoryReportList.h"
 
-#include "Failure.h"
+#include "foundation/Failure.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReportList.h"
+#include "foundation/ReportList.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "Settings.h"
+#include "foundation/Failure.h"
+#include "foundation/Settings.h"
 
 #include <cerrno>
 #include <map>

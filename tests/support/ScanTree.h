@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TempDir.h"
-#include "TidyPath.h"
+#include "input/TidyPath.h"
 
 #include <filesystem>
 #include <string>

@@ -5,8 +5,7 @@
 namespace qv::test {
 
 namespace {
-template <class T>
-T takeAnswer(std::deque<T>& answers, const std::string& what, T fallback)
+template <class T> T takeAnswer(std::deque<T>& answers, const std::string& what, T fallback)
 {
     if (answers.empty()) {
         ADD_FAILURE() << "unexpected " << what;
@@ -16,7 +15,7 @@ T takeAnswer(std::deque<T>& answers, const std::string& what, T fallback)
     answers.pop_front();
     return answer;
 }
-}  // namespace
+} // namespace
 
 void ScriptedDesktop::record(Shown s)
 {
@@ -27,36 +26,36 @@ void ScriptedDesktop::record(Shown s)
 
 std::string ScriptedDesktop::openFilesDialog(const FileDialogRequest& request)
 {
-    record({"openFiles", request.title, request, {}});
+    record({ "openFiles", request.title, request, {} });
     return takeAnswer<std::string>(openFilesAnswers, "open-files dialog: " + request.title, {});
 }
 
 std::string ScriptedDesktop::saveFileDialog(const FileDialogRequest& request)
 {
-    record({"saveFile", request.title, request, {}});
+    record({ "saveFile", request.title, request, {} });
     return takeAnswer<std::string>(saveFileAnswers, "save dialog: " + request.title, {});
 }
 
 std::string ScriptedDesktop::pickFolder(const std::string& prompt, const std::string& startFolder)
 {
-    record({"pickFolder", prompt, {}, startFolder});
+    record({ "pickFolder", prompt, {}, startFolder });
     return takeAnswer<std::string>(pickFolderAnswers, "folder dialog: " + prompt, {});
 }
 
 void ScriptedDesktop::information(const std::string& text)
 {
-    record({"information", text, {}, {}});
+    record({ "information", text, {}, {} });
 }
 
 bool ScriptedDesktop::question(const std::string& text)
 {
-    record({"question", text, {}, {}});
+    record({ "question", text, {}, {} });
     return takeAnswer<bool>(questionAnswers, "question: " + text, false);
 }
 
 void ScriptedDesktop::errorReport(const std::string& text)
 {
-    record({"error", text, {}, {}});
+    record({ "error", text, {}, {} });
 }
 
 int ScriptedDesktop::drawPercent()
@@ -71,13 +70,13 @@ int ScriptedDesktop::drawPercent()
 
 bool ScriptedDesktop::openUrl(const std::string& url)
 {
-    record({"openUrl", url, {}, {}});
+    record({ "openUrl", url, {}, {} });
     return openUrlResult;
 }
 
 bool ScriptedDesktop::openFolder(const std::string& path)
 {
-    record({"openFolder", path, {}, {}});
+    record({ "openFolder", path, {}, {} });
     return openFolderResult;
 }
 
@@ -125,4 +124,4 @@ std::vector<std::string> ScriptedDesktop::texts(const std::string& kind) const
     return out;
 }
 
-}  // namespace qv::test
+} // namespace qv::test

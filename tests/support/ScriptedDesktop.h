@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/Desktop.h"
+
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "Desktop.h"
 
 namespace qv::test {
 
@@ -16,10 +16,11 @@ class ScriptedDesktop : public Desktop {
 public:
     // One shown prompt, in the order shown.
     struct Shown {
-        std::string kind;  // "openFiles", "saveFile", "pickFolder", "information", "question", "error", "openUrl", "openFolder"
-        std::string text;  // message text, dialog title or folder prompt, address or path
-        FileDialogRequest request;  // for the file dialogs
-        std::string startFolder;    // for pickFolder
+        std::string
+            kind; // "openFiles", "saveFile", "pickFolder", "information", "question", "error", "openUrl", "openFolder"
+        std::string text; // message text, dialog title or folder prompt, address or path
+        FileDialogRequest request; // for the file dialogs
+        std::string startFolder; // for pickFolder
     };
 
     // Scripted answers, taken in order.
@@ -82,4 +83,4 @@ private:
     Pointer m_pointer = Pointer::Default;
 };
 
-}  // namespace qv::test
+} // namespace qv::test

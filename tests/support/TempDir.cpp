@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     const char* base = std::getenv("QUORVANE_TEST_TMP");
     fs::path root = base ? fs::path(base) : fs::temp_directory_path() / "quorvane-tests";
     fs::create_directories(root);
@@ -59,4 +59,4 @@ void TempDir::writeEntriesOfEveryKind() const
     fs::create_directory_symlink("folder.vcf", m_path / "dirlink.vcf");
 }
 
-}  // namespace qv::test
+} // namespace qv::test

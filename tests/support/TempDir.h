@@ -29,4 +29,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace qv::test
+} // namespace qv::test

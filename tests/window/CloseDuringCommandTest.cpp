@@ -2,10 +2,10 @@
 // its normal paths (the save's temporary file goes, the old file stays, the
 // settings stored so far stay) and the program goes on to end normally.
 
-#include "Form1.h"
 #include "MemorySettings.h"
-#include "QtDesktop.h"
 #include "TempDir.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
 
 #include <algorithm>
 #include <cstdlib>

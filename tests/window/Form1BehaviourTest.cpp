@@ -1,10 +1,11 @@
-#include "Addresses.h"
-#include "Failure.h"
-#include "Form1.h"
 #include "MemorySettings.h"
-#include "QtDesktop.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "foundation/Addresses.h"
+#include "foundation/Failure.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
+#include "window/ReportListView.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
-#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {

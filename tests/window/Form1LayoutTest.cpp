@@ -1,7 +1,8 @@
-#include "Form1.h"
 #include "MemorySettings.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "window/Form1.h"
+#include "window/ReportListView.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
-#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {

@@ -1,11 +1,12 @@
 // The window's pointer feedback and the moving of input entries, driven by real
 // mouse events on the real window (offscreen).
-#include "Form1.h"
 #include "MemorySettings.h"
-#include "PointerImage.h"
-#include "QtDesktop.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "window/Form1.h"
+#include "window/PointerImage.h"
+#include "window/QtDesktop.h"
+#include "window/ReportListView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 #ifndef QUORVANE_BIN_DIR

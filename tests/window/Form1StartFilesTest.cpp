@@ -1,7 +1,7 @@
-#include "Form1.h"
 #include "MemorySettings.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "window/Form1.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The window's load step against a real settings file: what the user meets on a
 // first start, a second start, and with a settings file that is broken.
-#include "Form1.h"
-#include "QSettingsStore.h"
-#include "QtDesktop.h"
-#include "SampleFiles.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "foundation/QSettingsStore.h"
+#include "input/SampleFiles.h"
+#include "window/Form1.h"
+#include "window/QtDesktop.h"
+#include "window/ReportListView.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QTest>
-#include "ReportListView.h"
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -109,8 +109,8 @@ TEST_P(Form1BrokenSettings, WindowStillOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Form1BrokenSettings,
-    ::testing::Values(BrokenFile { "Garbage", std::string("\x01\xff\xfe garbage ]]] [[[\n=====\n\x00\x7f", 28),
-                          {}, { 5, 6 } },
+    ::testing::Values(
+        BrokenFile { "Garbage", std::string("\x01\xff\xfe garbage ]]] [[[\n=====\n\x00\x7f", 28), {}, { 5, 6 } },
         // A damaged file is no failure: what could be read is used.
         BrokenFile { "TruncatedInsideTheSection", "[Quorvane]\nLoads=4\nPhone Length2=1\nPhone Len", {}, { 2 } },
         BrokenFile { "TruncatedInsideAValue", "[Quorvane]\nLoads=", { 114, 136 }, { 5, 6 } },

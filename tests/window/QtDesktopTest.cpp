@@ -1,4 +1,4 @@
-#include "QtDesktop.h"
+#include "window/QtDesktop.h"
 
 #include "TempDir.h"
 

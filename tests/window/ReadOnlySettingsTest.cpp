@@ -3,13 +3,13 @@
 // start-up, the folder dialog at the stored folder and the sample files.
 
 #include "AsNobody.h"
-#include "FolderScanCommand.h"
 #include "MemoryReportList.h"
-#include "QSettingsStore.h"
-#include "SampleFiles.h"
 #include "ScriptedDesktop.h"
-#include "StartUp.h"
 #include "TempDir.h"
+#include "commands/StartUp.h"
+#include "foundation/QSettingsStore.h"
+#include "input/FolderScanCommand.h"
+#include "input/SampleFiles.h"
 
 #include <array>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "Failure.h"
-#include "InputListModel.h"
-#include "ReportListView.h"
-#include "ResultsListModel.h"
+#include "foundation/Failure.h"
+#include "window/InputListModel.h"
+#include "window/ReportListView.h"
+#include "window/ResultsListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -1,11 +1,11 @@
-#include "Form1.h"
 #include "MemorySettings.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "window/Form1.h"
+#include "window/ReportListView.h"
 
 #include <QAbstractButton>
 #include <QTest>
-#include "ReportListView.h"
 #include <gtest/gtest.h>
 
 namespace qv {

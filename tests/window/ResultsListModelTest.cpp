@@ -1,7 +1,7 @@
-#include "ResultsListModel.h"
+#include "window/ResultsListModel.h"
 
-#include "Failure.h"
-#include "ReportListView.h"
+#include "foundation/Failure.h"
+#include "window/ReportListView.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

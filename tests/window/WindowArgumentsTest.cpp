@@ -1,7 +1,7 @@
-#include "WindowArguments.h"
+#include "window/WindowArguments.h"
 
-#include "DataFolder.h"
 #include "TempDir.h"
+#include "window/DataFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
