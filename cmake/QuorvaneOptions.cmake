@@ -19,9 +19,20 @@ target_compile_definitions(quorvane_options INTERFACE
   QT_NO_KEYWORDS)
 
 if(QUORVANE_SANITIZE)
+  # The library's own checks as well: an index past the end of a vector or a
+  # string stops the test instead of reading whatever lies there.
   target_compile_options(quorvane_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_compile_definitions(quorvane_options INTERFACE _GLIBCXX_ASSERTIONS)
   target_link_options(quorvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(QUORVANE_TSAN)
+  # ThreadSanitizer for the threaded parts; scripts/test.sh builds only their
+  # tests with it (it cannot be combined with AddressSanitizer).
+  target_compile_options(quorvane_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_definitions(quorvane_options INTERFACE _GLIBCXX_ASSERTIONS)
+  target_link_options(quorvane_options INTERFACE -fsanitize=thread)
 endif()
 
 if(QUORVANE_FUZZ)
@@ -51,7 +62,8 @@ function(quorvane_add_test)
           "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"
           "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/config"
           "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+          "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+          "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 

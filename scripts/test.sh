@@ -2,7 +2,8 @@
 # Checks that every C++ file is formatted, then builds (warnings are errors)
 # and runs every test twice: a plain optimised build, then a build under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Both replay
-# the saved fuzz inputs; a short fuzzing round ends it.
+# the saved fuzz inputs. The tests of the threaded parts run a third time under
+# ThreadSanitizer; a short fuzzing round ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,17 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# ThreadSanitizer over the tests of the threaded parts only: the ordered
+# extraction, the folder walk's helpers and the companion's progress line.
+echo "== ThreadSanitizer build and tests of the threaded parts"
+tsan_tests=(test_ordered_extraction test_single_read_folder_layer test_collect_folder_files test_companion)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
+tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
+# Some kernels place memory where ThreadSanitizer cannot work with it; setarch
+# -R turns address randomisation off for the run.
+setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$tsan_pattern"
 
 # A short fuzzing round: keeps the libFuzzer build compiling and tries new
 # inputs against every target (the saved corpus already ran in both builds).

@@ -161,7 +161,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     std::unique_ptr<ByteSink> sink;
     try {
-        if (options.outputFile.empty())
+        // "-" names standard output, which is this run's `out`.
+        if (options.outputFile.empty() || options.outputFile == "-")
             sink = std::make_unique<StreamSink>(out);
         else
             sink = std::make_unique<FileSink>(options.outputFile);

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "foundation/OutputWriter.h"
+
 #include <string>
 #include <string_view>
 
 namespace qv::cli {
 
-// Writes a file so that it is replaced only when complete: the bytes go to a
-// temporary file in the same folder, which is flushed to disk and renamed over
-// the target by commit(). Until then, and if anything fails, an older file of
-// that name stays as it was. Throws qv::Failure.
+// The companion's output file, written through the programs' one writer
+// (qv::OutputWriter): a regular file is replaced only when commit() succeeds,
+// a link's target is replaced and the link kept, a pipe, device or standard
+// output is written in place. Destroyed before commit(), it leaves an older
+// file as it was and no temporary file. Throws qv::Failure.
 class OutputFile {
 public:
     explicit OutputFile(std::string path);
-    ~OutputFile(); // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -20,9 +22,7 @@ public:
     void commit();
 
 private:
-    std::string m_path;
-    std::string m_tempPath;
-    int m_fd = -1;
+    OutputWriter m_writer;
 };
 
 } // namespace qv::cli

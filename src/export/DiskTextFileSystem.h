@@ -4,19 +4,11 @@
 
 namespace qv {
 
-// The savers' files on disk, written safely:
-//
-// - A new or existing regular file is written to a hidden temporary file in
-//   the same folder, synced, and renamed over the target only when close()
-//   succeeds. A save that fails part-way (a full disk, an I/O error) leaves
-//   the old file exactly as it was and removes the temporary file. The
-//   replacement keeps the old file's permission bits (a new file gets the
-//   usual 0666 less the umask). A symbolic link is followed, so the file it
-//   names is replaced, not the link.
-// - A path that names a folder fails at create() ("Is a directory").
-// - An existing device or pipe (for example /dev/null or /dev/full) cannot be
-//   replaced by renaming without destroying it, so it is opened and written
-//   in place; its write errors surface at writeLine() or close().
+// The savers' files on disk, written through OutputWriter: a regular file (or
+// the file a symbolic link names) is replaced only when complete, keeping its
+// permission bits; a pipe or device is written in place; a folder, a missing
+// folder or a read-only file or folder fails at create(). A save that fails
+// part-way leaves the old file as it was and no temporary file.
 //
 // Lines are gathered in a buffer and written in large blocks.
 class DiskTextFileSystem : public TextFileSystem {

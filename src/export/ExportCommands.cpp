@@ -6,6 +6,7 @@
 #include "export/DiskTextFileSystem.h"
 #include "export/ExportPrompts.h"
 #include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 
 namespace qv {
 
@@ -73,7 +74,19 @@ void ExportCommands::PushButton2_Click()
 void ExportCommands::PushButton8_Click()
 {
     ErrorTrap trap(m_desktop, std::string(kCopyLocation));
-    trap.run(106, [&] { CopyListToClipboard(m_desktop, m_results); });
+    bool placed = true;
+    trap.run(106, [&] {
+        try {
+            CopyListToClipboard(m_desktop, m_results);
+        } catch (const Failure& failure) {
+            placed = failure.code() != std::errc::device_or_resource_busy;
+            throw;
+        }
+    });
+    // A clipboard that stayed busy has been reported: the results were not
+    // copied, so they are not said to be.
+    if (!placed)
+        return;
     trap.run(108, [&] { m_desktop.information(std::string(kClipboardConfirmation)); });
 }
 

@@ -48,6 +48,9 @@ public:
     // Copy Results To Clipboard, then the confirmation message.
     void PushButton8_Click();
 
+    // The name the file dialog holds. The window's open and save dialogs are
+    // one dialog, so "Add VCF File(s)" leaves its answer here too.
+    std::string& dialogFileName() { return m_dialogFileName; }
     const std::string& dialogFileName() const { return m_dialogFileName; }
     void setDialogFileName(std::string name) { m_dialogFileName = std::move(name); }
 

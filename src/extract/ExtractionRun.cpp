@@ -52,6 +52,11 @@ void ExtractionRun::PushButton7_Click()
         return;
     trap.mark(102);
     m_running = true;
+    // Also when the run unwinds because the window is closing.
+    struct ClearRunning {
+        bool& running;
+        ~ClearRunning() { running = false; }
+    } clearRunning { m_running };
 
     std::size_t entries = 0;
     trap.run(104, [&] { entries = m_inputList.count(); });

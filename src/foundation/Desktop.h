@@ -15,6 +15,13 @@ struct ScreenPoint {
     int y = 0;
 };
 
+// Thrown by Desktop::yieldToEvents once the main window has been closed while
+// a command yielded. The command unwinds through its normal paths (a file it
+// was writing is removed, settings stored so far stay) and the program ends
+// when it is out. It is no failure: error traps let it pass, and it is no
+// std::exception, so handlers of failures do not catch it either.
+struct WindowClosing { };
+
 // One request to an open-file or save-file dialog. Texts are UTF-8.
 struct FileDialogRequest {
     std::string title;
@@ -70,7 +77,8 @@ public:
     virtual int drawPercent() { return timeOfDayPercent(); }
 
     // Lets pending window events run. May return at once when the event loop
-    // ran only a moment ago, so long loops can call it freely.
+    // ran only a moment ago, so long loops can call it freely. Throws
+    // WindowClosing when the window has been closed.
     virtual void yieldToEvents() = 0;
 
     // Counts the yields that really let events run. A loop that caches what

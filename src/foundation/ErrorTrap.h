@@ -39,6 +39,8 @@ public:
         try {
             std::forward<Statement>(body)();
             return true;
+        } catch (const WindowClosing&) {
+            throw;
         } catch (const std::exception& e) {
             report(e.what());
         } catch (...) {

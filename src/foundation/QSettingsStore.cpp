@@ -49,13 +49,31 @@ void QSettingsStore::throwOnAccessError(const char* what) const
                 + QFile::encodeName(m_settings->fileName()).toStdString() + " failed");
 }
 
+void QSettingsStore::renewAfterAccessError() const
+{
+    // Qt keeps an access error for the life of the QSettings object, so a
+    // fresh one is needed for the next status to mean anything.
+    if (m_settings->status() == QSettings::AccessError)
+        m_settings = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
+}
+
+bool QSettingsStore::fileReadable() const
+{
+    QFile file(m_settings->fileName());
+    return !file.exists() || file.open(QIODevice::ReadOnly);
+}
+
 std::string QSettingsStore::read(const std::string& key, const std::string& defaultValue) const
 {
+    renewAfterAccessError();
     // sync() also re-reads the file when another copy of the program changed it.
     m_settings->sync();
     // A format error only means some lines were damaged: what could be read
-    // is there, so it is used.
-    throwOnAccessError("read");
+    // is there, so it is used. After a failed write, sync() tries to write the
+    // put-back values again and fails the same way; that is no read failure
+    // while the file itself can be read, and the values held are the stored ones.
+    if (!(m_heldBack && fileReadable()))
+        throwOnAccessError("read");
     const QVariant value = m_settings->value(groupKey(key));
     if (!value.isValid())
         return defaultValue;
@@ -74,12 +92,28 @@ std::string QSettingsStore::read(const std::string& key, const std::string& defa
 
 void QSettingsStore::write(const std::string& key, const std::string& value)
 {
+    // A fresh QSettings syncs at once; an earlier write that still cannot be
+    // made fails it, and this one would fail the same way.
+    renewAfterAccessError();
+    throwOnAccessError("written");
+    const QVariant before = m_settings->value(groupKey(key));
     if (isValidUtf8(value))
         m_settings->setValue(groupKey(key), QString::fromStdString(value));
     else
         m_settings->setValue(groupKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     m_settings->sync();
-    throwOnAccessError("written");
+    if (m_settings->status() == QSettings::AccessError) {
+        // QSettings keeps the unwritten value and retries it at every sync.
+        // Putting the stored value back makes every later read see what the
+        // file holds; the store keeps what it held.
+        if (before.isValid())
+            m_settings->setValue(groupKey(key), before);
+        else
+            m_settings->remove(groupKey(key));
+        m_heldBack = true;
+        throwOnAccessError("written");
+    }
+    m_heldBack = false;
     if (m_settings->status() == QSettings::FormatError) {
         // The error the damaged file left behind sticks to this QSettings and
         // would hide a later write failure. The write has rewritten the file

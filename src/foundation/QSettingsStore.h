@@ -12,7 +12,8 @@ namespace qv {
 // application "Marlowen", group "Quorvane". Every write is synced to disk at
 // once; every read first picks up what another copy of the program wrote.
 // A value that cannot be written or read throws Failure, so it surfaces as the
-// failure of the statement that touched the store.
+// failure of the statement that touched the store. A failed write leaves the
+// store as it was, and later reads see what it holds.
 //
 // A damaged file (garbage lines, a truncated last line) is no failure: the
 // values that could be read are used, and the next write rewrites the file
@@ -39,8 +40,14 @@ public:
 
 private:
     void throwOnAccessError(const char* what) const;
+    void renewAfterAccessError() const;
+    bool fileReadable() const;
 
-    std::unique_ptr<QSettings> m_settings;
+    // Replaced after an access error, which Qt would otherwise keep for good.
+    mutable std::unique_ptr<QSettings> m_settings;
+    // A write failed and the values it changed were put back: QSettings will
+    // try to write them at each sync until a write succeeds.
+    bool m_heldBack = false;
 };
 
 } // namespace qv

@@ -15,7 +15,12 @@ int percentFromUnit(double unit)
 
 int timeOfDayPercent()
 {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    return timeOfDayPercent(std::chrono::system_clock::now());
+}
+
+int timeOfDayPercent(std::chrono::system_clock::time_point at)
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(at);
     std::tm local {};
     localtime_r(&now, &local);
     const auto secondsSinceMidnight

@@ -137,6 +137,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             statement = 116;
             if (!walkable(*info))
                 continue;
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             // The trap reports only until the first listing has begun; after
             // that a failure just ends the work on the folder.
@@ -148,14 +150,25 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         statement = 118;
         listFolder(folder, newList, removals, i);
     }
-    // A removed folder goes from the list by its text (the first equal one).
-    for (const std::size_t index : removals) {
-        const auto it = std::find(folders.begin(), folders.end(), folders[index]);
-        if (it == folders.end())
-            continue;
-        const auto at = it - folders.begin();
-        folders.erase(it);
-        usable.erase(usable.begin() + at);
+    // Exactly the folders that failed leave the list. The positions were taken
+    // before any removal, so they are marked first and the list is compacted
+    // in one pass; removing one at a time would shift the later positions.
+    if (!removals.empty()) {
+        std::vector<char> removed(folders.size(), 0);
+        for (const std::size_t index : removals)
+            removed[index] = 1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (removed[i])
+                continue;
+            if (kept != i) {
+                folders[kept] = std::move(folders[i]);
+                usable[kept] = usable[i];
+            }
+            ++kept;
+        }
+        folders.resize(kept);
+        usable.resize(kept);
     }
 
     // Step 3: the deeper levels are appended to the new list.
@@ -164,6 +177,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         try {
             statement = 150;
             newUsable = level(newList);
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             m_events.reportFailure(statement, {}, describe(std::current_exception()));
         }
@@ -180,6 +195,8 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             m_events.yield();
             statement = 160;
             folders.push_back(std::move(newList[j]));
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             m_events.reportFailure(statement, newList[j], describe(std::current_exception()));
         }
@@ -213,6 +230,8 @@ void AddScannedFiles(const std::vector<std::string>& folders, std::string_view p
         try {
             body();
             return true;
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
             return false;
         }

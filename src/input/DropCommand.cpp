@@ -37,6 +37,8 @@ void drop(const std::vector<std::string>& paths, bool hasFileList, Desktop& desk
                 GetSubDirectories2016(folders, folderLayer, events);
                 AddScannedFiles(folders, kDropPattern, list, folderLayer, nullptr, [&] { desktop.yieldToEvents(); });
             });
+        } catch (const WindowClosing&) {
+            throw;
         } catch (...) {
         }
     }

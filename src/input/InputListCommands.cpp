@@ -35,11 +35,15 @@ void removeCurrent(Desktop& desktop, ReportList& list)
 }
 } // namespace
 
-void PushButton1_Click(Desktop& desktop, ReportList& list, char separator)
+void PushButton1_Click(Desktop& desktop, ReportList& list, char separator, std::string* dialogFileName)
 {
     ErrorTrap trap(desktop, std::string(kAddFilesLocation));
     FileDialogRequest request;
-    trap.run(100, [&] { request.fileName.clear(); });
+    trap.run(100, [&] {
+        request.fileName.clear();
+        if (dialogFileName != nullptr)
+            dialogFileName->clear();
+    });
     trap.run(102, [&] {
         request.flags = kAddFilesDialogFlags;
         request.multiSelect = true;
@@ -53,6 +57,8 @@ void PushButton1_Click(Desktop& desktop, ReportList& list, char separator)
     try {
         answer = desktop.openFilesDialog(request);
         shown = true;
+        if (dialogFileName != nullptr)
+            *dialogFileName = answer;
     } catch (const Failure& failure) {
         if (failure.code() == Errc::DialogBufferTooSmall) {
             desktop.information(std::string(kTooManyFilesMessage));

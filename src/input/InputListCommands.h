@@ -27,7 +27,9 @@ inline constexpr int kDeleteKey = 46;
 // several-file answer ("folder\0name\0name...") is joined folder + separator +
 // name and tidied; a single path is appended as returned. Does not look at the
 // busy pointer. Failures are reported under its own location and it goes on.
-void PushButton1_Click(Desktop& desktop, ReportList& list, char separator = '/');
+// The window's dialogs share one file name, which dialogFileName (when given)
+// holds: the command empties it, and it then holds the dialog's answer.
+void PushButton1_Click(Desktop& desktop, ReportList& list, char separator = '/', std::string* dialogFileName = nullptr);
 
 // Delete key on the input list: removes the current entry when the key is
 // Delete (whatever the shift state), the window is not busy and an entry is

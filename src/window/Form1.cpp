@@ -43,6 +43,17 @@ namespace qv {
 
 namespace {
 
+// Runs a command that may yield to the event loop. When the window is closed
+// meanwhile, the command has unwound through its normal paths by the time it
+// gets here, and the program ends once control is back in the event loop.
+template <class Command> void runUntilClosed(Command&& command)
+{
+    try {
+        command();
+    } catch (const WindowClosing&) {
+    }
+}
+
 // The window's client area and every control's place, in twips.
 constexpr int kClientWidthTwips = 8040;
 constexpr int kClientHeightTwips = 10335;
@@ -126,28 +137,29 @@ template <class Command> void quietly(Command&& command)
 // page). The buttons' captions are in kButtons above. A click on a box of
 // Check1 runs Check1_Click under a trap (onCheckStateChanged). The removal
 // handlers of the lists have no report of their own: a failed removal changes
-// nothing, so quietly() swallows it. Closing the window ends the program
-// (main.cpp).
+// nothing, so quietly() swallows it. The commands that yield to the event loop
+// run under runUntilClosed(): closing the window stops them at their next yield
+// and they unwind through their normal paths (main.cpp then ends the program).
 //
 // clang-format off
 void Form1::Form_Load() { qv::Form_Load(*this, m_desktop, m_settings, programFolder()); }
-void Form1::PushButton1_Click() { qv::PushButton1_Click(m_desktop, m_inputList); }
-void Form1::PushButton4_Click() { qv::PushButton4_Click(m_desktop, m_settings, m_inputList); }
+void Form1::PushButton1_Click() { qv::PushButton1_Click(m_desktop, m_inputList, '/', &m_exports->dialogFileName()); }
+void Form1::PushButton4_Click() { runUntilClosed([&] { qv::PushButton4_Click(m_desktop, m_settings, m_inputList); }); }
 void Form1::PushButton3_Click() { qv::PushButton3_Click(m_desktop, m_inputList); }
-void Form1::PushButton11_Click() { qv::PushButton11_Click(m_desktop, m_settings, m_inputList, programFolder()); }
-void Form1::PushButton7_Click() { m_run->PushButton7_Click(); } // extract/ExtractionRun
-void Form1::PushButton6_Click() { m_exports->PushButton6_Click(); } // export/ExportCommands
-void Form1::PushButton2_Click() { m_exports->PushButton2_Click(); } // export/ExportCommands
-void Form1::PushButton8_Click() { m_exports->PushButton8_Click(); } // export/ExportCommands
+void Form1::PushButton11_Click() { runUntilClosed([&] { qv::PushButton11_Click(m_desktop, m_settings, m_inputList, programFolder()); }); }
+void Form1::PushButton7_Click() { runUntilClosed([&] { m_run->PushButton7_Click(); }); } // extract/ExtractionRun
+void Form1::PushButton6_Click() { runUntilClosed([&] { m_exports->PushButton6_Click(); }); } // export/ExportCommands
+void Form1::PushButton2_Click() { runUntilClosed([&] { m_exports->PushButton2_Click(); }); } // export/ExportCommands
+void Form1::PushButton8_Click() { runUntilClosed([&] { m_exports->PushButton8_Click(); }); } // export/ExportCommands
 void Form1::PushButton9_Click() { qv::PushButton9_Click(m_desktop, m_resultsList); }
-void Form1::PushButton12_Click() { qv::PushButton12_Click(m_desktop, m_resultsList); }
+void Form1::PushButton12_Click() { runUntilClosed([&] { qv::PushButton12_Click(m_desktop, m_resultsList); }); }
 void Form1::PushButton10_Click() { qv::PushButton10_Click(m_desktop); }
 void Form1::Check1_Click(int index) { m_settings.write(phoneLengthKey(index), std::to_string(state(index))); }
 void Form1::ListView1_KeyDown(int key) { quietly([&] { qv::ListView1_KeyDown(m_desktop, m_inputList, key); }); }
 void Form1::ListView1_DblClick() { quietly([&] { qv::ListView1_DblClick(m_desktop, m_inputList); }); }
 void Form1::ListView2_DblClick() { quietly([&] { qv::ListView2_DblClick(m_desktop, m_resultsList); }); }
 bool Form1::ListView1_OLEDragOver(bool files) { return dragOverAccepts(files); }
-void Form1::ListView1_OLEDragDrop(const Paths& paths, bool files) { dropPaths(paths, files, m_desktop, m_inputList); }
+void Form1::ListView1_OLEDragDrop(const Paths& paths, bool files) { runUntilClosed([&] { dropPaths(paths, files, m_desktop, m_inputList); }); }
 void Form1::ListView1_MouseDown() { m_reorder->ListView1_MouseDown(); }
 void Form1::ListView1_MouseUp() { m_reorder->ListView1_MouseUp(); }
 void Form1::ListView1_ItemClick() { m_reorder->ListView1_ItemClick(); }
@@ -341,7 +353,11 @@ void Form1::SetApplicationTitle()
 {
     setWindowTitle(qs(kDisplayName));
     setWindowIcon(programIcon());
-    QGuiApplication::setApplicationDisplayName(applicationTitleFor(qs(kDisplayName)));
+    // The application's name, not its display name: a display name the
+    // platform appends to the title of every window (" — Quorvane"), the error
+    // report and the file dialogs included. Message boxes read it through
+    // applicationDisplayName(), which falls back to the name.
+    QCoreApplication::setApplicationName(applicationTitleFor(qs(kDisplayName)));
 }
 
 void Form1::CreateListColumns()

@@ -1,5 +1,6 @@
 #include "window/QtDesktop.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -11,7 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <cstdlib>
+#include <chrono>
 
 namespace qv {
 
@@ -50,11 +51,18 @@ QString qtFileFilter(const std::string& filter)
     return entries.join(QLatin1String(";;"));
 }
 
+qint64 YieldThrottle::monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool YieldThrottle::due()
 {
-    if (m_sinceLast.isValid() && m_sinceLast.elapsed() < m_intervalMs)
+    const qint64 now = m_clock();
+    if (m_last && now - *m_last < m_intervalMs)
         return false;
-    m_sinceLast.start();
+    m_last = now;
     return true;
 }
 
@@ -70,7 +78,17 @@ std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
 {
     QFileDialog dialog(m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    // A typed name of a file that does not exist is taken as typed, so the
+    // dialog is told nothing must exist. That mode picks one file; Qt's own
+    // dialog still takes several, chosen in its views (which are told to
+    // allow it) or typed in quotes.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (request.multiSelect) {
+        for (const char* view : { "listView", "treeView" })
+            if (auto* items = dialog.findChild<QAbstractItemView*>(QLatin1String(view)))
+                items->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
     if (!request.fileName.empty())
         dialog.selectFile(pathText(request.fileName));
     if (dialog.exec() != QDialog::Accepted)
@@ -97,8 +115,11 @@ std::string QtDesktop::saveFileDialog(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     // The save commands ask their own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (!request.fileName.empty())
-        dialog.selectFile(pathText(request.fileName));
+    // The name held last may be what a multiple choice of files left: the
+    // folder, then the names after NULs. The folder part is proposed.
+    const std::string proposed = request.fileName.substr(0, request.fileName.find('\0'));
+    if (!proposed.empty())
+        dialog.selectFile(pathText(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return pathBytes(dialog.selectedFiles().front());
@@ -196,12 +217,12 @@ ScreenPoint QtDesktop::cursorPos() const
 
 void QtDesktop::yieldToEvents()
 {
-    if (m_yield.due()) {
+    if (!m_exitRequested && m_yield.due()) {
         ++m_eventRounds;
         QCoreApplication::processEvents();
     }
     if (m_exitRequested)
-        std::exit(0);
+        throw WindowClosing {};
 }
 
 } // namespace qv

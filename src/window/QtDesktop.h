@@ -3,10 +3,11 @@
 #include "foundation/Desktop.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -15,11 +16,16 @@ namespace qv {
 QString qtFileFilter(const std::string& filter);
 
 // Lets events run at most once per interval: the first call runs them, calls
-// within the interval after it return at once.
+// within the interval after it return at once. The clock (milliseconds of a
+// monotonic clock) can be handed in, so tests set the time themselves.
 class YieldThrottle {
 public:
-    explicit YieldThrottle(qint64 intervalMs = 10)
+    using Clock = std::function<qint64()>;
+    static qint64 monotonicMs();
+
+    explicit YieldThrottle(qint64 intervalMs = 10, Clock clock = &YieldThrottle::monotonicMs)
         : m_intervalMs(intervalMs)
+        , m_clock(std::move(clock))
     {
     }
     // True when events should run now (and restarts the interval).
@@ -27,7 +33,8 @@ public:
 
 private:
     qint64 m_intervalMs;
-    QElapsedTimer m_sinceLast;
+    Clock m_clock;
+    std::optional<qint64> m_last;
 };
 
 // The window property that holds the window's custom pointer image (a QCursor);
@@ -42,11 +49,17 @@ inline constexpr const char* kHandCursorProperty = "handCursor";
 class QtDesktop : public Desktop {
 public:
     QtDesktop() = default;
+    // With the clock the yields are throttled by.
+    explicit QtDesktop(YieldThrottle::Clock clock)
+        : m_yield(10, std::move(clock))
+    {
+    }
 
     // The main window: parent of every dialog, owner of the pointer.
     void setWindow(QWidget* window) { m_window = window; }
-    // Once set, the next yield ends the program: the window was closed while a
-    // long command was running, and nothing further may run.
+    // The window was closed: from now on every yield throws WindowClosing
+    // instead of running events, so a long command that is running unwinds
+    // (removing what it was writing) before the program ends.
     void requestExit() { m_exitRequested = true; }
 
     std::string openFilesDialog(const FileDialogRequest& request) override;
@@ -68,7 +81,8 @@ public:
     ScreenPoint cursorPos() const override;
 
     // Returns at once unless 10 ms have passed since events last ran, so a
-    // loop may yield per item at the cost of a clock read.
+    // loop may yield per item at the cost of a clock read. Throws
+    // WindowClosing once the window is closed (see requestExit).
     void yieldToEvents() override;
     std::uint64_t eventRounds() override { return m_eventRounds; }
 

@@ -240,6 +240,28 @@ TEST_F(CompanionTest, OutputIntoMissingFolderFails)
     EXPECT_NE(r.err.find("No such file or directory"), std::string::npos);
 }
 
+// With a terminal on standard error a progress line runs on its own thread
+// beside the readers; it never mixes into the rows, and whatever it showed is
+// wiped at the end.
+TEST_F(CompanionTest, ProgressLineLeavesTheRowsAloneAndIsWipedAtTheEnd)
+{
+    std::vector<std::string> args { "--jobs", "4" };
+    for (int i = 0; i < 300; ++i)
+        args.push_back(card);
+    std::ostringstream out, err;
+    RunEnvironment env;
+    env.progressOnTerminal = true;
+    EXPECT_EQ(run(args, out, err, env), 0);
+    std::string expected;
+    for (int i = 0; i < 300; ++i)
+        expected += "15551234567\n5559876543\n";
+    EXPECT_EQ(out.str(), expected);
+    const std::string messages = err.str();
+    if (!messages.empty()) {
+        EXPECT_EQ(messages.substr(messages.size() - 4), "\r\033[K");
+    }
+}
+
 TEST_F(CompanionTest, HelpPrintsUsage)
 {
     const Result r = runCli({ "--help" });

@@ -92,7 +92,9 @@ TEST_P(ClipboardBusy, RetriesAtMostAThousandTimesAndReportsOnlyACopyThatNeverHap
     } else {
         EXPECT_TRUE(desktop.errorReports().empty());
     }
-    EXPECT_EQ(desktop.informations(), std::vector<std::string> { std::string(kClipboardConfirmation) });
+    // A copy that never happened is not also confirmed.
+    EXPECT_EQ(desktop.informations(),
+        c.reported ? std::vector<std::string> {} : std::vector<std::string> { std::string(kClipboardConfirmation) });
     EXPECT_TRUE(desktop.pointerHistory.empty()); // the copy shows no busy pointer
 }
 

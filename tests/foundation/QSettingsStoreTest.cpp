@@ -1,11 +1,13 @@
 #include "foundation/QSettingsStore.h"
 
+#include "AsNobody.h"
 #include "TempDir.h"
 #include "foundation/Failure.h"
 
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -89,6 +91,69 @@ TEST_F(QSettingsStoreTest, AStoreThatCannotBeReadThrows)
     std::filesystem::create_directories(dir.path() / "Marlowen.ini");
     QSettingsStore store(iniPath());
     EXPECT_THROW(store.read("Loads", "0"), Failure);
+}
+
+// A store the user may not write: a read-only file, or a read-only folder
+// without the file. Each failed write is reported, changes nothing, and the
+// reads after it see what the store holds.
+struct UnwritableCase {
+    const char* name;
+    bool fileExists;
+    mode_t fileMode;
+    mode_t folderMode;
+    const char* storedLoads;
+};
+
+TEST_F(QSettingsStoreTest, FailedWriteKeepsWhatTheStoreHeldForAnUnprivilegedUser)
+{
+    const UnwritableCase cases[] = {
+        { "ReadOnlyFile", true, 0444, 0755, "4" },
+        { "ReadOnlyFolderWithoutTheFile", false, 0, 0555, "0" },
+    };
+    for (const UnwritableCase& c : cases) {
+        test::TempDir folder;
+        const QString path = QString::fromStdString((folder.path() / "Marlowen.ini").string());
+        if (c.fileExists) {
+            QSettingsStore setUp(path);
+            setUp.write("Loads", c.storedLoads);
+            setUp.write("Phone Length3", "1");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+        }
+        ::chmod(folder.path().c_str(), c.folderMode);
+        const std::string result = test::runAsNobody([&] {
+            QSettingsStore store(path);
+            std::string out;
+            const auto attempt = [&](const char* key, const char* value) {
+                try {
+                    store.write(key, value);
+                    out += "written ";
+                } catch (const Failure&) {
+                    out += "refused ";
+                }
+            };
+            const auto show = [&](const char* key) {
+                try {
+                    out += store.read(key, "0") + " ";
+                } catch (const Failure&) {
+                    out += "unreadable ";
+                }
+            };
+            show("Loads");
+            attempt("Loads", "9");
+            show("Loads");
+            show("Phone Length3");
+            attempt("LastFolder", "/x");
+            show("LastFolder");
+            show("Loads");
+            return out;
+        });
+        ::chmod(folder.path().c_str(), 0755);
+        const std::string stored = c.storedLoads;
+        const std::string box = c.fileExists ? "1" : "0";
+        EXPECT_EQ(result, stored + " refused " + stored + " " + box + " refused 0 " + stored + " ") << c.name;
+        QSettingsStore after(path);
+        EXPECT_EQ(after.read("Loads", "0"), stored) << c.name;
+    }
 }
 
 TEST(QSettingsStoreLocation, IsThePerUserMarlowenFile)

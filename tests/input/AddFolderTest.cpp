@@ -311,25 +311,58 @@ TEST_P(FolderWalk, ChosenFolderThatCannotBeListedAddsNothing)
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
-TEST_P(FolderWalk, FolderWithoutPermissionIsLeftOutForAnUnprivilegedUser)
+// Folders the user may not list: each refused folder, and only it, leaves the
+// list with everything below it, whatever stands around it on its level. Run
+// as an unprivileged user, for whom mode 0000 really refuses the listing.
+struct RefusedLevelCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::string> refused; // folders made unreadable
+    std::vector<std::string> linksBackToRoot;
+    std::vector<std::string> expected;
+};
+
+TEST_P(FolderWalk, RefusedFoldersLeaveTheListOneByOneForAnUnprivilegedUser)
 {
-    test::ScanTree tree;
-    tree.file("a.vcf");
-    tree.file("locked/secret.vcf");
-    tree.file("locked/inner/deeper.vcf");
-    tree.file("open/o.vcf");
-    ASSERT_EQ(::chmod((tree.root + "/locked").c_str(), 0700), 0);
-    ::chmod(tree.dir.path().c_str(), 0755);
-    const std::string result = test::runAsNobody([&] {
-        Scan scan;
-        scan.run(tree.root);
-        std::string out;
-        for (const auto& text : scan.list.texts())
-            out += text + "\n";
-        out += "reports:" + std::to_string(scan.desktop.errorReports().size());
-        return out;
-    });
-    EXPECT_EQ(result, tree.entry("a.vcf") + "\n" + tree.entry("open/o.vcf") + "\nreports:0");
+    const RefusedLevelCase cases[] = {
+        { "OneRefusedWithEverythingBelowIt", { "a.vcf", "locked/secret.vcf", "locked/inner/deeper.vcf", "open/o.vcf" },
+            { "locked" }, {}, { "a.vcf", "open/o.vcf" } },
+        { "TwoRefusedBeforeTheGood", { "a.vcf", "bad1/x.vcf", "bad2/y.vcf", "good/g.vcf" }, { "bad1", "bad2" }, {},
+            { "a.vcf", "good/g.vcf" } },
+        { "ThreeRefusedAroundTheGood", { "a/a.vcf", "b1/x.vcf", "c2/x.vcf", "d/d.vcf", "z3/x.vcf" },
+            { "b1", "c2", "z3" }, {}, { "a/a.vcf", "d/d.vcf" } },
+        { "RefusedLastAtTheirLevel", { "a/a.vcf", "b/b.vcf", "y/x.vcf", "z/x.vcf" }, { "y", "z" }, {},
+            { "a/a.vcf", "b/b.vcf" } },
+        { "LinkBackAndRefused", { "r.vcf", "bad/x.vcf", "good/g.vcf" }, { "bad" }, { "aa" },
+            { "r.vcf", "good/g.vcf" } },
+        { "LinksBackOnBothSidesOfRefused", { "bad/x.vcf", "good/g.vcf" }, { "bad" }, { "aa", "zz" }, { "good/g.vcf" } },
+        { "TwoRefusedOneLevelDown", { "sub/s.vcf", "sub/bad1/x.vcf", "sub/bad2/x.vcf", "sub/good/g.vcf" },
+            { "sub/bad1", "sub/bad2" }, {}, { "sub/s.vcf", "sub/good/g.vcf" } },
+    };
+    for (const RefusedLevelCase& c : cases) {
+        test::ScanTree tree;
+        for (const std::string& file : c.files)
+            tree.file(file);
+        for (const std::string& link : c.linksBackToRoot)
+            fs::create_directory_symlink(tree.dir.path(), tree.dir.path() / link);
+        for (const std::string& folder : c.refused)
+            ASSERT_EQ(::chmod((tree.dir.path() / folder).c_str(), 0), 0);
+        ::chmod(tree.dir.path().c_str(), 0755);
+        const std::string result = test::runAsNobody([&] {
+            Scan scan;
+            scan.run(tree.root);
+            std::string out;
+            for (const auto& text : scan.list.texts())
+                out += text + "\n";
+            return out + "reports:" + std::to_string(scan.desktop.errorReports().size());
+        });
+        for (const std::string& folder : c.refused)
+            ::chmod((tree.dir.path() / folder).c_str(), 0755);
+        std::string expected;
+        for (const auto& text : tree.entries(c.expected))
+            expected += text + "\n";
+        EXPECT_EQ(result, expected + "reports:0") << c.name;
+    }
 }
 
 TEST_P(FolderWalk, LinkCyclesWalkEachFolderOnce)

@@ -12,7 +12,12 @@ namespace qv::test {
 // Runs `body` as the unprivileged user "nobody" in a child process and returns
 // the text it produced, so permission failures can be tested although the
 // tests run as root (which no permission bit stops). Without root the body
-// runs in this process. The body must not use gtest assertions.
+// runs in this process. The body must not use gtest assertions; an exception
+// it throws comes back as a std::runtime_error naming it.
+//
+// The child works below the test's temporary folders, which are made for
+// root: give each folder the body needs the mode 0755 (or hand it to nobody)
+// before the call.
 inline std::string runAsNobody(const std::function<std::string()>& body)
 {
     if (::geteuid() != 0)

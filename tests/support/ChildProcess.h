@@ -23,7 +23,19 @@ inline std::string runInChild(const std::function<std::string()>& body)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::close(fds[0]);
-        const std::string out = body();
+        // An exception must not unwind into the parent's copy of the test:
+        // the child reports it and ends.
+        std::string out;
+        int status = 0;
+        try {
+            out = body();
+        } catch (const std::exception& e) {
+            out = std::string("exception in the child process: ") + e.what();
+            status = 5;
+        } catch (...) {
+            out = "exception in the child process";
+            status = 5;
+        }
         std::size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
@@ -31,7 +43,7 @@ inline std::string runInChild(const std::function<std::string()>& body)
                 ::_exit(4);
             done += static_cast<std::size_t>(n);
         }
-        ::_exit(0);
+        ::_exit(status);
     }
     ::close(fds[1]);
     std::string out;
@@ -42,8 +54,12 @@ inline std::string runInChild(const std::function<std::string()>& body)
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 5)
+        throw std::runtime_error(out);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the child process failed");
+        throw std::runtime_error("the child process failed: "
+            + (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                 : "signal " + std::to_string(WTERMSIG(status))));
     return out;
 }
 

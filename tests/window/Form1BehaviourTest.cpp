@@ -247,6 +247,25 @@ TEST_F(Form1Behaviour, AddFilesButtonAppendsTheChosenFiles)
     EXPECT_EQ(control<ReportListView>("ListView1")->model()->rowCount(), 2);
 }
 
+TEST_F(Form1Behaviour, SaveDialogProposesWhatAddFilesLeftInTheSharedDialog)
+{
+    loadForm();
+    form->resultsList().add("5551234567");
+    // Each step: what Add Files answers (or none: a save runs), and the name
+    // the following save dialog proposes.
+    desktop.openFilesAnswers = { "/cards/a.vcf", "" };
+    desktop.saveFileAnswers = { "", "", "" };
+    click("PushButton1");
+    click("PushButton6");
+    click("PushButton1");
+    click("PushButton2");
+    std::vector<std::string> proposed;
+    for (const auto& shown : desktop.shown)
+        if (shown.kind == "saveFile")
+            proposed.push_back(shown.request.fileName);
+    EXPECT_EQ(proposed, (std::vector<std::string> { "/cards/a.vcf", "" }));
+}
+
 class Form1InputList : public Form1Behaviour {
 protected:
     ReportListView* view = nullptr;
@@ -315,6 +334,20 @@ TEST_F(Form1InputList, ClearListEmptiesOnlyTheInputList)
 }
 
 // ---- Format Phone Number Results ---------------------------------------------------
+
+TEST_F(Form1Behaviour, ApplicationTitleNamesMessageBoxesButIsAppendedToNoWindowTitle)
+{
+    loadForm();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Quorvane"));
+    // A display name of its own would be appended by the platform to every
+    // window's title, "Application Error — Quorvane"; the title must come from
+    // the application's name, which the display name only falls back to.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+}
 
 TEST_F(Form1Behaviour, FormatResultsOpensTheCompanionPage)
 {

@@ -49,12 +49,24 @@ std::vector<Place> layoutTable()
         { "PushButton9", "Form1", "Clear List", 4080, 9320, 3840, 405, 11.25 },
         { "PushButton12", "Form1", "Remove Duplicates From Results", 120, 9830, 3840, 405, 11.25 },
         { "PushButton10", "Form1", "Format Phone Number Results", 4080, 9830, 3840, 405, 11.25 },
+        // The length boxes, written out: two rows of eight, 860 twips apart.
+        { "Check1_0", "Frame1", "5", 240, 300, 550, 255, 9 },
+        { "Check1_1", "Frame1", "6", 1100, 300, 550, 255, 9 },
+        { "Check1_2", "Frame1", "7", 1960, 300, 550, 255, 9 },
+        { "Check1_3", "Frame1", "8", 2820, 300, 550, 255, 9 },
+        { "Check1_4", "Frame1", "9", 3680, 300, 550, 255, 9 },
+        { "Check1_5", "Frame1", "10", 4540, 300, 550, 255, 9 },
+        { "Check1_6", "Frame1", "11", 5400, 300, 550, 255, 9 },
+        { "Check1_7", "Frame1", "12", 6260, 300, 550, 255, 9 },
+        { "Check1_8", "Frame1", "13", 240, 650, 550, 255, 9 },
+        { "Check1_9", "Frame1", "14", 1100, 650, 550, 255, 9 },
+        { "Check1_10", "Frame1", "15", 1960, 650, 550, 255, 9 },
+        { "Check1_11", "Frame1", "16", 2820, 650, 550, 255, 9 },
+        { "Check1_12", "Frame1", "17", 3680, 650, 550, 255, 9 },
+        { "Check1_13", "Frame1", "18", 4540, 650, 550, 255, 9 },
+        { "Check1_14", "Frame1", "19", 5400, 650, 550, 255, 9 },
+        { "Check1_15", "Frame1", "20", 6260, 650, 550, 255, 9 },
     };
-    for (int i = 0; i <= 15; ++i) {
-        const int column = i % 8;
-        rows.push_back({ "Check1_" + std::to_string(i), "Frame1", std::to_string(i + 5), 240 + 860 * column,
-            i < 8 ? 300 : 650, 550, 255, 9 });
-    }
     return rows;
 }
 

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,16 +39,23 @@ TEST(MessageBoxText, BareCarriageReturnsBreakLines)
 
 TEST(YieldThrottle, RunsEventsAtMostOncePerInterval)
 {
-    YieldThrottle throttle(10);
+    qint64 now = 1000;
+    YieldThrottle throttle(10, [&now] { return now; });
     EXPECT_TRUE(throttle.due()) << "the first yield runs events";
     EXPECT_FALSE(throttle.due()) << "a yield right after returns at once";
-    QThread::msleep(15);
+    now += 9;
+    EXPECT_FALSE(throttle.due()) << "still within the interval";
+    now += 1;
+    EXPECT_TRUE(throttle.due()) << "the interval has passed";
+    EXPECT_FALSE(throttle.due()) << "and restarted";
+    now += 500;
     EXPECT_TRUE(throttle.due());
 }
 
 TEST(QtDesktopYield, CountsOnlyTheYieldsThatLetEventsRun)
 {
-    QtDesktop desktop;
+    qint64 now = 0;
+    QtDesktop desktop([&now] { return now; });
     bool ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
     const std::uint64_t start = desktop.eventRounds();
@@ -58,13 +64,27 @@ TEST(QtDesktopYield, CountsOnlyTheYieldsThatLetEventsRun)
     EXPECT_EQ(desktop.eventRounds(), start + 1);
     ran = false;
     QTimer::singleShot(0, [&ran] { ran = true; });
-    desktop.yieldToEvents(); // right after: returns at once
+    now += 5;
+    desktop.yieldToEvents(); // within the interval: returns at once
     EXPECT_FALSE(ran);
     EXPECT_EQ(desktop.eventRounds(), start + 1);
-    QThread::msleep(15);
+    now += 5;
     desktop.yieldToEvents();
     EXPECT_TRUE(ran);
     EXPECT_EQ(desktop.eventRounds(), start + 2);
+}
+
+TEST(QtDesktopYield, ThrowsWindowClosingOnceTheWindowIsClosedAndRunsNoMoreEvents)
+{
+    qint64 now = 0;
+    QtDesktop desktop([&now] { return now += 100; });
+    desktop.requestExit();
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    EXPECT_THROW(desktop.yieldToEvents(), WindowClosing);
+    EXPECT_FALSE(ran);
+    EXPECT_THROW(desktop.yieldToEvents(), WindowClosing);
+    QCoreApplication::processEvents();
 }
 
 // Acts on the modal dialog once it is up.
@@ -125,6 +145,34 @@ TEST_F(QtDesktopDialogs, OneChosenFileComesBackAsItsFullPath)
     EXPECT_EQ(desktop.openFilesDialog(request), path);
 }
 
+TEST_F(QtDesktopDialogs, TypedNameOfAFileThatDoesNotExistIsTakenAsTyped)
+{
+    FileDialogRequest request;
+    request.initialDir = dir.path().string();
+    request.multiSelect = true;
+    // A refusal would show a warning over the dialog; note it and close it.
+    bool refused = false;
+    QTimer warnings;
+    QObject::connect(&warnings, &QTimer::timeout, [&refused] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+                refused = true;
+                box->reject();
+            }
+    });
+    warnings.start(10);
+    whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("not there yet.vcf"));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_EQ(desktop.openFilesDialog(request), (dir.path() / "not there yet.vcf").string());
+    EXPECT_FALSE(refused);
+}
+
 TEST_F(QtDesktopDialogs, CancelGivesTheEmptyText)
 {
     whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
@@ -160,7 +208,7 @@ struct BoxCase {
 
 TEST(QtDesktopMessages, BoxesHaveTheirTitleIconAndButtons)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
     const BoxCase cases[] = {
         { "information", [](QtDesktop& d) { d.information("Done."); }, QMessageBox::NoIcon, "Quorvane",
             QMessageBox::Ok },
