@@ -155,7 +155,6 @@ ByteSet firstBytes(std::string_view re)
 
 } // namespace
 
-// What the shortcut needs of one region's metadata.
 // A prefix pattern of libphonenumber's metadata, as far as the shortcut needs
 // it: whether an anchored match can start the digits.
 struct PrefixPattern {
@@ -386,6 +385,31 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         return forms;
     if (plain && shortcut && this->shortcut(number, forms))
         return forms;
+    if (!plain && shortcut) {
+        // A plain number ending with a digit, then " x" and at most 9 digits
+        // or " ext. " and at most 20: libphonenumber takes those digits as the
+        // extension and parses the rest on its own.
+        std::size_t digits = 0;
+        while (digits < number.size() && number[number.size() - 1 - digits] >= '0'
+            && number[number.size() - 1 - digits] <= '9')
+            ++digits;
+        std::string_view head = number.substr(0, number.size() - digits);
+        std::size_t limit = 0;
+        if (head.ends_with(" x")) {
+            head.remove_suffix(2);
+            limit = 9;
+        } else if (head.ends_with(" ext. ")) {
+            head.remove_suffix(6);
+            limit = 20;
+        }
+        std::string plainHead;
+        if (digits > 0 && digits <= limit && !head.empty() && head.back() >= '0' && head.back() <= '9'
+            && plainForm(head, plainHead) && this->shortcut(plainHead, forms)) {
+            forms.extension.assign(number.substr(number.size() - digits));
+            return forms;
+        }
+        forms = PhoneForms();
+    }
     const PhoneNumberUtil& u = util();
     PhoneNumber parsed;
     if (u.Parse(std::string(number), m_region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)

@@ -120,5 +120,54 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
     EXPECT_GT(taken, 1000u); // the comparison above is not empty
 }
 
+// Numbers with an extension written after them: the shortcut takes only the
+// forms libphonenumber reads as an extension, and agrees with it.
+TEST(PhoneNormaliser, ExtensionsAgreeWithLibrary)
+{
+    struct Row {
+        std::string number;
+        std::string forms;
+    };
+    const Row rows[] = {
+        { "329-275-2515 x711", "+13292752515|711|no" },
+        { "+1 300 775 8085 ext. 7882", "+13007758085|7882|no" },
+        { "415 555 2671 x123456789", "+14155552671|123456789|yes" },
+        { "415 555 2671 x1234567890", "" }, // too long for "x"
+        { "415 555 2671 ext. 12345678901234567890", "+14155552671|12345678901234567890|yes" },
+        { "415 555 2671 ext. 123456789012345678901", "" },
+        { "415 555 2671 X12", "" },
+        { "415 555 2671x12", "" },
+        { "415 555 2671/ x12", "" }, // a second number
+        { "(415) 555-2671) ext. 7", "" },
+        { "011 44 20 7946 0958 x5", "" },
+    };
+    PhoneNormaliser phones("US");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        const std::string library = show(phones.parse(row.number, false));
+        EXPECT_EQ(show(phones.parse(row.number)), library);
+        if (!row.forms.empty()) {
+            EXPECT_EQ(library, row.forms);
+        }
+    }
+    std::mt19937 random(7);
+    const std::vector<std::string> labels = { " x", " ext. ", " X", "x", " ext.", "  x", " ext ", " x ", "/ x" };
+    for (const std::string region : { "US", "GB", "DE", "IT", "AU", "" }) {
+        PhoneNormaliser local(region);
+        for (int i = 0; i < 400; ++i) {
+            std::string number = random() % 2 == 0 ? "+" + std::to_string(1 + random() % 999) + " " : "";
+            const std::size_t length = 1 + random() % 12;
+            for (std::size_t k = 0; k < length; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            number += labels[random() % labels.size()];
+            const std::size_t ext = 1 + random() % 22;
+            for (std::size_t k = 0; k < ext; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            SCOPED_TRACE(region + " " + number);
+            EXPECT_EQ(show(local.parse(number)), show(local.parse(number, false)));
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::contacts
