@@ -38,16 +38,18 @@ public:
     static bool plainForm(std::string_view number, std::string& plain);
 
     // Parses without the cache. With shortcut, a plain form whose parse is
-    // known without libphonenumber (see shortcut()) does not reach it.
+    // known without libphonenumber (see shortcut()), alone or followed by
+    // " x" and up to 9 digits or " ext. " and up to 20 (the extension), does
+    // not reach it.
     PhoneForms parse(std::string_view number, bool shortcut = true) const;
 
     // The forms of a plain number in the common case, computed without
     // libphonenumber: digits after a known country calling code (or, without
     // a plus, after the default region's), none of libphonenumber's prefix
     // patterns able to match at their start (international prefix, national
-    // prefix, the region's own calling code), a length
-    // libphonenumber accepts. False when the number is not such a case: then
-    // only libphonenumber can tell.
+    // prefix, the region's own calling code), a length libphonenumber
+    // accepts. False when the number is not such a case: then only
+    // libphonenumber can tell.
     bool shortcut(std::string_view plain, PhoneForms& forms) const;
 
     // What the shortcut knows of one region's metadata.
