@@ -1,9 +1,20 @@
 #include "contacts/PhoneNormaliser.h"
 
+#include <array>
+#include <bitset>
+#include <map>
 #include <phonenumbers/logger.h>
+#include <phonenumbers/phonemetadata.pb.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <set>
+
+namespace i18n::phonenumbers {
+// The library's compiled-in metadata (serialised PhoneMetadataCollection); the
+// library exports these without installing their header.
+int metadata_size();
+const void* metadata_get();
+} // namespace i18n::phonenumbers
 
 namespace qv::contacts {
 
@@ -27,6 +38,208 @@ const PhoneNumberUtil& util()
 constexpr std::size_t kCacheSlots = std::size_t { 1 } << 14;
 // libphonenumber refuses longer input whatever it holds.
 constexpr std::size_t kMaxInput = 250;
+// Its bounds on a national significant number and a country calling code.
+constexpr std::size_t kMinNational = 2;
+constexpr std::size_t kMaxNational = 17;
+constexpr std::size_t kMaxCodeDigits = 3;
+
+using ByteSet = std::bitset<256>;
+
+ByteSet allBytes()
+{
+    ByteSet all;
+    all.set();
+    return all;
+}
+
+// The bytes a match of a regular expression, anchored at the start of the
+// input, can begin with. Understands a small subset (literal digits, classes
+// of digits and ranges, groups, alternation, a '+' quantifier); for anything
+// else, or an expression that could match the empty string, every byte.
+ByteSet firstBytes(std::string_view re)
+{
+    // Top-level alternatives.
+    ByteSet result;
+    int depth = 0;
+    bool inClass = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= re.size(); ++i) {
+        const char c = i < re.size() ? re[i] : '|';
+        if (c == '\\' && i + 1 < re.size()) {
+            ++i;
+            continue;
+        }
+        if (inClass) {
+            inClass = c != ']';
+            continue;
+        }
+        if (c == '[') {
+            inClass = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth == 0) {
+            const std::string_view alternative = re.substr(start, i - start);
+            start = i + 1;
+            if (alternative.empty())
+                return allBytes();
+            // The first atom and what follows it.
+            ByteSet atom;
+            std::size_t after = 1;
+            const char a = alternative[0];
+            if (a >= '0' && a <= '9') {
+                atom.set(static_cast<unsigned char>(a));
+            } else if (a == '[') {
+                std::size_t k = 1;
+                for (; k < alternative.size() && alternative[k] != ']'; ++k) {
+                    const char x = alternative[k];
+                    if (x < '0' || x > '9')
+                        return allBytes();
+                    if (k + 2 < alternative.size() && alternative[k + 1] == '-' && alternative[k + 2] != ']') {
+                        const char y = alternative[k + 2];
+                        if (y < x || y > '9')
+                            return allBytes();
+                        for (char d = x; d <= y; ++d)
+                            atom.set(static_cast<unsigned char>(d));
+                        k += 2;
+                    } else {
+                        atom.set(static_cast<unsigned char>(x));
+                    }
+                }
+                if (k == alternative.size() || k == 1)
+                    return allBytes();
+                after = k + 1;
+            } else if (a == '(') {
+                int level = 0;
+                bool cls = false;
+                std::size_t k = 0;
+                for (; k < alternative.size(); ++k) {
+                    const char x = alternative[k];
+                    if (x == '\\') {
+                        ++k;
+                    } else if (cls) {
+                        cls = x != ']';
+                    } else if (x == '[') {
+                        cls = true;
+                    } else if (x == '(') {
+                        ++level;
+                    } else if (x == ')' && --level == 0) {
+                        break;
+                    }
+                }
+                if (k >= alternative.size())
+                    return allBytes();
+                std::string_view inner = alternative.substr(1, k - 1);
+                if (inner.starts_with("?:"))
+                    inner.remove_prefix(2);
+                else if (inner.starts_with("?"))
+                    return allBytes();
+                atom = firstBytes(inner);
+                after = k + 1;
+            } else {
+                return allBytes();
+            }
+            if (after < alternative.size()) {
+                const char q = alternative[after];
+                if (q == '?' || q == '*' || q == '{')
+                    return allBytes(); // the atom may be absent
+            }
+            result |= atom;
+        }
+    }
+    if (depth != 0 || inClass)
+        return allBytes();
+    return result;
+}
+
+} // namespace
+
+// A prefix pattern of libphonenumber's metadata, as far as the shortcut needs
+// it: whether an anchored match can start the digits.
+struct PrefixPattern {
+    ByteSet first; // the bytes a match can begin with
+    std::string literal; // the pattern when it is digits only
+    bool isLiteral = false;
+
+    static PrefixPattern of(const std::string& re)
+    {
+        PrefixPattern p;
+        p.first = firstBytes(re);
+        p.isLiteral = !re.empty() && re.find_first_not_of("0123456789") == std::string::npos;
+        if (p.isLiteral)
+            p.literal = re;
+        return p;
+    }
+    bool mayStart(std::string_view digits) const
+    {
+        if (isLiteral)
+            return digits.starts_with(literal);
+        return !digits.empty() && first.test(static_cast<unsigned char>(digits[0]));
+    }
+};
+
+struct PhoneNormaliser::Prefixes {
+    PrefixPattern international;
+    PrefixPattern national; // matches nothing when the region has no pattern
+    std::int32_t countryCode = 0;
+    std::string countryCodeText;
+};
+
+namespace {
+
+using Prefixes = PhoneNormaliser::Prefixes;
+
+struct Tables {
+    std::map<std::string, Prefixes> byRegion;
+    std::map<std::int32_t, Prefixes> nonGeographical; // region "001", by calling code
+    std::array<const Prefixes*, 1000> byCode {}; // null: no such calling code (or no metadata)
+    std::array<bool, 1000> known {}; // a calling code libphonenumber knows
+};
+
+const Tables& tables()
+{
+    static const Tables instance = [] {
+        Tables t;
+        i18n::phonenumbers::PhoneMetadataCollection collection;
+        if (!collection.ParseFromArray(i18n::phonenumbers::metadata_get(), i18n::phonenumbers::metadata_size()))
+            return t; // no shortcut at all: every number goes to libphonenumber
+        for (const i18n::phonenumbers::PhoneMetadata& m : collection.metadata()) {
+            Prefixes p;
+            p.international = PrefixPattern::of(m.international_prefix());
+            if (!m.national_prefix_for_parsing().empty())
+                p.national = PrefixPattern::of(m.national_prefix_for_parsing());
+            if (!m.national_prefix_transform_rule().empty()) {
+                p.national.first = allBytes();
+                p.national.isLiteral = false;
+            }
+            p.countryCode = m.country_code();
+            p.countryCodeText = std::to_string(m.country_code());
+            if (m.id() == "001")
+                t.nonGeographical.emplace(m.country_code(), std::move(p));
+            else
+                t.byRegion.emplace(m.id(), std::move(p));
+        }
+        for (std::int32_t code = 1; code < 1000; ++code) {
+            std::string region;
+            util().GetRegionCodeForCountryCode(code, &region);
+            if (region == "ZZ")
+                continue;
+            t.known[static_cast<std::size_t>(code)] = true;
+            if (region == "001") {
+                const auto it = t.nonGeographical.find(code);
+                if (it != t.nonGeographical.end())
+                    t.byCode[static_cast<std::size_t>(code)] = &it->second;
+            } else {
+                const auto it = t.byRegion.find(region);
+                if (it != t.byRegion.end() && it->second.countryCode == code)
+                    t.byCode[static_cast<std::size_t>(code)] = &it->second;
+            }
+        }
+        return t;
+    }();
+    return instance;
+}
 
 } // namespace
 
@@ -36,6 +249,10 @@ PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity)
     , m_cache(kCacheSlots)
 {
     util();
+    const Tables& t = tables();
+    const auto it = t.byRegion.find(m_region);
+    if (it != t.byRegion.end())
+        m_regionPrefixes = &it->second;
 }
 
 PhoneNormaliser::~PhoneNormaliser() = default;
@@ -75,18 +292,90 @@ bool PhoneNormaliser::plainForm(std::string_view number, std::string& plain)
 
 const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
 {
-    if (!plainForm(number, m_key))
+    const bool plain = plainForm(number, m_key);
+    if (!plain)
         m_key.assign(number);
     Slot& slot = m_cache[std::hash<std::string_view>()(m_key) & (kCacheSlots - 1)];
     if (!slot.used || slot.key != m_key) {
-        slot.forms = parse(m_key);
+        slot.forms = compute(m_key, plain, true);
         slot.key = m_key;
         slot.used = true;
     }
     return slot.forms;
 }
 
-PhoneForms PhoneNormaliser::parse(std::string_view number) const
+PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const
+{
+    std::string plain;
+    if (plainForm(number, plain))
+        return compute(plain, true, shortcut);
+    return compute(number, false, shortcut);
+}
+
+bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
+{
+    const Tables& t = tables();
+    std::string_view national = plain;
+    std::string_view code;
+    const Prefixes* prefixes = nullptr;
+    std::int32_t codeValue = 0;
+    if (!national.empty() && national[0] == '+') {
+        // The calling code: the shortest known one of one to three digits.
+        national.remove_prefix(1);
+        if (national.size() <= kMinNational || national[0] == '0')
+            return false;
+        for (std::size_t i = 1; i <= kMaxCodeDigits; ++i) {
+            codeValue = codeValue * 10 + (national[i - 1] - '0');
+            if (t.known[static_cast<std::size_t>(codeValue)]) {
+                prefixes = t.byCode[static_cast<std::size_t>(codeValue)];
+                code = national.substr(0, i);
+                national.remove_prefix(i);
+                break;
+            }
+        }
+    } else {
+        // No plus: the default region's calling code, unless the digits could
+        // start with its international prefix or with that calling code.
+        prefixes = m_regionPrefixes;
+        if (prefixes == nullptr || prefixes->international.mayStart(national)
+            || national.starts_with(prefixes->countryCodeText))
+            return false;
+        code = prefixes->countryCodeText;
+        codeValue = prefixes->countryCode;
+    }
+    if (prefixes == nullptr || national.size() < kMinNational || national.size() > kMaxNational
+        || prefixes->national.mayStart(national))
+        return false;
+    // libphonenumber keeps leading zeros of the national number as written
+    // (all but the last digit of an all-zero number), so E.164 is the digits.
+    forms.e164.clear();
+    forms.e164.reserve(1 + code.size() + national.size());
+    forms.e164.push_back('+');
+    forms.e164.append(code);
+    forms.e164.append(national);
+    forms.extension.clear();
+    forms.valid = false;
+    if (m_withValidity) {
+        std::uint64_t value = 0;
+        for (const char c : national)
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        PhoneNumber number;
+        number.set_country_code(codeValue);
+        number.set_national_number(value);
+        if (national[0] == '0') {
+            number.set_italian_leading_zero(true);
+            std::size_t zeros = 1;
+            while (zeros < national.size() - 1 && national[zeros] == '0')
+                ++zeros;
+            if (zeros != 1)
+                number.set_number_of_leading_zeros(static_cast<std::int32_t>(zeros));
+        }
+        forms.valid = util().IsValidNumber(number);
+    }
+    return true;
+}
+
+PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool shortcut) const
 {
     PhoneForms forms;
     // Without a default region only a number with a plus sign can parse; the
@@ -94,6 +383,33 @@ PhoneForms PhoneNormaliser::parse(std::string_view number) const
     if (m_region == "ZZ" && number.find('+') == std::string_view::npos
         && number.find("\xEF\xBC\x8B") == std::string_view::npos) // U+FF0B FULLWIDTH PLUS SIGN
         return forms;
+    if (plain && shortcut && this->shortcut(number, forms))
+        return forms;
+    if (!plain && shortcut) {
+        // A plain number ending with a digit, then " x" and at most 9 digits
+        // or " ext. " and at most 20: libphonenumber takes those digits as the
+        // extension and parses the rest on its own.
+        std::size_t digits = 0;
+        while (digits < number.size() && number[number.size() - 1 - digits] >= '0'
+            && number[number.size() - 1 - digits] <= '9')
+            ++digits;
+        std::string_view head = number.substr(0, number.size() - digits);
+        std::size_t limit = 0;
+        if (head.ends_with(" x")) {
+            head.remove_suffix(2);
+            limit = 9;
+        } else if (head.ends_with(" ext. ")) {
+            head.remove_suffix(6);
+            limit = 20;
+        }
+        std::string plainHead;
+        if (digits > 0 && digits <= limit && !head.empty() && head.back() >= '0' && head.back() <= '9'
+            && plainForm(head, plainHead) && this->shortcut(plainHead, forms)) {
+            forms.extension.assign(number.substr(number.size() - digits));
+            return forms;
+        }
+        forms = PhoneForms();
+    }
     const PhoneNumberUtil& u = util();
     PhoneNumber parsed;
     if (u.Parse(std::string(number), m_region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)

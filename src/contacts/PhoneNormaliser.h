@@ -37,15 +37,34 @@ public:
     // leading plus only, with at least three digits; false for any other.
     static bool plainForm(std::string_view number, std::string& plain);
 
+    // Parses without the cache. With shortcut, a plain form whose parse is
+    // known without libphonenumber (see shortcut()), alone or followed by
+    // " x" and up to 9 digits or " ext. " and up to 20 (the extension), does
+    // not reach it.
+    PhoneForms parse(std::string_view number, bool shortcut = true) const;
+
+    // The forms of a plain number in the common case, computed without
+    // libphonenumber: digits after a known country calling code (or, without
+    // a plus, after the default region's), none of libphonenumber's prefix
+    // patterns able to match at their start (international prefix, national
+    // prefix, the region's own calling code), a length libphonenumber
+    // accepts. False when the number is not such a case: then only
+    // libphonenumber can tell.
+    bool shortcut(std::string_view plain, PhoneForms& forms) const;
+
+    // What the shortcut knows of one region's metadata.
+    struct Prefixes;
+
 private:
     struct Slot {
         std::string key;
         PhoneForms forms;
         bool used = false;
     };
-    PhoneForms parse(std::string_view number) const;
+    PhoneForms compute(std::string_view key, bool plain, bool shortcut) const;
 
     std::string m_region;
+    const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
     std::string m_key;

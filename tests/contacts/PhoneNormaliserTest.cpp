@@ -1,0 +1,173 @@
+#include "contacts/PhoneNormaliser.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qv::contacts {
+namespace {
+
+std::string show(const PhoneForms& f)
+{
+    return f.e164 + "|" + f.extension + "|" + (f.e164.empty() ? "" : f.valid ? "yes" : "no");
+}
+
+// Every region libphonenumber knows, as its two-letter code.
+std::vector<std::string> allRegions()
+{
+    std::vector<std::string> regions;
+    for (char a = 'A'; a <= 'Z'; ++a) {
+        for (char b = 'A'; b <= 'Z'; ++b) {
+            const std::string known = PhoneNormaliser::knownRegion(std::string { a, b });
+            if (!known.empty())
+                regions.push_back(known);
+        }
+    }
+    return regions;
+}
+
+// The shortcut gives what libphonenumber gives, and is taken exactly where
+// expected: the rows name the edges where it must leave the number to the library.
+TEST(PhoneNormaliser, ShortcutAgreesWithLibraryAtItsEdges)
+{
+    struct Row {
+        std::string region;
+        std::string number;
+        bool shortcut;
+        std::string forms;
+    };
+    const Row rows[] = {
+        { "US", "(415) 555-2671", true, "+14155552671||yes" },
+        { "US", "415.555.2671", true, "+14155552671||yes" },
+        { "US", "011 44 20 7946 0958", false, "+442079460958||yes" }, // international prefix
+        { "US", "0115 555 2671", false, "" },
+        { "US", "1 415 555 2671", false, "+14155552671||yes" }, // own calling code, national prefix
+        { "US", "020 8234 4788", true, "+102082344788||no" }, // a leading zero is kept
+        { "US", "555", true, "+1555||no" },
+        { "US", "+1 415 555 2671", true, "+14155552671||yes" },
+        { "US", "+44 20 7946 0958", true, "+442079460958||yes" },
+        { "US", "+44 020 7946 0958", false, "+442079460958||yes" }, // national prefix after the code
+        { "US", "+0 415 555 2671", false, "" }, // no calling code starts with 0
+        { "US", "+999 123 4567", false, "" }, // unknown calling code
+        { "US", "+1 23", true, "+123||no" }, // the shortest accepted
+        { "US", "+123", true, "+123||no" },
+        { "US", "+1 234567890123456789", false, "" }, // too long
+        { "US", "+1 23456789012345678", true, "+123456789012345678||no" }, // the longest accepted
+        { "", "+39 06 1234 5678", true, "+390612345678||yes" }, // Italy has no national prefix
+        { "", "+39 000", true, "+39000||no" }, // all zeros
+        { "", "+800 1234 5678", true, "+80012345678||yes" }, // non-geographical
+        { "", "+49 30 1234567", true, "+49301234567||yes" },
+        { "", "+61 1832 1234", false, "" }, // a national prefix pattern with alternatives
+        { "", "+55 21 2345 6789", false, "+552123456789||yes" }, // a transform rule
+        { "", "415 555 2671", false, "" }, // no region, no plus
+        { "DE", "030 1234567", false, "+49301234567||yes" }, // national prefix 0
+        { "DE", "30 1234567", true, "+49301234567||yes" },
+        { "DE", "0049 30 1234567", false, "+49301234567||yes" },
+        { "GB", "+44 7700 900123", true, "+447700900123||no" },
+        { "AU", "2 9876 5432", true, "+61298765432||yes" },
+        { "AU", "1832 1234", false, "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.region + " " + row.number);
+        PhoneNormaliser phones(row.region);
+        std::string plain;
+        ASSERT_TRUE(PhoneNormaliser::plainForm(row.number, plain));
+        PhoneForms quick;
+        EXPECT_EQ(phones.shortcut(plain, quick), row.shortcut);
+        const std::string library = show(phones.parse(row.number, false));
+        EXPECT_EQ(show(phones.parse(row.number)), library);
+        if (row.shortcut) {
+            EXPECT_EQ(show(quick), library);
+        }
+        if (!row.forms.empty()) {
+            EXPECT_EQ(library, row.forms);
+        }
+    }
+}
+
+// Random plain numbers in every region: the shortcut never differs from the library.
+TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
+{
+    std::mt19937 random(20211);
+    const std::vector<std::string> starts
+        = { "", "0", "00", "000", "01", "011", "1", "10", "8", "810", "9", "90", "7", "6" };
+    std::vector<std::string> regions = allRegions();
+    regions.push_back(""); // no region
+    std::size_t taken = 0;
+    for (const std::string& region : regions) {
+        PhoneNormaliser phones(region);
+        for (int i = 0; i < 400; ++i) {
+            std::string number;
+            if (random() % 2 == 0) {
+                number = "+" + std::to_string(1 + random() % 999) + " ";
+            }
+            number += starts[random() % starts.size()];
+            const std::size_t length = 1 + random() % 16;
+            for (std::size_t k = 0; k < length; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            std::string plain;
+            if (!PhoneNormaliser::plainForm(number, plain))
+                continue;
+            SCOPED_TRACE(region + " " + number);
+            PhoneForms quick;
+            if (phones.shortcut(plain, quick)) {
+                ++taken;
+                EXPECT_EQ(show(quick), show(phones.parse(number, false)));
+            }
+        }
+    }
+    EXPECT_GT(taken, 1000u); // the comparison above is not empty
+}
+
+// Numbers with an extension written after them: the shortcut takes only the
+// forms libphonenumber reads as an extension, and agrees with it.
+TEST(PhoneNormaliser, ExtensionsAgreeWithLibrary)
+{
+    struct Row {
+        std::string number;
+        std::string forms;
+    };
+    const Row rows[] = {
+        { "329-275-2515 x711", "+13292752515|711|no" },
+        { "+1 300 775 8085 ext. 7882", "+13007758085|7882|no" },
+        { "415 555 2671 x123456789", "+14155552671|123456789|yes" },
+        { "415 555 2671 x1234567890", "" }, // too long for "x"
+        { "415 555 2671 ext. 12345678901234567890", "+14155552671|12345678901234567890|yes" },
+        { "415 555 2671 ext. 123456789012345678901", "" },
+        { "415 555 2671 X12", "" },
+        { "415 555 2671x12", "" },
+        { "415 555 2671/ x12", "" }, // a second number
+        { "(415) 555-2671) ext. 7", "" },
+        { "011 44 20 7946 0958 x5", "" },
+    };
+    PhoneNormaliser phones("US");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.number);
+        const std::string library = show(phones.parse(row.number, false));
+        EXPECT_EQ(show(phones.parse(row.number)), library);
+        if (!row.forms.empty()) {
+            EXPECT_EQ(library, row.forms);
+        }
+    }
+    std::mt19937 random(7);
+    const std::vector<std::string> labels = { " x", " ext. ", " X", "x", " ext.", "  x", " ext ", " x ", "/ x" };
+    for (const std::string region : { "US", "GB", "DE", "IT", "AU", "" }) {
+        PhoneNormaliser local(region);
+        for (int i = 0; i < 400; ++i) {
+            std::string number = random() % 2 == 0 ? "+" + std::to_string(1 + random() % 999) + " " : "";
+            const std::size_t length = 1 + random() % 12;
+            for (std::size_t k = 0; k < length; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            number += labels[random() % labels.size()];
+            const std::size_t ext = 1 + random() % 22;
+            for (std::size_t k = 0; k < ext; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            SCOPED_TRACE(region + " " + number);
+            EXPECT_EQ(show(local.parse(number)), show(local.parse(number, false)));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::contacts
