@@ -76,16 +76,41 @@ click() { # x y (client area of the main window)
   xdotool mousemove --window "$main" --sync "$1" "$2" click 1
 }
 
-# Starts the program with the given arguments and waits for its window.
-start_window() {
-  "$bin/quorvane" "$@" >"$HOME/quorvane.log" 2>&1 &
-  program=$!
-  main=
-  for ((i = 0; i < 200; i++)); do
-    main=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1)
-    [ -n "$main" ] && break
-    kill -0 "$program" 2>/dev/null || fail "the program ended at start: $(cat "$HOME/quorvane.log")"
+# Waits until the virtual display takes connections (on a loaded machine the
+# server may answer its starter before it answers clients).
+await_display() {
+  for ((i = 0; i < 100; i++)); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.1
+  done
+  fail "the virtual display $DISPLAY does not answer"
+}
+
+# Starts the program with the given arguments and waits for its window. A
+# program that could not reach the display is started again (twice at most);
+# any other early end fails the test.
+start_window() {
+  local attempt
+  for attempt in 1 2 3; do
+    await_display
+    "$bin/quorvane" "$@" >"$HOME/quorvane.log" 2>&1 &
+    program=$!
+    main=
+    for ((i = 0; i < 200; i++)); do
+      main=$(xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n 1)
+      [ -n "$main" ] && break
+      kill -0 "$program" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$main" ] && break
+    kill -0 "$program" 2>/dev/null && break
+    wait "$program" 2>/dev/null
+    if [ "$attempt" -lt 3 ] && grep -q 'could not connect to display' "$HOME/quorvane.log"; then
+      echo "the program could not reach the display; starting it again" >&2
+      sleep 1
+      continue
+    fi
+    fail "the program ended at start: $(cat "$HOME/quorvane.log")"
   done
   [ -n "$main" ] || fail "no window titled Quorvane within 20 s"
   sleep 0.5
