@@ -1,6 +1,7 @@
 #include "cli/Companion.h"
 
 #include "QuorvaneVersion.h"
+#include "RunCompanion.h"
 #include "TempDir.h"
 #include "export/AlignedTextExport.h"
 #include "export/CommaDelimitedExport.h"
@@ -15,19 +16,13 @@
 namespace qv::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::CompanionResult;
 
 Result runCli(const std::vector<std::string>& args, std::istream* in = nullptr)
 {
-    std::ostringstream out, err;
     RunEnvironment env;
     env.standardInput = in;
-    const int status = run(args, out, err, env);
-    return { status, out.str(), err.str() };
+    return test::runCompanion(args, env);
 }
 
 const std::string kCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nTEL;TYPE=CELL:+1 (555) 123-4567\r\n"

@@ -1,3 +1,4 @@
+#include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
 
@@ -9,19 +10,13 @@
 namespace qv::cli {
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = test::CompanionResult;
 
 Result runCli(const std::vector<std::string>& args, const std::string& locale = "")
 {
-    std::ostringstream out, err;
     RunEnvironment env;
     env.locale = locale;
-    const int status = run(args, out, err, env);
-    return { status, out.str(), err.str() };
+    return test::runCompanion(args, env);
 }
 
 const std::string kCards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:=cmd|' /C calc'!A0\r\nTEL;TYPE=CELL:(415) 555-2671\r\n"
