@@ -1,6 +1,7 @@
 #include "contacts/PhoneNormaliser.h"
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <map>
 #include <phonenumbers/logger.h>
@@ -33,6 +34,13 @@ const PhoneNumberUtil& util()
         return u;
     }();
     return *instance;
+}
+
+// Whether a number holds a plus sign (ASCII or U+FF0B FULLWIDTH PLUS SIGN):
+// without one, and without a default region, libphonenumber parses nothing.
+bool mayBeInternational(std::string_view number)
+{
+    return number.find('+') != std::string_view::npos || number.find("\xEF\xBC\x8B") != std::string_view::npos;
 }
 
 constexpr std::size_t kCacheSlots = std::size_t { 1 } << 14;
@@ -184,6 +192,28 @@ struct PhoneNormaliser::Prefixes {
     PrefixPattern national; // matches nothing when the region has no pattern
     std::int32_t countryCode = 0;
     std::string countryCodeText;
+    // A national prefix written out ("0" in 030 1234567 or +49 (0)30 1234567)
+    // that libphonenumber strips whenever what follows has a possible length:
+    // the prefix is digits only, has no transform rule, and no number of the
+    // region can begin with it, so the digits as written are never viable.
+    bool stripsLiteralPrefix = false;
+    std::uint32_t possibleLengths = 0; // bit n: length n is possible
+    std::uint32_t localOnlyLengths = 0;
+
+    // Whether libphonenumber keeps digits with the national prefix removed
+    // (its length test of what remains says possible or too long).
+    bool keepsStripped(std::size_t length) const
+    {
+        if (length < 32 && (localOnlyLengths >> length & 1U) != 0)
+            return false;
+        const int shortest = std::countr_zero(possibleLengths);
+        const int longest = 31 - std::countl_zero(possibleLengths);
+        if (static_cast<int>(length) < shortest)
+            return false;
+        if (static_cast<int>(length) > longest)
+            return true;
+        return (possibleLengths >> length & 1U) != 0;
+    }
 };
 
 namespace {
@@ -212,6 +242,21 @@ const Tables& tables()
             if (!m.national_prefix_transform_rule().empty()) {
                 p.national.first = allBytes();
                 p.national.isLiteral = false;
+            }
+            const i18n::phonenumbers::PhoneNumberDesc& general = m.general_desc();
+            bool lengthsKnown = general.possible_length_size() > 0;
+            for (const int length : general.possible_length())
+                lengthsKnown = lengthsKnown && length > 0 && length < 32;
+            for (const int length : general.possible_length_local_only())
+                lengthsKnown = lengthsKnown && length > 0 && length < 32;
+            if (lengthsKnown && p.national.isLiteral && !general.national_number_pattern().empty()
+                && !firstBytes(general.national_number_pattern())
+                        .test(static_cast<unsigned char>(p.national.literal[0]))) {
+                p.stripsLiteralPrefix = true;
+                for (const int length : general.possible_length())
+                    p.possibleLengths |= 1U << length;
+                for (const int length : general.possible_length_local_only())
+                    p.localOnlyLengths |= 1U << length;
             }
             p.countryCode = m.country_code();
             p.countryCodeText = std::to_string(m.country_code());
@@ -245,6 +290,7 @@ const Tables& tables()
 
 PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity)
     : m_region(region.empty() ? std::string("ZZ") : std::move(region))
+    , m_noRegion(m_region == "ZZ")
     , m_withValidity(withValidity)
     , m_cache(kCacheSlots)
 {
@@ -292,6 +338,9 @@ bool PhoneNormaliser::plainForm(std::string_view number, std::string& plain)
 
 const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
 {
+    static const PhoneForms kNone;
+    if (m_noRegion && !mayBeInternational(number))
+        return kNone;
     const bool plain = plainForm(number, m_key);
     if (!plain)
         m_key.assign(number);
@@ -343,8 +392,16 @@ bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
         code = prefixes->countryCodeText;
         codeValue = prefixes->countryCode;
     }
-    if (prefixes == nullptr || national.size() < kMinNational || national.size() > kMaxNational
-        || prefixes->national.mayStart(national))
+    if (prefixes == nullptr || national.size() < kMinNational)
+        return false;
+    if (prefixes->national.mayStart(national)) {
+        if (!prefixes->stripsLiteralPrefix)
+            return false;
+        const std::size_t prefix = prefixes->national.literal.size();
+        if (prefixes->keepsStripped(national.size() - prefix))
+            national.remove_prefix(prefix);
+    }
+    if (national.size() < kMinNational || national.size() > kMaxNational)
         return false;
     // libphonenumber keeps leading zeros of the national number as written
     // (all but the last digit of an all-zero number), so E.164 is the digits.
@@ -380,8 +437,7 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
     PhoneForms forms;
     // Without a default region only a number with a plus sign can parse; the
     // check spares libphonenumber's far dearer refusal.
-    if (m_region == "ZZ" && number.find('+') == std::string_view::npos
-        && number.find("\xEF\xBC\x8B") == std::string_view::npos) // U+FF0B FULLWIDTH PLUS SIGN
+    if (m_noRegion && !mayBeInternational(number))
         return forms;
     if (plain && shortcut && this->shortcut(number, forms))
         return forms;

@@ -46,10 +46,11 @@ public:
     // The forms of a plain number in the common case, computed without
     // libphonenumber: digits after a known country calling code (or, without
     // a plus, after the default region's), none of libphonenumber's prefix
-    // patterns able to match at their start (international prefix, national
-    // prefix, the region's own calling code), a length libphonenumber
-    // accepts. False when the number is not such a case: then only
-    // libphonenumber can tell.
+    // patterns able to match at their start (international prefix, the
+    // region's own calling code, a national prefix unless it is written out
+    // and no number of the region can begin with it, as the 0 of
+    // +44 (0)20 or 030 in Germany), a length libphonenumber accepts. False
+    // when the number is not such a case: then only libphonenumber can tell.
     bool shortcut(std::string_view plain, PhoneForms& forms) const;
 
     // What the shortcut knows of one region's metadata.
@@ -64,6 +65,7 @@ private:
     PhoneForms compute(std::string_view key, bool plain, bool shortcut) const;
 
     std::string m_region;
+    bool m_noRegion;
     const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number

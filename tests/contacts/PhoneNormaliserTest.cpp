@@ -47,7 +47,13 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryAtItsEdges)
         { "US", "555", true, "+1555||no" },
         { "US", "+1 415 555 2671", true, "+14155552671||yes" },
         { "US", "+44 20 7946 0958", true, "+442079460958||yes" },
-        { "US", "+44 020 7946 0958", false, "+442079460958||yes" }, // national prefix after the code
+        { "US", "+44 020 7946 0958", true, "+442079460958||yes" }, // national prefix after the code
+        { "US", "+44 (0)20 7946 0958", true, "+442079460958||yes" },
+        { "", "+49 (0)30 1234567", true, "+49301234567||yes" },
+        { "", "+44 0 12", true, "+44012||no" }, // what follows the prefix is too short: kept
+        { "", "+1 1 555 1234", true, "+115551234||no" }, // what follows has a local-only length: kept
+        { "", "+1 1 415 555 2671", true, "+14155552671||yes" },
+        { "", "+33 (0)1 23 45 67 89", true, "+33123456789||yes" },
         { "US", "+0 415 555 2671", false, "" }, // no calling code starts with 0
         { "US", "+999 123 4567", false, "" }, // unknown calling code
         { "US", "+1 23", true, "+123||no" }, // the shortest accepted
@@ -61,7 +67,9 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryAtItsEdges)
         { "", "+61 1832 1234", false, "" }, // a national prefix pattern with alternatives
         { "", "+55 21 2345 6789", false, "+552123456789||yes" }, // a transform rule
         { "", "415 555 2671", false, "" }, // no region, no plus
-        { "DE", "030 1234567", false, "+49301234567||yes" }, // national prefix 0
+        { "DE", "030 1234567", true, "+49301234567||yes" }, // national prefix 0
+        { "GB", "020 7946 0958", true, "+442079460958||yes" },
+        { "GB", "0 1234", true, "+4401234||no" }, // what follows the prefix is too short: kept
         { "DE", "30 1234567", true, "+49301234567||yes" },
         { "DE", "0049 30 1234567", false, "+49301234567||yes" },
         { "GB", "+44 7700 900123", true, "+447700900123||no" },
@@ -118,6 +126,49 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
         }
     }
     EXPECT_GT(taken, 1000u); // the comparison above is not empty
+}
+
+// A national prefix written after the calling code (+44 (0)20 ...) or in a
+// region's own numbers (030 ... in Germany): where the shortcut strips it or
+// keeps it, it agrees with the library.
+TEST(PhoneNormaliser, WrittenNationalPrefixAgreesWithLibrary)
+{
+    std::mt19937 random(4471);
+    std::size_t taken = 0;
+    PhoneNormaliser noRegion("");
+    for (int code = 1; code < 1000; ++code) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string prefix = i % 3 == 0 ? "(0)" : i % 3 == 1 ? "0" : "1 ";
+            std::string number = "+" + std::to_string(code) + " " + prefix;
+            const std::size_t length = 1 + random() % 14;
+            for (std::size_t k = 0; k < length; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            SCOPED_TRACE(number);
+            std::string plain;
+            ASSERT_TRUE(PhoneNormaliser::plainForm(number, plain));
+            PhoneForms quick;
+            if (noRegion.shortcut(plain, quick)) {
+                ++taken;
+                EXPECT_EQ(show(quick), show(noRegion.parse(number, false)));
+            }
+        }
+    }
+    for (const std::string& region : allRegions()) {
+        PhoneNormaliser phones(region);
+        for (int i = 0; i < 60; ++i) {
+            std::string number = i % 2 == 0 ? "0" : "8";
+            const std::size_t length = 1 + random() % 14;
+            for (std::size_t k = 0; k < length; ++k)
+                number.push_back(static_cast<char>('0' + random() % 10));
+            SCOPED_TRACE(region + " " + number);
+            PhoneForms quick;
+            if (phones.shortcut(number, quick)) {
+                ++taken;
+                EXPECT_EQ(show(quick), show(phones.parse(number, false)));
+            }
+        }
+    }
+    EXPECT_GT(taken, 2000u); // the comparisons above are not empty
 }
 
 // Numbers with an extension written after them: the shortcut takes only the
