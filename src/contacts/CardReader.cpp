@@ -80,6 +80,10 @@ void CardReader::feed(std::string_view bytes)
             }
             continue;
         }
+        if (m_kind == LineKind::Skip && m_headerDone && !m_quotedPrintable) {
+            p = skipLine(p, end);
+            continue;
+        }
         const char* eol = findLineEnd(p, end);
         appendContent(p, static_cast<std::size_t>(eol - p));
         if (eol == end)
@@ -92,6 +96,34 @@ void CardReader::feed(std::string_view bytes)
                 ++p;
         }
         m_atLineStart = true;
+    }
+}
+
+// The rest of a logical line no row needs (a photo, a key, a note), folded
+// lines and all: only where it ends matters, so this loop looks at nothing but
+// line ends and the character after each. Returns where reading goes on: end,
+// or the start of the next physical line that does not continue this one.
+const char* CardReader::skipLine(const char* p, const char* end)
+{
+    for (;;) {
+        const char* eol = findLineEnd(p, end);
+        if (eol == end)
+            return end;
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end) {
+                m_skipLf = true;
+                m_atLineStart = true;
+                return end;
+            }
+            if (*p == '\n')
+                ++p;
+        }
+        if (p == end || (*p != ' ' && *p != '\t')) {
+            m_atLineStart = true;
+            return p;
+        }
+        ++p; // folding: the line goes on, without this character
     }
 }
 

@@ -70,6 +70,7 @@ private:
     enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label };
 
     void startLogicalLine();
+    const char* skipLine(const char* p, const char* end);
     void appendContent(const char* p, std::size_t n);
     void appendHeader(const char*& p, const char* end);
     void nameComplete();

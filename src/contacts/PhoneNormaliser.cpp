@@ -342,6 +342,10 @@ const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
     if (m_noRegion && !mayBeInternational(number))
         return kNone;
     const bool plain = plainForm(number, m_key);
+    // Without validity the shortcut costs less than finding the number in the
+    // cache (a miss in the processor's cache, most numbers being new).
+    if (plain && !m_withValidity && shortcut(m_key, m_quick))
+        return m_quick;
     if (!plain)
         m_key.assign(number);
     Slot& slot = m_cache[std::hash<std::string_view>()(m_key) & (kCacheSlots - 1)];

@@ -20,7 +20,9 @@ struct PhoneForms {
 // separators " -.()/" only is parsed (and remembered) as its plain form, the
 // plus and the digits: libphonenumber reads such a number from its digits
 // alone, so "+1 (415) 555-2671" and "+1-415-555-2671" are one lookup, and the
-// plain form is much cheaper to parse. One normaliser serves one thread.
+// plain form is much cheaper to parse. Without validity, a plain number the
+// shortcut (below) can form is formed again each time instead of looked up:
+// that is cheaper than the lookup. One normaliser serves one thread.
 class PhoneNormaliser {
 public:
     // withValidity false: valid is not computed (it is the dearest part).
@@ -70,6 +72,7 @@ private:
     bool m_withValidity;
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
     std::string m_key;
+    PhoneForms m_quick; // the shortcut's forms, when they need no cache
 };
 
 } // namespace qv::contacts
