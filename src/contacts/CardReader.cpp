@@ -30,6 +30,28 @@ const char* findLineEnd(const char* p, const char* end)
     return p;
 }
 
+// The first '"', ';' or ':' in [p, end), or end: the bytes that matter in a header.
+const char* findHeaderByte(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i colon = _mm_set1_epi8(':');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, semicolon)), _mm_cmpeq_epi8(v, colon));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '"' && *p != ';' && *p != ':')
+        ++p;
+    return p;
+}
+
 bool mentionsQuotedPrintable(std::string_view header)
 {
     for (std::size_t i = 0; i + 16 <= header.size(); ++i) {
@@ -47,7 +69,7 @@ void CardReader::reset()
     m_skipLf = false;
     m_haveLine = false;
     m_line.clear();
-    m_open.clear();
+    m_depth = 0;
     m_overflow = 0;
     m_cardCount = 0;
 }
@@ -135,7 +157,7 @@ void CardReader::finish()
     m_atLineStart = true;
     m_skipLf = false;
     m_overflow = 0;
-    while (!m_open.empty())
+    while (m_depth > 0)
         closeCard();
     m_cardCount = 0;
 }
@@ -183,7 +205,7 @@ void CardReader::appendContent(const char* p, std::size_t n)
 void CardReader::appendHeader(const char*& p, const char* end)
 {
     const char* start = p;
-    for (; p < end; ++p) {
+    for (; (p = findHeaderByte(p, end)) < end; ++p) {
         const char c = *p;
         if (c == '"') {
             m_quoted = !m_quoted;
@@ -262,9 +284,9 @@ void CardReader::endLogicalLine()
             closeCard();
         return;
     }
-    if (m_open.empty())
+    if (m_depth == 0)
         return; // outside every card
-    RawCard& card = m_open.back();
+    RawCard& card = m_open[m_depth - 1];
     if (card.text.size() + m_line.size() > kMaxCardBytes)
         return;
     RawCard::Kind kind = RawCard::Kind::Tel;
@@ -294,12 +316,15 @@ void CardReader::endLogicalLine()
 void CardReader::openCard()
 {
     ++m_cardCount;
-    if (m_open.size() >= kMaxDepth) {
+    if (m_depth >= kMaxDepth) {
         ++m_overflow;
         return;
     }
-    m_open.emplace_back();
-    m_open.back().number = m_cardCount;
+    if (m_depth == m_open.size())
+        m_open.emplace_back();
+    RawCard& card = m_open[m_depth++];
+    card.clear();
+    card.number = m_cardCount;
 }
 
 void CardReader::closeCard()
@@ -308,10 +333,16 @@ void CardReader::closeCard()
         --m_overflow;
         return;
     }
-    if (m_open.empty())
+    if (m_depth == 0)
         return; // END without BEGIN
-    m_sink.card(m_open.back());
-    m_open.pop_back();
+    RawCard& card = m_open[--m_depth];
+    m_sink.card(card);
+    // The card's buffers serve the next card at this depth, unless they grew
+    // large: kept, they would add up over the depths.
+    if (card.text.capacity() > kKeptCardBytes)
+        std::string().swap(card.text);
+    if (card.properties.capacity() > kKeptCardBytes / sizeof(RawCard::Property))
+        std::vector<RawCard::Property>().swap(card.properties);
 }
 
 } // namespace qv::contacts

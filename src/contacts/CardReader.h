@@ -25,6 +25,7 @@ struct RawCard {
     std::string_view line(const Property& p) const { return std::string_view(text).substr(p.offset, p.length); }
     void clear()
     {
+        number = 0;
         text.clear();
         properties.clear();
         ascii = true;
@@ -54,6 +55,7 @@ public:
     static constexpr std::size_t kMaxLineBytes = std::size_t { 8 } << 20;
     static constexpr std::size_t kMaxCardBytes = std::size_t { 32 } << 20;
     static constexpr std::size_t kMaxDepth = 10000;
+    static constexpr std::size_t kKeptCardBytes = std::size_t { 64 } << 10;
 
     explicit CardReader(CardSink& sink)
         : m_sink(sink)
@@ -96,7 +98,8 @@ private:
     std::size_t m_trailingEquals = 0; // '=' ending the value so far
     std::string m_line; // a kept line whole; any other line's header only
 
-    std::vector<RawCard> m_open; // innermost last
+    std::vector<RawCard> m_open; // the open cards, innermost at m_depth - 1; those past it are kept for reuse
+    std::size_t m_depth = 0;
     std::size_t m_overflow = 0; // open cards past kMaxDepth
     std::uint64_t m_cardCount = 0;
 };

@@ -185,6 +185,28 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
         }
     } else {
         for (; p < end; p += 4) {
+#if defined(__SSE2__)
+            // Eight ASCII units at a time become eight bytes.
+            const __m128i notAscii = m_bigEndian ? _mm_set1_epi32(static_cast<int>(0x80FFFFFFU))
+                                                 : _mm_set1_epi32(static_cast<int>(0xFFFFFF80U));
+            while (end - p >= 32) {
+                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+                const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notAscii);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                if (m_bigEndian) {
+                    a = _mm_srli_epi32(a, 24);
+                    b = _mm_srli_epi32(b, 24);
+                }
+                const __m128i words = _mm_packs_epi32(a, b);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+                out += 8;
+                p += 32;
+            }
+            if (p == end)
+                break;
+#endif
             const char32_t u = m_bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
                                            : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
             const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);

@@ -53,8 +53,26 @@ void appendUnescaped(std::string& out, std::string_view text);
 // Removes Unicode white space at both ends of UTF-8 text.
 std::string_view trimUnicode(std::string_view text);
 
-bool equalsAsciiNoCase(std::string_view a, std::string_view b);
-bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+inline bool equalsAsciiNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+inline bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
+}
 void lowerAscii(std::string& text);
 
 // True when any byte is outside ASCII.

@@ -54,6 +54,17 @@ std::string widen(std::string_view bytes, int unit, bool bigEndian)
     return out;
 }
 
+// Text in UTF-32 with its mark; any 32-bit value goes, valid or not.
+std::string utf32(std::u32string_view text, bool bigEndian)
+{
+    std::string out = bigEndian ? std::string("\x00\x00\xFE\xFF", 4) : std::string("\xFF\xFE\x00\x00", 4);
+    for (const char32_t c : text) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(c >> (bigEndian ? 24 - 8 * i : 8 * i)));
+    }
+    return out;
+}
+
 struct Case {
     const char* name;
     std::string input;
@@ -94,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(Decoding, CardRules,
         Case { "Utf16BigEndian", widen(card("FN:A\r\n" + kTel), 2, true), { "1|A||" + kRow } },
         Case { "Utf32LittleEndian", widen(card("FN:A\r\n" + kTel), 4, false), { "1|A||" + kRow } },
         Case { "Utf32BigEndian", widen(card("FN:A\r\n" + kTel), 4, true), { "1|A||" + kRow } },
+        Case { "Utf32LittleEndianBeyondAscii",
+            utf32(U"BEGIN:VCARD\r\nFN:Jos\u00E9 Mar\u00EDa \U0001F600 von Lang\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n",
+                false),
+            { "1|Jos\xC3\xA9 Mar\xC3\xAD"
+              "a \xF0\x9F\x98\x80 von Lang||"
+                + kRow } },
+        Case { "Utf32BigEndianInvalidUnits",
+            utf32(std::u32string(U"BEGIN:VCARD\r\nFN:Surrogate ") + char32_t(0xD800) + U" and beyond "
+                    + char32_t(0x110000) + U"\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n",
+                true),
+            { "1|Surrogate \xEF\xBF\xBD and beyond \xEF\xBF\xBD||" + kRow } },
         Case { "NulBytesAreText", card(std::string("FN:a\0b\r\n", 8) + kTel), { std::string("1|a\0b||", 7) + kRow } }),
     caseName);
 
