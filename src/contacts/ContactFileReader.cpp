@@ -50,6 +50,8 @@ void ContactFileReader::begin(const RowHandler& onRow)
     m_onRow = &onRow;
     m_carry.clear();
     m_waiting.clear();
+    m_waitingText.clear();
+    m_waitingProperties.clear();
     m_waitingBytes = 0;
     m_validator.reset();
     m_decided = false;
@@ -63,12 +65,12 @@ void ContactFileReader::begin(const RowHandler& onRow)
 void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
 {
     begin(onRow);
-    m_path = &path;
-    struct Forget {
-        const std::string*& path;
-        ~Forget() { path = nullptr; }
-    } forget { m_path };
     RawFile file(path);
+    m_file = &file;
+    struct Forget {
+        RawFile*& file;
+        ~Forget() { file = nullptr; }
+    } forget { m_file };
     if (file.size() > m_buffer.size())
         file.adviseSequential();
     std::size_t got = 0;
@@ -101,7 +103,7 @@ void ContactFileReader::readBytes(
     std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow)
 {
     begin(onRow);
-    m_path = nullptr;
+    m_file = nullptr;
     const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
     m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
     m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
@@ -250,18 +252,19 @@ void ContactFileReader::card(RawCard& card)
         emit(card, FileDecoding::Utf8); // the same in either decoding
         return;
     }
-    m_waitingBytes += card.text.size() + sizeof(RawCard);
-    m_waiting.push_back(std::move(card));
-    if (m_waitingBytes < kMaxWaitingBytes || m_path == nullptr)
+    m_waitingText.append(card.text);
+    m_waitingProperties.insert(m_waitingProperties.end(), card.properties.begin(), card.properties.end());
+    m_waiting.push_back({ card.number, m_waitingText.size(), m_waitingProperties.size() });
+    m_waitingBytes += card.text.size() + card.properties.size() * sizeof(RawCard::Property) + sizeof(WaitingCard);
+    if (m_waitingBytes < kMaxWaitingBytes || m_file == nullptr)
         return;
     // Check the rest of the file now, so the waiting cards can go.
-    RawFile ahead(*m_path);
-    std::vector<char> buffer(std::size_t { 1 } << 20);
+    m_ahead.resize(m_buffer.size());
     Utf8Validator validator = m_validator;
     std::uint64_t offset = m_offset;
     for (;;) {
-        const std::size_t n = ahead.readAt(buffer.data(), buffer.size(), offset);
-        if (n == 0 || !validator.feed(std::string_view(buffer.data(), n)))
+        const std::size_t n = m_file->readAt(m_ahead.data(), m_ahead.size(), offset);
+        if (n == 0 || !validator.feed(std::string_view(m_ahead.data(), n)))
             break;
         offset += n;
     }
@@ -277,10 +280,20 @@ void ContactFileReader::settle(FileDecoding decoding)
 {
     m_decided = true;
     m_decoding = decoding;
-    while (!m_waiting.empty()) {
-        emit(m_waiting.front(), decoding);
-        m_waiting.pop_front();
+    std::size_t text = 0;
+    std::size_t properties = 0;
+    for (const WaitingCard& waiting : m_waiting) {
+        m_replay.number = waiting.number;
+        m_replay.text.assign(m_waitingText, text, waiting.textEnd - text);
+        m_replay.properties.assign(m_waitingProperties.begin() + static_cast<std::ptrdiff_t>(properties),
+            m_waitingProperties.begin() + static_cast<std::ptrdiff_t>(waiting.propertiesEnd));
+        text = waiting.textEnd;
+        properties = waiting.propertiesEnd;
+        emit(m_replay, decoding);
     }
+    m_waiting.clear();
+    m_waitingText.clear();
+    m_waitingProperties.clear();
     m_waitingBytes = 0;
 }
 

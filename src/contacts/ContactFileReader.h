@@ -7,7 +7,6 @@
 #include "foundation/RawFile.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,7 +27,7 @@ namespace qv::contacts {
 class ContactFileReader final : private CardSink {
 public:
     using RowHandler = std::function<void(const ContactRow&)>;
-    static constexpr std::size_t kMaxWaitingBytes = std::size_t { 4 } << 20;
+    static constexpr std::size_t kMaxWaitingBytes = std::size_t { 1 } << 20;
 
     explicit ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize = std::size_t { 256 } * 1024);
 
@@ -59,7 +58,17 @@ private:
     std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file
     std::string m_carry; // bytes of a code unit split between reads
     RowBuilder m_builder;
-    std::deque<RawCard> m_waiting;
+    // Cards waiting for the decision, one after another in shared buffers: a
+    // card's text and properties end where its entry says, the next begins there.
+    struct WaitingCard {
+        std::uint64_t number;
+        std::size_t textEnd;
+        std::size_t propertiesEnd;
+    };
+    std::vector<WaitingCard> m_waiting;
+    std::string m_waitingText;
+    std::vector<RawCard::Property> m_waitingProperties;
+    RawCard m_replay; // a waiting card, put back together to be built
     std::size_t m_waitingBytes = 0;
     Utf8Validator m_validator;
     bool m_decided = false;
@@ -68,7 +77,8 @@ private:
     bool m_bigEndian = false;
     char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
-    const std::string* m_path = nullptr; // the file being read, for checking ahead
+    RawFile* m_file = nullptr; // the file being read, for checking ahead
+    std::vector<char> m_ahead; // what is read ahead
     std::uint64_t m_offset = 0; // bytes of it fed so far
     std::uint64_t m_bytes = 0;
 };

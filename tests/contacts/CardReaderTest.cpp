@@ -1,3 +1,4 @@
+#include "TempDir.h"
 #include "contacts/ContactFileReader.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,44 @@ TEST(CardReader, SurvivesHostileInput)
         const std::vector<std::string> rows = rowsOf(damage + good, { 4096 });
         ASSERT_FALSE(rows.empty()) << name;
         EXPECT_EQ(rows.back().substr(rows.back().find('|')), "|Good||" + kRow) << name;
+    }
+}
+
+// A file whose cards keep more text than may wait for the decoding: the rest
+// of the file is checked ahead, and every card is read as the whole file
+// decides, in order, whether the byte that decides comes early or last.
+TEST(ContactFileReader, DecidesAheadWhenTooManyCardsWait)
+{
+    const std::string name = "J\xC3\xBCrgen " + std::string(200, 'x');
+    const std::string photo = "PHOTO;ENCODING=b:" + std::string(60, 'A') + "\r\n " + std::string(74, 'B') + "\r\n";
+    std::string cards;
+    std::size_t count = 0;
+    while (cards.size() < 3 * ContactFileReader::kMaxWaitingBytes) {
+        cards += card("FN:" + name + "\r\n" + photo + kTel);
+        ++count;
+    }
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::string firstName;
+    };
+    const Row rows[] = {
+        { "valid throughout", cards, name },
+        { "one windows-1252 byte at the end", cards + card("FN:\xFC\r\n" + kTel),
+            "J\xC3\x83\xC2\xBCrgen " + std::string(200, 'x') },
+    };
+    test::TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PhoneNormaliser phones("US");
+        ContactFileReader reader(phones);
+        std::vector<ContactRow> got;
+        reader.read(dir.write("cards.vcf", row.bytes), [&](const ContactRow& r) { got.push_back(r); });
+        ASSERT_GE(got.size(), count);
+        EXPECT_EQ(got.front().name, row.firstName);
+        EXPECT_EQ(got[count - 1].name, row.firstName);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i].card, i + 1);
     }
 }
 
