@@ -43,6 +43,9 @@ bool mayBeInternational(std::string_view number)
     return number.find('+') != std::string_view::npos || number.find("\xEF\xBC\x8B") != std::string_view::npos;
 }
 
+// The cache starts small (a short run should not pay for touching a large
+// table) and doubles up to its full size while numbers keep missing it.
+constexpr std::size_t kFirstCacheSlots = 256;
 constexpr std::size_t kCacheSlots = std::size_t { 1 } << 14;
 // libphonenumber refuses longer input whatever it holds.
 constexpr std::size_t kMaxInput = 250;
@@ -265,21 +268,20 @@ const Tables& tables()
             else
                 t.byRegion.emplace(m.id(), std::move(p));
         }
-        for (std::int32_t code = 1; code < 1000; ++code) {
-            std::string region;
-            util().GetRegionCodeForCountryCode(code, &region);
-            if (region == "ZZ")
+        // A calling code's region, as libphonenumber picks it: the one marked
+        // main country for the code, else the first listed with it.
+        std::array<bool, 1000> main {};
+        for (const i18n::phonenumbers::PhoneMetadata& m : collection.metadata()) {
+            const auto code = static_cast<std::size_t>(m.country_code());
+            if (code == 0 || code >= 1000 || m.id() == "ZZ")
                 continue;
-            t.known[static_cast<std::size_t>(code)] = true;
-            if (region == "001") {
-                const auto it = t.nonGeographical.find(code);
-                if (it != t.nonGeographical.end())
-                    t.byCode[static_cast<std::size_t>(code)] = &it->second;
-            } else {
-                const auto it = t.byRegion.find(region);
-                if (it != t.byRegion.end() && it->second.countryCode == code)
-                    t.byCode[static_cast<std::size_t>(code)] = &it->second;
+            const Prefixes* prefixes
+                = m.id() == "001" ? &t.nonGeographical.at(m.country_code()) : &t.byRegion.at(m.id());
+            if (!t.known[code] || (m.main_country_for_code() && !main[code])) {
+                t.byCode[code] = prefixes;
+                main[code] = m.main_country_for_code();
             }
+            t.known[code] = true;
         }
         return t;
     }();
@@ -292,9 +294,9 @@ PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity)
     : m_region(region.empty() ? std::string("ZZ") : std::move(region))
     , m_noRegion(m_region == "ZZ")
     , m_withValidity(withValidity)
-    , m_cache(kCacheSlots)
+    , m_cache(kFirstCacheSlots)
 {
-    util();
+    // libphonenumber itself starts on first use: most numbers never reach it.
     const Tables& t = tables();
     const auto it = t.byRegion.find(m_region);
     if (it != t.byRegion.end())
@@ -310,9 +312,13 @@ std::string PhoneNormaliser::knownRegion(std::string_view code)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     }
-    std::set<std::string> regions;
-    util().GetSupportedRegions(&regions);
-    return regions.count(upper) != 0 ? upper : std::string();
+    const Tables& t = tables();
+    if (t.byRegion.empty()) { // the metadata could not be read here: ask the library
+        std::set<std::string> regions;
+        util().GetSupportedRegions(&regions);
+        return regions.count(upper) != 0 ? upper : std::string();
+    }
+    return t.byRegion.count(upper) != 0 ? upper : std::string();
 }
 
 bool PhoneNormaliser::plainForm(std::string_view number, std::string& plain)
@@ -348,13 +354,18 @@ const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
         return m_quick;
     if (!plain)
         m_key.assign(number);
-    Slot& slot = m_cache[std::hash<std::string_view>()(m_key) & (kCacheSlots - 1)];
-    if (!slot.used || slot.key != m_key) {
-        slot.forms = compute(m_key, plain, true);
-        slot.key = m_key;
-        slot.used = true;
+    Slot* slot = &m_cache[std::hash<std::string_view>()(m_key) & (m_cache.size() - 1)];
+    if (!slot->used || slot->key != m_key) {
+        if (++m_misses > 2 * m_cache.size() && m_cache.size() < kCacheSlots) {
+            m_cache = std::vector<Slot>(m_cache.size() * 2);
+            m_misses = 0;
+            slot = &m_cache[std::hash<std::string_view>()(m_key) & (m_cache.size() - 1)];
+        }
+        slot->forms = compute(m_key, plain, true);
+        slot->key = m_key;
+        slot->used = true;
     }
-    return slot.forms;
+    return slot->forms;
 }
 
 PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const

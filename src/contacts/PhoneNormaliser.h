@@ -71,6 +71,7 @@ private:
     const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
+    std::size_t m_misses = 0; // since the cache last grew
     std::string m_key;
     PhoneForms m_quick; // the shortcut's forms, when they need no cache
 };

@@ -1,7 +1,9 @@
 #include "contacts/PhoneNormaliser.h"
 
 #include <gtest/gtest.h>
+#include <phonenumbers/phonenumberutil.h>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,18 @@ std::vector<std::string> allRegions()
         }
     }
     return regions;
+}
+
+// The regions the companion accepts are the ones libphonenumber supports.
+TEST(PhoneNormaliser, KnowsTheLibrarysRegions)
+{
+    std::set<std::string> supported;
+    i18n::phonenumbers::PhoneNumberUtil::GetInstance()->GetSupportedRegions(&supported);
+    const std::vector<std::string> known = allRegions();
+    EXPECT_EQ(std::set<std::string>(known.begin(), known.end()), supported);
+    EXPECT_EQ(PhoneNormaliser::knownRegion("de"), "DE");
+    EXPECT_EQ(PhoneNormaliser::knownRegion("001"), "");
+    EXPECT_EQ(PhoneNormaliser::knownRegion("ZZ"), "");
 }
 
 // The shortcut gives what libphonenumber gives, and is taken exactly where
