@@ -15,7 +15,13 @@ namespace qv::cli {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t { 256 } * 1024;
+// Rows of a unit that is not due yet wait in memory: up to kMaxWaitingBytes
+// each, and beyond that while all waiting units together hold no more than
+// kMaxHeldBytes. A unit that may hold no more waits for its turn. So a big file
+// read ahead of its turn (whose rows may be many: CSV with names) goes on
+// instead of stopping after its first megabyte, and memory stays bounded.
 constexpr std::size_t kMaxWaitingBytes = std::size_t { 1024 } * 1024;
+constexpr std::size_t kMaxHeldBytes = std::size_t { 64 } << 20;
 
 struct Cancelled { };
 
@@ -109,6 +115,7 @@ struct UnitOutput {
     };
     std::string rows;
     std::vector<FileEnd> files;
+    std::size_t counted = 0; // bytes of rows counted among the held bytes
 
     void clear()
     {
@@ -213,7 +220,9 @@ private:
             counting.account();
             if (!due) {
                 if (m_head.load() != first) {
-                    if (output.rows.size() < kMaxWaitingBytes) {
+                    m_heldBytes.fetch_add(output.rows.size() - output.counted);
+                    output.counted = output.rows.size();
+                    if (output.rows.size() < kMaxWaitingBytes || m_heldBytes.load() <= kMaxHeldBytes) {
                         checkAt = output.rows.size() + kBlockBytes;
                         return;
                     }
@@ -295,6 +304,8 @@ private:
             fail(std::current_exception());
             throw Cancelled {};
         }
+        m_heldBytes.fetch_sub(output.counted);
+        output.counted = 0;
         output.clear();
     }
 
@@ -351,6 +362,7 @@ private:
     std::condition_variable m_changed;
     std::atomic<std::size_t> m_next { 0 }; // next file not yet taken by a unit
     std::atomic<std::size_t> m_head { 0 }; // first file not yet handed over; moved under the mutex
+    std::atomic<std::size_t> m_heldBytes { 0 }; // rows units not yet due hold (as last counted)
     std::size_t m_unitsInFlight = 0; // units taken and not yet handed over
     std::vector<UnitOutput> m_spare; // buffers of handed-over units, for reuse
     bool m_cancelled = false;
