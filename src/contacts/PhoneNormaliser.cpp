@@ -1,5 +1,7 @@
 #include "contacts/PhoneNormaliser.h"
 
+#include "contacts/PhoneMetadata.h"
+
 #include <array>
 #include <bit>
 #include <bitset>
@@ -9,13 +11,6 @@
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <set>
-
-namespace i18n::phonenumbers {
-// The library's compiled-in metadata (serialised PhoneMetadataCollection); the
-// library exports these without installing their header.
-int metadata_size();
-const void* metadata_get();
-} // namespace i18n::phonenumbers
 
 namespace qv::contacts {
 
@@ -234,10 +229,8 @@ const Tables& tables()
 {
     static const Tables instance = [] {
         Tables t;
-        i18n::phonenumbers::PhoneMetadataCollection collection;
-        if (!collection.ParseFromArray(i18n::phonenumbers::metadata_get(), i18n::phonenumbers::metadata_size()))
-            return t; // no shortcut at all: every number goes to libphonenumber
-        for (const i18n::phonenumbers::PhoneMetadata& m : collection.metadata()) {
+        const PhoneMetadataIndex& index = phoneMetadata(); // empty: no shortcut, libphonenumber does all
+        for (const i18n::phonenumbers::PhoneMetadata& m : index.collection.metadata()) {
             Prefixes p;
             p.international = PrefixPattern::of(m.international_prefix());
             if (!m.national_prefix_for_parsing().empty())
@@ -268,19 +261,12 @@ const Tables& tables()
             else
                 t.byRegion.emplace(m.id(), std::move(p));
         }
-        // A calling code's region, as libphonenumber picks it: the one marked
-        // main country for the code, else the first listed with it.
-        std::array<bool, 1000> main {};
-        for (const i18n::phonenumbers::PhoneMetadata& m : collection.metadata()) {
-            const auto code = static_cast<std::size_t>(m.country_code());
-            if (code == 0 || code >= 1000 || m.id() == "ZZ")
+        // A calling code's region, as libphonenumber picks it: its first.
+        for (std::size_t code = 1; code < index.byCode.size(); ++code) {
+            if (index.byCode[code].empty())
                 continue;
-            const Prefixes* prefixes
-                = m.id() == "001" ? &t.nonGeographical.at(m.country_code()) : &t.byRegion.at(m.id());
-            if (!t.known[code] || (m.main_country_for_code() && !main[code])) {
-                t.byCode[code] = prefixes;
-                main[code] = m.main_country_for_code();
-            }
+            const i18n::phonenumbers::PhoneMetadata& m = *index.byCode[code].front();
+            t.byCode[code] = m.id() == "001" ? &t.nonGeographical.at(m.country_code()) : &t.byRegion.at(m.id());
             t.known[code] = true;
         }
         return t;
@@ -427,23 +413,10 @@ bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
     forms.e164.append(national);
     forms.extension.clear();
     forms.valid = false;
-    if (m_withValidity) {
-        std::uint64_t value = 0;
-        for (const char c : national)
-            value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        PhoneNumber number;
-        number.set_country_code(codeValue);
-        number.set_national_number(value);
-        if (national[0] == '0') {
-            number.set_italian_leading_zero(true);
-            std::size_t zeros = 1;
-            while (zeros < national.size() - 1 && national[zeros] == '0')
-                ++zeros;
-            if (zeros != 1)
-                number.set_number_of_leading_zeros(static_cast<std::int32_t>(zeros));
-        }
-        forms.valid = util().IsValidNumber(number);
-    }
+    // The digits as written are the national significant number, leading
+    // zeros and all.
+    if (m_withValidity)
+        forms.valid = m_validity.valid(codeValue, national);
     return true;
 }
 

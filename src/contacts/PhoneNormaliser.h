@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contacts/NumberValidity.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +72,7 @@ private:
     bool m_noRegion;
     const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
+    mutable NumberValidity m_validity; // for the shortcut's numbers; its compiled patterns are a cache
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
     std::size_t m_misses = 0; // since the cache last grew
     std::string m_key;

@@ -142,6 +142,45 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
     EXPECT_GT(taken, 1000u); // the comparison above is not empty
 }
 
+// libphonenumber's own example numbers, of every type in every region, in
+// international and national form, and with their last digit changed: the
+// validity the normaliser works out agrees with the library's, also where
+// regions share a calling code (+1, +7, +44, ...).
+TEST(PhoneNormaliser, ValidityAgreesWithLibraryOnExampleNumbers)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    const PhoneNumberUtil::PhoneNumberType types[] = { PhoneNumberUtil::FIXED_LINE, PhoneNumberUtil::MOBILE,
+        PhoneNumberUtil::TOLL_FREE, PhoneNumberUtil::PREMIUM_RATE, PhoneNumberUtil::SHARED_COST, PhoneNumberUtil::VOIP,
+        PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN, PhoneNumberUtil::VOICEMAIL };
+    std::size_t valid = 0;
+    std::size_t invalid = 0;
+    for (const std::string& region : allRegions()) {
+        PhoneNormaliser phones(region);
+        for (const PhoneNumberUtil::PhoneNumberType type : types) {
+            PhoneNumber example;
+            if (!util.GetExampleNumberForType(region, type, &example))
+                continue;
+            std::string international;
+            std::string national;
+            util.Format(example, PhoneNumberUtil::E164, &international);
+            util.Format(example, PhoneNumberUtil::NATIONAL, &national);
+            std::string changed = international;
+            changed.back() = changed.back() == '9' ? '0' : static_cast<char>(changed.back() + 1);
+            for (const std::string& number : { international, national, changed, international + "0" }) {
+                SCOPED_TRACE(region + " " + number);
+                const PhoneForms library = phones.parse(number, false);
+                EXPECT_EQ(show(phones.parse(number)), show(library));
+                if (!library.e164.empty())
+                    ++(library.valid ? valid : invalid);
+            }
+        }
+    }
+    EXPECT_GT(valid, 1000u);
+    EXPECT_GT(invalid, 500u);
+}
+
 // A national prefix written after the calling code (+44 (0)20 ...) or in a
 // region's own numbers (030 ... in Germany): where the shortcut strips it or
 // keeps it, it agrees with the library.
