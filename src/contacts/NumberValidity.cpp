@@ -1,5 +1,6 @@
 #include "contacts/NumberValidity.h"
 
+#include "contacts/PatternStart.h"
 #include "contacts/PhoneMetadata.h"
 
 #include <algorithm>
@@ -7,72 +8,112 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 #include <unordered_map>
+#include <vector>
 
 namespace qv::contacts {
 
 using i18n::phonenumbers::PhoneMetadata;
 using i18n::phonenumbers::PhoneNumberDesc;
 
-// The compiled patterns, by the address of their text in the metadata (which
-// lives as long as the process), and the digits being checked.
-struct NumberValidity::Patterns {
-    std::unordered_map<const std::string*, std::unique_ptr<icu::RegexMatcher>> matchers;
-    icu::UnicodeString text;
-    int length = 0;
+namespace {
 
-    // The matcher of a pattern, set to the digits; null when ICU refuses the pattern.
-    icu::RegexMatcher* matcher(const std::string& pattern)
+// A pattern of the metadata, compiled on first use, with what can be told
+// without running it: the bytes a match can start with.
+struct Pattern {
+    const std::string* text = nullptr;
+    ByteSet first;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    bool compiled = false;
+
+    explicit Pattern(const std::string& pattern)
+        : text(&pattern)
+        , first(firstBytes(pattern))
     {
-        auto it = matchers.find(&pattern);
-        if (it == matchers.end()) {
-            UErrorCode status = U_ZERO_ERROR;
-            auto compiled = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(pattern), 0, status);
-            if (U_FAILURE(status))
-                compiled.reset();
-            it = matchers.emplace(&pattern, std::move(compiled)).first;
-        }
-        if (it->second)
-            it->second->reset(text);
-        return it->second.get();
     }
 
-    bool fullMatch(const std::string& pattern)
+    icu::RegexMatcher* on(const icu::UnicodeString& digits)
     {
+        if (!compiled) {
+            compiled = true;
+            UErrorCode status = U_ZERO_ERROR;
+            matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(*text), 0, status);
+            if (U_FAILURE(status))
+                matcher.reset(); // matches nothing
+        }
+        if (matcher)
+            matcher->reset(digits);
+        return matcher.get();
+    }
+};
+
+// A number description: the lengths it allows (when it lists any) and the
+// pattern the whole number must match (none: it matches nothing).
+struct Description {
+    bool anyLength = true;
+    std::vector<int> lengths;
+    std::unique_ptr<Pattern> pattern;
+
+    explicit Description(const PhoneNumberDesc& desc)
+        : anyLength(desc.possible_length_size() == 0)
+        , lengths(desc.possible_length().begin(), desc.possible_length().end())
+    {
+        if (!desc.national_number_pattern().empty())
+            pattern = std::make_unique<Pattern>(desc.national_number_pattern());
+    }
+
+    bool matches(std::string_view digits, const icu::UnicodeString& text) const
+    {
+        if (!pattern || digits.empty() || !pattern->first.test(static_cast<unsigned char>(digits[0])))
+            return false;
+        if (!anyLength && std::find(lengths.begin(), lengths.end(), static_cast<int>(digits.size())) == lengths.end())
+            return false;
         UErrorCode status = U_ZERO_ERROR;
-        icu::RegexMatcher* m = matcher(pattern);
+        icu::RegexMatcher* m = pattern->on(text);
         return m != nullptr && m->matches(status) && U_SUCCESS(status);
     }
+};
 
-    bool matchesAtStart(const std::string& pattern)
+// A region's descriptions: of all its numbers, then of each number type, the
+// common types first (a number is valid when it has any of them).
+struct Region {
+    Description general;
+    std::vector<Description> types;
+    std::unique_ptr<Pattern> leadingDigits;
+
+    explicit Region(const PhoneMetadata& m)
+        : general(m.general_desc())
     {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::RegexMatcher* m = matcher(pattern);
-        return m != nullptr && m->lookingAt(status) && U_SUCCESS(status);
+        for (const PhoneNumberDesc* desc : { &m.fixed_line(), &m.mobile(), &m.toll_free(), &m.premium_rate(),
+                 &m.shared_cost(), &m.voip(), &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail() })
+            types.emplace_back(*desc);
+        if (m.has_leading_digits())
+            leadingDigits = std::make_unique<Pattern>(m.leading_digits());
     }
 
-    // The digits have one of the description's lengths (when it lists any)
-    // and match its pattern (an empty pattern matches nothing).
-    bool matches(const PhoneNumberDesc& desc)
+    bool hasType(std::string_view digits, const icu::UnicodeString& text) const
     {
-        if (desc.possible_length_size() > 0
-            && std::find(desc.possible_length().begin(), desc.possible_length().end(), length)
-                == desc.possible_length().end())
+        if (!general.matches(digits, text))
             return false;
-        return !desc.national_number_pattern().empty() && fullMatch(desc.national_number_pattern());
-    }
-
-    // The region's description of all its numbers matches, and so does that
-    // of one number type.
-    bool hasType(const PhoneMetadata& m)
-    {
-        if (!matches(m.general_desc()))
-            return false;
-        for (const PhoneNumberDesc* desc : { &m.premium_rate(), &m.toll_free(), &m.shared_cost(), &m.voip(),
-                 &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail(), &m.fixed_line() }) {
-            if (matches(*desc))
+        for (const Description& type : types) {
+            if (type.matches(digits, text))
                 return true;
         }
-        return !m.same_mobile_and_fixed_line_pattern() && matches(m.mobile());
+        return false;
+    }
+};
+
+} // namespace
+
+struct NumberValidity::Patterns {
+    std::unordered_map<const PhoneMetadata*, std::unique_ptr<Region>> regions;
+    icu::UnicodeString text;
+
+    Region& region(const PhoneMetadata& m)
+    {
+        std::unique_ptr<Region>& r = regions[&m];
+        if (!r)
+            r = std::make_unique<Region>(m);
+        return *r;
     }
 };
 
@@ -92,16 +133,18 @@ bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
     Patterns& p = *m_patterns;
     p.text
         = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
-    p.length = static_cast<int>(national.size());
     if (regions.size() == 1)
-        return p.hasType(*regions.front());
+        return p.region(*regions.front()).hasType(national, p.text);
     // Several regions share the code: the number is of the first whose
     // leading digits start it or, for a region without them, that has its type.
-    for (const PhoneMetadata* region : regions) {
-        if (region->has_leading_digits()) {
-            if (p.matchesAtStart(region->leading_digits()))
-                return p.hasType(*region);
-        } else if (p.hasType(*region)) {
+    for (const PhoneMetadata* m : regions) {
+        Region& region = p.region(*m);
+        if (region.leadingDigits) {
+            UErrorCode status = U_ZERO_ERROR;
+            icu::RegexMatcher* leading = region.leadingDigits->on(p.text);
+            if (leading != nullptr && leading->lookingAt(status) && U_SUCCESS(status))
+                return region.hasType(national, p.text);
+        } else if (region.hasType(national, p.text)) {
             return true;
         }
     }
