@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Contacts mode (quorvane-cli --contacts) on the big corpus: throughput per core with and
-# without a default region, the gain of --jobs 2, peak memory on one big file of cards with
+# without a default region, the gain of --jobs 2 (beside what two processes at once get on
+# this machine), peak memory on one big file of cards with
 # photos, and a peer measured in the same run:
 #
 #   peer     bench/contacts_peer.py: the same rows from a small vCard reader in Python and
@@ -18,7 +19,7 @@
 #   --big-size SIZE    bytes of the big corpus (default 1G, in bench/corpus-big as run_throughput.sh)
 #   --big-files N      files of the big corpus (default 8)
 #   --memory-size SIZE size of the single file of the memory run (default 2Gi)
-#   --runs N           timed runs per command (default 3)
+#   --runs N           timed runs per command (default 5)
 #   --seed N           corpus seed (default 2021)
 set -euo pipefail
 
@@ -29,7 +30,7 @@ parts=speed,memory
 big_size=1G
 big_files=8
 memory_size=2Gi
-runs=3
+runs=5
 seed=2021
 # The peer needs the system's Python, where python3-phonenumbers lives.
 python=/usr/bin/python3
@@ -97,6 +98,20 @@ if has_part speed; then
   time_command us-1 "$cli" --contacts --region US --jobs 1 "${files[@]}"
   time_command us-2 "$cli" --contacts --region US --jobs 2 "${files[@]}"
   time_command us-csv-1 "$cli" --contacts --region US --format csv --jobs 1 "${files[@]}"
+  time_command us-csv-2 "$cli" --contacts --region US --format csv --jobs 2 "${files[@]}"
+  # What two cores give here at best: two --jobs 1 processes at once, each on
+  # every other file. On a virtual machine whose cores are shared with other
+  # guests this can be well under 2x; --jobs 2 is judged against it too.
+  halves=()
+  for ((i = 0; i < ${#files[@]}; i += 2)); do halves+=("${files[i]}"); done
+  others=()
+  for ((i = 1; i < ${#files[@]}; i += 2)); do others+=("${files[i]}"); done
+  {
+    printf '%q ' "$cli" --contacts --region none --jobs 1 "${halves[@]}"; echo '>/dev/null &'
+    printf '%q ' "$cli" --contacts --region none --jobs 1 "${others[@]}"; echo '>/dev/null'
+    echo wait
+  } >"$work/two-processes.sh"
+  time_command none-two-processes bash "$work/two-processes.sh"
   peer_runs=$runs; runs=1
   time_command peer "$python" "$here/contacts_peer.py" --region US "${files[@]}"
   runs=$peer_runs
@@ -105,19 +120,22 @@ if has_part speed; then
 import sys
 work, size = sys.argv[1], int(sys.argv[2])
 t = {n: tuple(map(float, open(f"{work}/{n}.times").read().split())) for n in
-     ("none-1", "none-2", "us-1", "us-2", "us-csv-1", "peer")}
+     ("none-1", "none-2", "us-1", "us-2", "us-csv-1", "us-csv-2", "none-two-processes", "peer")}
 mb = size / 1e6
 print(f"{'command':<34}{'wall s':>8}{'cpu s':>8}{'MB/s wall':>11}{'MB/s/core':>11}")
 for name, label in (("none-1", "--region none --jobs 1 (lines)"), ("none-2", "--region none --jobs 2 (lines)"),
                     ("us-1", "--region US --jobs 1 (lines)"), ("us-2", "--region US --jobs 2 (lines)"),
-                    ("us-csv-1", "--region US --jobs 1 --format csv"), ("peer", "peer (python, csv, region US)")):
+                    ("us-csv-1", "--region US --jobs 1 --format csv"), ("us-csv-2", "--region US --jobs 2 --format csv"),
+                    ("none-two-processes", "two --jobs 1 at once, none"), ("peer", "peer (python, csv, region US)")):
     wall, cpu = t[name]
     print(f"{label:<34}{wall:8.2f}{cpu:8.2f}{mb / wall:11.0f}{mb / cpu:11.0f}")
 print()
 print(f"goal >= 1000 MB/s per core, --region none: {mb / t['none-1'][1]:.0f}")
 print(f"goal >=  500 MB/s per core, region US:     {mb / t['us-1'][1]:.0f}")
 print(f"goal --jobs 2 >= 1.8x --jobs 1 (wall):     none {t['none-1'][0] / t['none-2'][0]:.2f}x, "
-      f"US {t['us-1'][0] / t['us-2'][0]:.2f}x")
+      f"US {t['us-1'][0] / t['us-2'][0]:.2f}x, csv {t['us-csv-1'][0] / t['us-csv-2'][0]:.2f}x")
+print(f"this machine's two-core ceiling (wall):    none {t['none-1'][0] / t['none-two-processes'][0]:.2f}x "
+      f"(two processes at once on every other file)")
 print(f"peer / companion, same csv rows (cpu):     {t['peer'][1] / t['us-csv-1'][1]:.1f}x")
 PY
 fi
