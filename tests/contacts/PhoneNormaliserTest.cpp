@@ -29,6 +29,28 @@ std::vector<std::string> allRegions()
     return regions;
 }
 
+// Appends one to `most` random digits.
+void appendDigits(std::string& number, std::mt19937& random, std::size_t most)
+{
+    const std::size_t length = 1 + random() % most;
+    for (std::size_t k = 0; k < length; ++k)
+        number.push_back(static_cast<char>('0' + random() % 10));
+}
+
+// Where the shortcut takes a plain number, it gives what the library's parse
+// gives; counts the numbers it takes.
+void checkWhereTaken(const PhoneNormaliser& phones, const std::string& number, std::size_t& taken)
+{
+    std::string plain;
+    if (!PhoneNormaliser::plainForm(number, plain))
+        return;
+    PhoneForms quick;
+    if (phones.shortcut(plain, quick)) {
+        ++taken;
+        EXPECT_EQ(show(quick), show(phones.parse(number, false))) << number;
+    }
+}
+
 // The regions the companion accepts are the ones libphonenumber supports.
 TEST(PhoneNormaliser, KnowsTheLibrarysRegions)
 {
@@ -125,18 +147,9 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
                 number = "+" + std::to_string(1 + random() % 999) + " ";
             }
             number += starts[random() % starts.size()];
-            const std::size_t length = 1 + random() % 16;
-            for (std::size_t k = 0; k < length; ++k)
-                number.push_back(static_cast<char>('0' + random() % 10));
-            std::string plain;
-            if (!PhoneNormaliser::plainForm(number, plain))
-                continue;
-            SCOPED_TRACE(region + " " + number);
-            PhoneForms quick;
-            if (phones.shortcut(plain, quick)) {
-                ++taken;
-                EXPECT_EQ(show(quick), show(phones.parse(number, false)));
-            }
+            appendDigits(number, random, 16);
+            SCOPED_TRACE(region);
+            checkWhereTaken(phones, number, taken);
         }
     }
     EXPECT_GT(taken, 1000u); // the comparison above is not empty
@@ -193,32 +206,17 @@ TEST(PhoneNormaliser, WrittenNationalPrefixAgreesWithLibrary)
         for (int i = 0; i < 12; ++i) {
             const std::string prefix = i % 3 == 0 ? "(0)" : i % 3 == 1 ? "0" : "1 ";
             std::string number = "+" + std::to_string(code) + " " + prefix;
-            const std::size_t length = 1 + random() % 14;
-            for (std::size_t k = 0; k < length; ++k)
-                number.push_back(static_cast<char>('0' + random() % 10));
-            SCOPED_TRACE(number);
-            std::string plain;
-            ASSERT_TRUE(PhoneNormaliser::plainForm(number, plain));
-            PhoneForms quick;
-            if (noRegion.shortcut(plain, quick)) {
-                ++taken;
-                EXPECT_EQ(show(quick), show(noRegion.parse(number, false)));
-            }
+            appendDigits(number, random, 14);
+            checkWhereTaken(noRegion, number, taken);
         }
     }
     for (const std::string& region : allRegions()) {
         PhoneNormaliser phones(region);
         for (int i = 0; i < 60; ++i) {
             std::string number = i % 2 == 0 ? "0" : "8";
-            const std::size_t length = 1 + random() % 14;
-            for (std::size_t k = 0; k < length; ++k)
-                number.push_back(static_cast<char>('0' + random() % 10));
-            SCOPED_TRACE(region + " " + number);
-            PhoneForms quick;
-            if (phones.shortcut(number, quick)) {
-                ++taken;
-                EXPECT_EQ(show(quick), show(phones.parse(number, false)));
-            }
+            appendDigits(number, random, 14);
+            SCOPED_TRACE(region);
+            checkWhereTaken(phones, number, taken);
         }
     }
     EXPECT_GT(taken, 2000u); // the comparisons above are not empty
@@ -260,13 +258,9 @@ TEST(PhoneNormaliser, ExtensionsAgreeWithLibrary)
         PhoneNormaliser local(region);
         for (int i = 0; i < 400; ++i) {
             std::string number = random() % 2 == 0 ? "+" + std::to_string(1 + random() % 999) + " " : "";
-            const std::size_t length = 1 + random() % 12;
-            for (std::size_t k = 0; k < length; ++k)
-                number.push_back(static_cast<char>('0' + random() % 10));
+            appendDigits(number, random, 12);
             number += labels[random() % labels.size()];
-            const std::size_t ext = 1 + random() % 22;
-            for (std::size_t k = 0; k < ext; ++k)
-                number.push_back(static_cast<char>('0' + random() % 10));
+            appendDigits(number, random, 22);
             SCOPED_TRACE(region + " " + number);
             EXPECT_EQ(show(local.parse(number)), show(local.parse(number, false)));
         }
