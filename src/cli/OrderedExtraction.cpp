@@ -15,14 +15,6 @@ namespace qv::cli {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t { 256 } * 1024;
-// Rows of a unit that is not due yet wait in memory: up to kMaxWaitingBytes
-// each, and beyond that while all waiting units together hold no more than
-// kMaxHeldBytes. A unit that may hold no more waits for its turn. So a big file
-// read ahead of its turn (whose rows may be many: CSV with names) goes on
-// instead of stopping after its first megabyte, and memory stays bounded.
-constexpr std::size_t kMaxWaitingBytes = std::size_t { 1024 } * 1024;
-constexpr std::size_t kMaxHeldBytes = std::size_t { 64 } << 20;
-
 struct Cancelled { };
 
 // The number extraction as a worker: one row per line.
@@ -139,7 +131,7 @@ struct ParkedUnit {
 class ParallelRun {
 public:
     ParallelRun(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-        std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
+        std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks, HoldLimits limits)
         : m_paths(paths)
         , m_makeWorker(makeWorker)
         , m_maxUnits(std::size_t { jobs } * kUnitsPerJob)
@@ -147,6 +139,7 @@ public:
         , m_parked(m_windowFiles)
         , m_bytes(bytes)
         , m_callbacks(callbacks)
+        , m_limits(limits)
     {
     }
 
@@ -215,14 +208,17 @@ private:
         std::size_t checkAt = kBlockBytes;
 
         // Called as rows pile up: a unit that is due hands them over, one that
-        // is not keeps them until it holds kMaxWaitingBytes, then waits.
+        // is not keeps them while the hold limits allow, then waits.
         auto flush = [&] {
             counting.account();
             if (!due) {
                 if (m_head.load() != first) {
                     m_heldBytes.fetch_add(output.rows.size() - output.counted);
                     output.counted = output.rows.size();
-                    if (output.rows.size() < kMaxWaitingBytes || m_heldBytes.load() <= kMaxHeldBytes) {
+                    // A big file read ahead of its turn (whose rows may be
+                    // many: CSV with names) goes on within the limits, so its
+                    // thread is not idle until the files before it are done.
+                    if (output.rows.size() < m_limits.perUnit || m_heldBytes.load() <= m_limits.total) {
                         checkAt = output.rows.size() + kBlockBytes;
                         return;
                     }
@@ -357,6 +353,7 @@ private:
     std::vector<ParkedUnit> m_parked; // ring: a unit starting at file i waits in slot i % m_windowFiles
     std::atomic<std::uint64_t>& m_bytes;
     const OrderedCallbacks& m_callbacks;
+    const HoldLimits m_limits;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -372,21 +369,21 @@ private:
 } // namespace
 
 void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks)
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits)
 {
     if (jobs <= 1 || paths.size() <= 1) {
         readSerially(paths, makeWorker, bytesRead, callbacks);
         return;
     }
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, paths.size()));
-    ParallelRun(paths, makeWorker, threads, bytesRead, callbacks).run(threads);
+    ParallelRun(paths, makeWorker, threads, bytesRead, callbacks, limits).run(threads);
 }
 
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks)
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits)
 {
     const WorkerFactory makeWorker = [mask] { return std::make_unique<NumberWorker>(mask); };
-    readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks);
+    readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks, limits);
 }
 
 } // namespace qv::cli

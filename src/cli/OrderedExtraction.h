@@ -67,20 +67,28 @@ public:
 // Makes one worker per thread; called on the thread that uses the worker.
 using WorkerFactory = std::function<std::unique_ptr<FileWorker>()>;
 
+// How many bytes of rows files read ahead of their turn may hold: each run of
+// files up to perUnit, and beyond that while all such runs together hold no
+// more than total; a run that may hold no more waits for its turn.
+struct HoldLimits {
+    std::size_t perUnit = std::size_t { 1 } << 20;
+    std::size_t total = std::size_t { 64 } << 20;
+};
+
 // Reads the files with `jobs` threads, each with a worker of its own, and hands
 // the records over in input order (callbacks as for extractInOrder, the
 // records of onRows being whatever the workers wrote, always whole).
 void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks);
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits = {});
 
 // Extracts the files with `jobs` threads (the calling thread is one of them)
 // and hands the results over in input order, so the output does not depend on
 // the number of jobs. Memory stays bounded whatever the input: only a few runs
 // of consecutive files (a few per job, each at most 64 files and about a
-// megabyte of text) are in flight; one that is not yet due waits once it holds
-// about a megabyte of rows, while the one that is due streams its rows as they
-// are found. bytesScanned grows as text is read (for a progress display).
+// megabyte of text) are in flight; one that is not yet due holds its rows
+// within `limits`, while the one that is due streams its rows as they are
+// found. bytesScanned grows as text is read (for a progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks);
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {});
 
 } // namespace qv::cli

@@ -118,15 +118,20 @@ TEST_P(OrderedExtractionTest, OutputDoesNotDependOnJobs)
     extractInOrder(paths, mask, 1, serialBytes, serial.callbacks());
     ASSERT_EQ(serial.files.size(), paths.size());
 
-    for (const unsigned jobs : { 2U, 3U, 8U }) {
-        Log parallel;
-        std::atomic<std::uint64_t> bytes { 0 };
-        extractInOrder(paths, mask, jobs, bytes, parallel.callbacks());
-        EXPECT_FALSE(parallel.overlapped) << jobs << " jobs";
-        ASSERT_EQ(parallel.files.size(), serial.files.size()) << jobs << " jobs";
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            ASSERT_EQ(parallel.files[i], serial.files[i]) << "file " << i << ", " << jobs << " jobs";
-        EXPECT_EQ(bytes.load(), serialBytes.load()) << jobs << " jobs";
+    // The default limits, and limits so small that files read ahead of their
+    // turn wait for it.
+    for (const HoldLimits limits : { HoldLimits {}, HoldLimits { 16 * 1024, 64 * 1024 } }) {
+        for (const unsigned jobs : { 2U, 3U, 8U }) {
+            SCOPED_TRACE(std::to_string(jobs) + " jobs, holding " + std::to_string(limits.total));
+            Log parallel;
+            std::atomic<std::uint64_t> bytes { 0 };
+            extractInOrder(paths, mask, jobs, bytes, parallel.callbacks(), limits);
+            EXPECT_FALSE(parallel.overlapped);
+            ASSERT_EQ(parallel.files.size(), serial.files.size());
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                ASSERT_EQ(parallel.files[i], serial.files[i]) << "file " << i;
+            EXPECT_EQ(bytes.load(), serialBytes.load());
+        }
     }
 }
 
