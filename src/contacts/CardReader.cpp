@@ -69,7 +69,13 @@ void CardReader::reset()
     m_skipLf = false;
     m_haveLine = false;
     m_line.clear();
+    if (m_line.capacity() > kKeptCardBytes)
+        std::string().swap(m_line);
     m_depth = 0;
+    // A few cards' buffers are kept for the next file, not those of every
+    // depth a deeply nested file reached.
+    if (m_open.size() > kKeptCards)
+        m_open.resize(kKeptCards);
     m_overflow = 0;
     m_cardCount = 0;
 }

@@ -56,6 +56,7 @@ public:
     static constexpr std::size_t kMaxCardBytes = std::size_t { 32 } << 20;
     static constexpr std::size_t kMaxDepth = 10000;
     static constexpr std::size_t kKeptCardBytes = std::size_t { 64 } << 10;
+    static constexpr std::size_t kKeptCards = 16;
 
     explicit CardReader(CardSink& sink)
         : m_sink(sink)

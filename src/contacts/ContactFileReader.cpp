@@ -53,6 +53,11 @@ void ContactFileReader::begin(const RowHandler& onRow)
     m_waitingText.clear();
     m_waitingProperties.clear();
     m_waitingBytes = 0;
+    if (m_waitingText.capacity() > 2 * kMaxWaitingBytes) {
+        // A huge card waited in the last file: its room is not kept.
+        std::string().swap(m_waitingText);
+        std::string().swap(m_replay.text);
+    }
     m_validator.reset();
     m_decided = false;
     m_decoding = FileDecoding::Utf8;
