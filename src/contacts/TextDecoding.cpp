@@ -41,36 +41,43 @@ std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end)
     return static_cast<std::size_t>(p - start);
 }
 
+// What a lead byte asks of the bytes after it: the length of its sequence
+// (0: the byte starts none) and the range of the first continuation byte, the
+// later ones being 0x80 to 0xBF. The ranges rule out overlong forms,
+// surrogates and code points past U+10FFFF.
+struct Lead {
+    unsigned length;
+    unsigned char low;
+    unsigned char high;
+};
+
+constexpr Lead leadOf(unsigned char b)
+{
+    if (b < 0x80)
+        return { 1, 0x80, 0xBF };
+    if (b >= 0xC2 && b <= 0xDF)
+        return { 2, 0x80, 0xBF };
+    if (b >= 0xE0 && b <= 0xEF)
+        return { 3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+            static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF) };
+    if (b >= 0xF0 && b <= 0xF4)
+        return { 4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF) };
+    return { 0, 0x80, 0xBF };
+}
+
 // Length of the well-formed UTF-8 sequence at p (0 when broken), and its code point.
 std::size_t sequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp)
 {
     const unsigned char b = *p;
-    std::size_t len;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b < 0x80) {
+    const Lead lead = leadOf(b);
+    if (lead.length <= 1) {
         cp = b;
-        return 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-        len = 2;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3;
-        cp = b & 0x0F;
-        if (b == 0xE0)
-            low = 0xA0;
-        if (b == 0xED)
-            high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4;
-        cp = b & 0x07;
-        if (b == 0xF0)
-            low = 0x90;
-        if (b == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
+        return lead.length;
     }
-    for (std::size_t k = 1; k < len; ++k) {
+    cp = b & (lead.length == 2 ? 0x1F : lead.length == 3 ? 0x0F : 0x07);
+    unsigned char low = lead.low, high = lead.high;
+    for (std::size_t k = 1; k < lead.length; ++k) {
         if (p + k >= end)
             return 0;
         const unsigned char c = p[k];
@@ -80,19 +87,17 @@ std::size_t sequenceAt(const unsigned char* p, const unsigned char* end, char32_
         high = 0xBF;
         cp = (cp << 6) | (c & 0x3F);
     }
-    return len;
+    return lead.length;
 }
 
 // Bytes of the broken sequence at p: its lead byte and the continuation bytes
 // that fit it before it broke off (at least 1), so one U+FFFD stands for them.
 std::size_t brokenLength(const unsigned char* p, const unsigned char* end)
 {
-    const unsigned char b = *p;
-    std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
-    unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    const Lead lead = leadOf(*p);
+    unsigned char low = lead.low, high = lead.high;
     std::size_t k = 1;
-    while (k < len && p + k < end && p[k] >= low && p[k] <= high) {
+    while (k < lead.length && p + k < end && p[k] >= low && p[k] <= high) {
         low = 0x80;
         high = 0xBF;
         ++k;
@@ -146,23 +151,14 @@ bool Utf8Validator::feed(std::string_view bytes)
             p += asciiPrefix(p, end);
             if (p == end)
                 break;
-            const unsigned char b = *p++;
-            m_low = 0x80;
-            m_high = 0xBF;
-            if (b >= 0xC2 && b <= 0xDF) {
-                m_needed = 1;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                m_needed = 2;
-                m_low = b == 0xE0 ? 0xA0 : 0x80;
-                m_high = b == 0xED ? 0x9F : 0xBF;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                m_needed = 3;
-                m_low = b == 0xF0 ? 0x90 : 0x80;
-                m_high = b == 0xF4 ? 0x8F : 0xBF;
-            } else {
+            const Lead lead = leadOf(*p++); // not ASCII here: length 0, 2, 3 or 4
+            if (lead.length == 0) {
                 m_invalid = true;
                 return false;
             }
+            m_needed = lead.length - 1;
+            m_low = lead.low;
+            m_high = lead.high;
             continue;
         }
         const unsigned char c = *p++;

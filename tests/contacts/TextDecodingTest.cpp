@@ -1,0 +1,51 @@
+#include "contacts/TextDecoding.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace qv::contacts {
+namespace {
+
+// UTF-8 at the edges of well-formedness: the lossy decoding puts one U+FFFD
+// for each maximal broken part (as Python's "replace" does), and the
+// validator, fed whole or a byte at a time, agrees on validity.
+TEST(TextDecoding, Utf8EdgesDecodeAndValidateAlike)
+{
+    const std::string bad = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string lossy;
+    };
+    const Case cases[] = {
+        { "ascii and a four-byte character", "a\xF0\x9F\x98\x80z", "a\xF0\x9F\x98\x80z" },
+        { "euro sign", "\xE2\x82\xAC", "\xE2\x82\xAC" },
+        { "highest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF" },
+        { "overlong two bytes", "\xC0\xAF", bad + bad },
+        { "overlong three bytes", "\xE0\x80\xAF", bad + bad + bad },
+        { "lowest three-byte form", "\xE0\xA0\x80", "\xE0\xA0\x80" },
+        { "surrogate", "\xED\xA0\x80", bad + bad + bad },
+        { "last before surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF" },
+        { "overlong four bytes", "\xF0\x8F\xBF\xBF", bad + bad + bad + bad },
+        { "past U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad },
+        { "lead byte past F4", "\xF5\x80", bad + bad },
+        { "cut short at the end", "a\xF0\x9F\x98", "a" + bad },
+        { "cut short by ASCII", "\xE2\x82z", bad + "z" },
+        { "lone continuation", "\x80", bad },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        appendUtf8Lossy(out, c.bytes);
+        EXPECT_EQ(out, c.lossy);
+        const bool valid = c.bytes == c.lossy;
+        EXPECT_EQ(isValidUtf8(c.bytes), valid);
+        Utf8Validator piecewise;
+        for (const char b : c.bytes)
+            piecewise.feed(std::string_view(&b, 1));
+        EXPECT_EQ(piecewise.finish(), valid);
+    }
+}
+
+} // namespace
+} // namespace qv::contacts
