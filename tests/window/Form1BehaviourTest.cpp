@@ -1,6 +1,4 @@
-#include "MemorySettings.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
+#include "WindowFixture.h"
 #include "foundation/Addresses.h"
 #include "foundation/Failure.h"
 #include "window/Form1.h"
@@ -29,22 +27,8 @@ std::string pngBytes()
     return bytes.toStdString();
 }
 
-class Form1Behaviour : public ::testing::Test {
+class Form1Behaviour : public test::WindowFixture {
 protected:
-    test::ScriptedDesktop desktop;
-    test::MemorySettings settings;
-    test::TempDir programFolder;
-    std::unique_ptr<Form1> form;
-
-    void makeForm()
-    {
-        form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string()));
-    }
-    void loadForm()
-    {
-        makeForm();
-        form->Form_Load();
-    }
     template <class T = QWidget> T* control(const char* name)
     {
         auto* w = form->findChild<T*>(QString::fromUtf8(name));
@@ -70,7 +54,7 @@ protected:
 TEST_F(Form1Behaviour, ValidSkinTurnsBackgroundsToButtonFaceAndIsApplied)
 {
     programFolder.write("x/o.cjs", "QPushButton { color: rgb(1, 2, 3); }");
-    loadForm();
+    loadWindow();
     EXPECT_TRUE(desktop.errorReports().empty());
     const QColor face = QApplication::palette().color(QPalette::Button);
     for (const char* name : { "Frame1", "Frame2", "Check1_0", "Check1_16" })
@@ -95,7 +79,7 @@ TEST_F(Form1Behaviour, SkinFolderWithoutTheFileOrAFolderInItsPlaceLeavesTheDesig
 TEST_F(Form1Behaviour, BrokenSkinIsReportedAndTheWindowStillLoads)
 {
     programFolder.write("x/o.cjs", "QPushButton { color: red; ");
-    loadForm();
+    loadWindow();
     const std::string report = onlyReport();
     EXPECT_NE(report.find("is not a valid style sheet\r\nin Tellimark2021/08/31.Form1.Form_Load at line 100\r\r"),
         std::string::npos)
@@ -108,7 +92,7 @@ TEST_F(Form1Behaviour, BrokenSkinIsReportedAndTheWindowStillLoads)
 TEST_F(Form1Behaviour, HandPointerImageBecomesTheWindowsCustomPointer)
 {
     programFolder.write("HAND-M.CUR", pngBytes());
-    loadForm();
+    loadWindow();
     EXPECT_TRUE(desktop.errorReports().empty());
     EXPECT_TRUE(form->property(kHandCursorProperty).canConvert<QCursor>());
 }
@@ -116,7 +100,7 @@ TEST_F(Form1Behaviour, HandPointerImageBecomesTheWindowsCustomPointer)
 TEST_F(Form1Behaviour, HandPointerThatIsNoImageIsReportedAtItsStatement)
 {
     programFolder.write("HAND-M.CUR", "this is not an image");
-    loadForm();
+    loadWindow();
     EXPECT_NE(onlyReport().find("in Tellimark2021/08/31.Form1.Form_Load at line 106\r\r"), std::string::npos);
     EXPECT_FALSE(form->property(kHandCursorProperty).isValid());
     EXPECT_EQ(form->resultsList().columnCount(), 1u) << "the load step went on";
@@ -124,7 +108,7 @@ TEST_F(Form1Behaviour, HandPointerThatIsNoImageIsReportedAtItsStatement)
 
 TEST_F(Form1Behaviour, NoHandPointerFileMeansNoCustomPointerAndNoMessage)
 {
-    loadForm();
+    loadWindow();
     EXPECT_TRUE(desktop.shown.empty());
     EXPECT_FALSE(form->property(kHandCursorProperty).isValid());
 }
@@ -133,7 +117,7 @@ TEST_F(Form1Behaviour, NoHandPointerFileMeansNoCustomPointerAndNoMessage)
 
 TEST_F(Form1Behaviour, BoxesCarryTheirCaptions)
 {
-    makeForm();
+    makeWindow();
     for (int i = 0; i <= 15; ++i)
         EXPECT_EQ(form->caption(i), std::to_string(i + 5));
     EXPECT_EQ(form->caption(16), "Include name along with phone number");
@@ -142,7 +126,7 @@ TEST_F(Form1Behaviour, BoxesCarryTheirCaptions)
 
 TEST_F(Form1Behaviour, FirstLoadTicksTheBoxesTenAndElevenAndStoresThem)
 {
-    loadForm();
+    loadWindow();
     for (int i = 0; i <= 16; ++i)
         EXPECT_EQ(form->ticked(i), i == 5 || i == 6) << i;
     // The program folder holds no samples: the recorded list is empty.
@@ -153,7 +137,7 @@ TEST_F(Form1Behaviour, FirstLoadTicksTheBoxesTenAndElevenAndStoresThem)
 
 TEST_F(Form1Behaviour, EveryClickStoresTheBoxState)
 {
-    loadForm();
+    loadWindow();
     struct Step {
         const char* box;
         const char* key;
@@ -179,7 +163,7 @@ TEST_F(Form1Behaviour, EveryClickStoresTheBoxState)
 
 TEST_F(Form1Behaviour, SetStateBehavesLikeAClick)
 {
-    makeForm();
+    makeWindow();
     struct Case {
         int index;
         int state;
@@ -208,7 +192,7 @@ TEST_F(Form1Behaviour, SetStateBehavesLikeAClick)
 
 TEST_F(Form1Behaviour, SetStateRefusesWhatIsNoBoxState)
 {
-    makeForm();
+    makeWindow();
     for (int bad : { -1, 3, 255 }) {
         EXPECT_THROW(form->setState(2, bad), Failure) << bad;
         EXPECT_EQ(form->state(2), 0);
@@ -219,7 +203,7 @@ TEST_F(Form1Behaviour, SetStateRefusesWhatIsNoBoxState)
 
 TEST_F(Form1Behaviour, StoreFailureOnAClickIsReportedNotLost)
 {
-    loadForm();
+    loadWindow();
     settings.failWrites = true;
     click("Check1_0");
     EXPECT_NE(onlyReport().find("Permission denied\r\nin Tellimark2021/08/31.Form1.Check1_Click at line 100"),
@@ -228,7 +212,7 @@ TEST_F(Form1Behaviour, StoreFailureOnAClickIsReportedNotLost)
 
 TEST_F(Form1Behaviour, StoreFailureWhileSettingAStateThrowsToTheCaller)
 {
-    makeForm();
+    makeWindow();
     settings.failWrites = true;
     EXPECT_THROW(form->setState(1, 1), Failure);
     EXPECT_TRUE(desktop.shown.empty());
@@ -238,7 +222,7 @@ TEST_F(Form1Behaviour, StoreFailureWhileSettingAStateThrowsToTheCaller)
 
 TEST_F(Form1Behaviour, AddFilesButtonAppendsTheChosenFiles)
 {
-    loadForm();
+    loadWindow();
     desktop.openFilesAnswers.push_back(std::string("cards\0a b.vcf\0c.vcf", 19));
     click("PushButton1");
     EXPECT_EQ(form->inputList().count(), 2u);
@@ -249,7 +233,7 @@ TEST_F(Form1Behaviour, AddFilesButtonAppendsTheChosenFiles)
 
 TEST_F(Form1Behaviour, SaveDialogProposesWhatAddFilesLeftInTheSharedDialog)
 {
-    loadForm();
+    loadWindow();
     form->resultsList().add("5551234567");
     // Each step: what Add Files answers (or none: a save runs), and the name
     // the following save dialog proposes.
@@ -271,20 +255,14 @@ protected:
     ReportListView* view = nullptr;
     void SetUp() override
     {
-        loadForm();
+        loadWindow();
         for (const char* path : { "/d/1.vcf", "/d/2 two.vcf", "/d/3\n.vcf", "/d/\xff.vcf" })
             form->inputList().add(path);
         view = control<ReportListView>("ListView1");
         form->show();
     }
     void select(int row) { view->setCurrentIndex(view->model()->index(row, 0)); }
-    std::vector<std::string> texts()
-    {
-        std::vector<std::string> out;
-        for (std::size_t i = 1; i <= form->inputList().count(); ++i)
-            out.push_back(form->inputList().text(i));
-        return out;
-    }
+    std::vector<std::string> texts() { return textsOf(form->inputList()); }
 };
 
 TEST_F(Form1InputList, DeleteKeyRemovesTheCurrentEntryWithAnyShiftState)
@@ -337,7 +315,7 @@ TEST_F(Form1InputList, ClearListEmptiesOnlyTheInputList)
 
 TEST_F(Form1Behaviour, ApplicationTitleNamesMessageBoxesButIsAppendedToNoWindowTitle)
 {
-    loadForm();
+    loadWindow();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quorvane"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Quorvane"));
     // A display name of its own would be appended by the platform to every
@@ -351,7 +329,7 @@ TEST_F(Form1Behaviour, ApplicationTitleNamesMessageBoxesButIsAppendedToNoWindowT
 
 TEST_F(Form1Behaviour, FormatResultsOpensTheCompanionPage)
 {
-    loadForm();
+    loadWindow();
     form->resultsList().add("12345");
     click("PushButton10");
     ASSERT_EQ(desktop.texts("openUrl").size(), 1u);
@@ -363,7 +341,7 @@ TEST_F(Form1Behaviour, FormatResultsOpensTheCompanionPage)
 
 TEST_F(Form1Behaviour, FormatResultsThatCannotOpenThePageIsReported)
 {
-    loadForm();
+    loadWindow();
     desktop.openUrlResult = false;
     click("PushButton10");
     EXPECT_NE(
@@ -373,7 +351,7 @@ TEST_F(Form1Behaviour, FormatResultsThatCannotOpenThePageIsReported)
 // Each button reaches its command: the first prompt it shows tells which.
 TEST_F(Form1Behaviour, ButtonsReachTheirCommands)
 {
-    loadForm();
+    loadWindow();
     struct Wiring {
         const char* button;
         const char* kind;
@@ -402,7 +380,7 @@ TEST_F(Form1Behaviour, ButtonsReachTheirCommands)
 TEST_F(Form1Behaviour, PointerKindsShowOnTheWindow)
 {
     QtDesktop qt;
-    makeForm();
+    makeWindow();
     qt.setWindow(form.get());
     qt.setPointer(Pointer::Busy);
     EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);

@@ -1,8 +1,6 @@
 // The window's pointer feedback and the moving of input entries, driven by real
 // mouse events on the real window (offscreen).
-#include "MemorySettings.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
+#include "WindowFixture.h"
 #include "window/Form1.h"
 #include "window/PointerImage.h"
 #include "window/QtDesktop.h"
@@ -26,17 +24,11 @@
 namespace qv {
 namespace {
 
-class Form1Pointer : public ::testing::Test {
+class Form1Pointer : public test::WindowFixture {
 protected:
-    test::ScriptedDesktop desktop;
-    test::MemorySettings settings;
-    test::TempDir programFolder;
-    std::unique_ptr<Form1> form;
-
     void SetUp() override
     {
-        form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string()));
-        form->Form_Load();
+        loadWindow();
         form->show();
         desktop.cursor.y = 330;
     }

@@ -1,35 +1,16 @@
-#include "MemorySettings.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
-#include "window/Form1.h"
-
-#include <gtest/gtest.h>
+#include "WindowFixture.h"
 
 namespace qv {
 namespace {
 
 // Paths given on the command line go into the input list as a drop of them
 // does, after the load step, on a window that started as usual.
-class Form1StartFiles : public ::testing::Test {
+class Form1StartFiles : public test::WindowFixture {
 protected:
-    test::ScriptedDesktop desktop;
-    test::MemorySettings settings;
-    test::TempDir programFolder;
     test::TempDir cards;
-    std::unique_ptr<Form1> form;
 
-    void SetUp() override
-    {
-        form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string()));
-        form->Form_Load();
-    }
-    std::vector<std::string> listed() const
-    {
-        std::vector<std::string> texts;
-        for (std::size_t i = 1; i <= form->inputList().count(); ++i)
-            texts.push_back(form->inputList().text(i));
-        return texts;
-    }
+    void SetUp() override { loadWindow(); }
+    std::vector<std::string> listed() const { return textsOf(form->inputList()); }
 };
 
 TEST_F(Form1StartFiles, FilesAndFoldersAreListedAsADropListsThem)

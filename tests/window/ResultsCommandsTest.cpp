@@ -1,7 +1,4 @@
-#include "MemorySettings.h"
-#include "ScriptedDesktop.h"
-#include "TempDir.h"
-#include "window/Form1.h"
+#include "WindowFixture.h"
 #include "window/ReportListView.h"
 
 #include <QAbstractButton>
@@ -18,18 +15,13 @@ const std::string kWorkedExample = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\
 
 // The window's extraction and results commands, pressed as the user would,
 // with the scripted desktop standing in for dialogs and pointer.
-class Form1Results : public ::testing::Test {
+class Form1Results : public test::WindowFixture {
 protected:
-    test::ScriptedDesktop desktop;
-    test::MemorySettings settings;
-    test::TempDir programFolder;
     test::TempDir cards;
-    std::unique_ptr<Form1> form;
 
     void SetUp() override
     {
-        form = std::make_unique<Form1>(desktop, settings, QString::fromStdString(programFolder.path().string()));
-        form->Form_Load(); // boxes 10 and 11 ticked
+        loadWindow(); // boxes 10 and 11 ticked
         form->resize(form->size());
         form->show();
     }
@@ -40,13 +32,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     ReportListView* results() { return form->findChild<ReportListView*>(QStringLiteral("ListView2")); }
-    Rows rows()
-    {
-        Rows out;
-        for (std::size_t i = 1; i <= form->resultsList().count(); ++i)
-            out.push_back(form->resultsList().text(i));
-        return out;
-    }
+    Rows rows() { return textsOf(form->resultsList()); }
     void doubleClickRow(int row)
     {
         ReportListView* view = results();
