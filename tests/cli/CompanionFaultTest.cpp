@@ -124,28 +124,43 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
 // A file the user may not read: named, it is reported, the rows of every other
 // file still come in order, and the status says not every input was read.
 // Found in a walked folder, it is left out silently, as the window's folder
-// scan leaves out files it could not open.
+// scan leaves out files it could not open. The same in contacts mode.
 TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
 {
     test::TempDir dir;
-    const std::string a = dir.write("tree/a.vcf", "TEL:5550000001\n");
-    const std::string locked = dir.write("tree/b.vcf", "TEL:5550000002\n");
-    dir.write("tree/c.vcf", "TEL:5550000003\n");
+    auto card = [](const char* number) { return std::string("BEGIN:VCARD\r\nTEL:") + number + "\r\nEND:VCARD\r\n"; };
+    const std::string a = dir.write("tree/a.vcf", card("+15550000001"));
+    const std::string locked = dir.write("tree/b.vcf", card("+15550000002"));
+    dir.write("tree/c.vcf", card("+15550000003"));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     std::filesystem::permissions(dir.path() / "tree", std::filesystem::perms::all);
     const std::string tree = (dir.path() / "tree").string();
 
-    auto runIt = [](std::vector<std::string> args) {
-        return test::runAsNobody([&] {
-            std::ostringstream out, err;
-            const int status = run(args, out, err);
-            return std::to_string(status) + "|" + out.str() + "|" + err.str();
-        });
+    struct Mode {
+        std::vector<std::string> options;
+        std::string row1;
+        std::string row3;
+    };
+    const Mode modes[] = {
+        { {}, "15550000001\n", "15550000003\n" },
+        { { "--contacts", "--region", "none" }, "+15550000001\n", "+15550000003\n" },
     };
     const std::string denied = "quorvane-cli: " + locked + ": Permission denied\n";
-    EXPECT_EQ(runIt({ a, locked, a }), "1|5550000001\n5550000001\n|" + denied);
-    EXPECT_EQ(runIt({ tree }), "0|5550000001\n5550000003\n|");
+    for (const Mode& mode : modes) {
+        auto runIt = [&](const std::vector<std::string>& inputs) {
+            std::vector<std::string> args = mode.options;
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            return test::runAsNobody([&] {
+                std::ostringstream out, err;
+                const int status = run(args, out, err);
+                return std::to_string(status) + "|" + out.str() + "|" + err.str();
+            });
+        };
+        SCOPED_TRACE(mode.options.empty() ? "numbers" : "contacts");
+        EXPECT_EQ(runIt({ a, locked, a }), "1|" + mode.row1 + mode.row1 + "|" + denied);
+        EXPECT_EQ(runIt({ tree }), "0|" + mode.row1 + mode.row3 + "|");
+    }
 }
 
 } // namespace
