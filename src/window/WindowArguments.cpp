@@ -96,8 +96,9 @@ const char* windowUsageText()
 {
     return "Usage: quorvane [OPTION]... [PATH]...\n"
            "Opens the Quorvane window, which collects the telephone numbers of vCard files.\n"
-           "Files and folders given as PATH are put into the input file list as if dropped\n"
-           "onto it: a file is listed as given, a folder is walked and all its files listed.\n"
+           "Files and folders given as PATH are put into the input file list as if\n"
+           "dropped onto it: a file is listed as given, a folder is walked and all its\n"
+           "files listed; a path that names nothing is left out.\n"
            "\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"

@@ -104,6 +104,13 @@ TEST(CommandLinePaths, NamesSomethingFollowsLinks)
     EXPECT_FALSE(namesSomething(""));
 }
 
+TEST(WindowUsage, LinesFitEightyColumns)
+{
+    const std::string usage = windowUsageText();
+    for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LT(end - start, 80U) << usage.substr(start, end - start);
+}
+
 TEST(WindowVersion, NamesTheProgram)
 {
     EXPECT_TRUE(windowVersionText().starts_with("quorvane "));
