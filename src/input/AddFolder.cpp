@@ -1,7 +1,6 @@
 #include "input/AddFolder.h"
 
 #include "foundation/Failure.h"
-#include "input/CodePoints.h"
 #include "input/TidyPath.h"
 
 #include <algorithm>
@@ -58,7 +57,16 @@ std::string describe(const std::exception_ptr& failure)
     }
 }
 
-// One scan: the folders seen so far, so no physical folder is walked twice.
+// How the walk reached one folder of its lists.
+struct Reach {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t parent = kNone; // kNone for the folders the walk was given
+    bool throughLink = false; // its path passes through a symbolic link below them
+    bool superseded = false; // reached again without a link: it leaves the list with all below it
+};
+
+// One scan: which physical folder each reach stands for, so that no folder is
+// walked twice and the one reached without a link is the one listed.
 class Walk {
 public:
     Walk(FolderLayer& layer, WalkEvents& events)
@@ -67,37 +75,89 @@ public:
     {
     }
 
-    // Walks one level and the levels below it. Returns, for each item of
-    // `folders` as it was given (less the removed ones), whether it exists as
-    // a folder that may be walked, as examined at its turn; the caller joins
-    // the good ones to its own list without examining them again.
-    std::vector<char> level(std::vector<std::string>& folders);
+    // The reach of a folder the walk was given.
+    std::uint32_t givenReach()
+    {
+        m_reaches.emplace_back();
+        return static_cast<std::uint32_t>(m_reaches.size() - 1);
+    }
+
+    // Walks one level and the levels below it; `reaches` runs beside
+    // `folders`. Returns, for each item of `folders` as it was given (less the
+    // removed ones), whether it exists as a folder that may be walked, as
+    // examined at its turn; the caller joins the good ones to its own list
+    // without examining them again.
+    std::vector<char> level(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
 
 private:
     // Lists one folder's subfolders into newList. Failures end the work on the
     // folder; those of permission and missing paths also remove it.
-    void listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals,
-        std::size_t index);
+    void listFolder(const std::string& folder, std::uint32_t reach, std::vector<std::string>& newList,
+        std::vector<std::uint32_t>& newReaches, std::vector<std::size_t>& removals, std::size_t index);
+
+    // True when the reach, or one it came through, was superseded.
+    bool cutOff(std::uint32_t reach) const;
+
+    // Takes the physical folder for `reach`: true when it was not taken yet,
+    // when its holder was cut off, or when the holder came through a link and
+    // this reach did not (the holder is then superseded).
+    bool claim(const FolderId& id, std::uint32_t reach);
 
     FolderLayer& m_layer;
     WalkEvents& m_events;
-    std::unordered_set<FolderId, FolderIdHash> m_seen;
+    std::vector<Reach> m_reaches;
+    std::unordered_map<FolderId, std::uint32_t, FolderIdHash> m_holders;
     std::vector<std::string> m_names; // reused listing buffer
 };
 
-void Walk::listFolder(
-    const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals, std::size_t index)
+bool Walk::cutOff(std::uint32_t reach) const
+{
+    // Only a reach through a link is ever superseded, and what lies above the
+    // first link is not.
+    while (reach != Reach::kNone && m_reaches[reach].throughLink) {
+        if (m_reaches[reach].superseded)
+            return true;
+        reach = m_reaches[reach].parent;
+    }
+    return false;
+}
+
+bool Walk::claim(const FolderId& id, std::uint32_t reach)
+{
+    const auto [it, inserted] = m_holders.try_emplace(id, reach);
+    if (inserted)
+        return true;
+    const std::uint32_t holder = it->second;
+    if (!cutOff(holder) && (m_reaches[reach].throughLink || !m_reaches[holder].throughLink))
+        return false;
+    m_reaches[holder].superseded = true;
+    it->second = reach;
+    return true;
+}
+
+void Walk::listFolder(const std::string& folder, std::uint32_t reach, std::vector<std::string>& newList,
+    std::vector<std::uint32_t>& newReaches, std::vector<std::size_t>& removals, std::size_t index)
 {
     try {
         m_layer.listSubfolders(folder, m_names);
+        const bool throughLink = m_reaches[reach].throughLink;
         for (const std::string& name : m_names) {
             m_events.yield();
-            if (characterCount(name) >= kWalkPathLimit || HasOddCharacters(name) || name.find('?') != std::string::npos
-                || name == "." || name == "..")
+            if (name == "." || name == "..")
                 continue;
             std::string& path = newList.emplace_back();
             path.reserve(folder.size() + name.size() + 1);
-            path.append(folder).append(name).push_back(kSeparator);
+            path.append(folder).append(name);
+            // Below a link everything comes through it; elsewhere the entry
+            // itself is asked (without the trailing "/", which would follow it).
+            bool link = throughLink;
+            if (!link) {
+                const std::optional<PathInfo> own = m_layer.inspect(path);
+                link = own && (own->attributes & kAttrReparsePoint) != 0;
+            }
+            path.push_back(kSeparator);
+            m_reaches.push_back({ reach, link, false });
+            newReaches.push_back(static_cast<std::uint32_t>(m_reaches.size() - 1));
         }
     } catch (const Failure& failure) {
         if (failure.code() == Errc::PermissionDenied || failure.code() == Errc::PathNotFound)
@@ -108,10 +168,11 @@ void Walk::listFolder(
     }
 }
 
-std::vector<char> Walk::level(std::vector<std::string>& folders)
+std::vector<char> Walk::level(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
 {
     int statement = 104;
     std::vector<std::string> newList;
+    std::vector<std::uint32_t> newReaches;
     std::vector<std::size_t> removals;
     std::vector<char> usable(folders.size(), 0);
     bool listingBegun = false;
@@ -124,13 +185,15 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             const std::optional<PathInfo> info = m_layer.inspect(folder);
             if (!isFolder(info))
                 continue; // stays in the list
-            if (!m_seen.insert({ info->device, info->inode }).second) {
-                removals.push_back(i); // reached again through a link
+            // Reached again (through a link, a second mount, or below a
+            // folder since found without a link): not walked twice.
+            if (cutOff(reaches[i]) || !claim({ info->device, info->inode }, reaches[i])) {
+                removals.push_back(i);
                 continue;
             }
             usable[i] = walkable(*info);
             statement = 110;
-            if (characterCount(folder) >= kWalkPathLimit)
+            if (folder.size() >= kWalkPathLimit)
                 continue;
             statement = 114;
             m_events.yield();
@@ -148,7 +211,7 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         }
         listingBegun = true;
         statement = 118;
-        listFolder(folder, newList, removals, i);
+        listFolder(folder, reaches[i], newList, newReaches, removals, i);
     }
     // Exactly the folders that failed leave the list. The positions were taken
     // before any removal, so they are marked first and the list is compacted
@@ -163,11 +226,13 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
                 continue;
             if (kept != i) {
                 folders[kept] = std::move(folders[i]);
+                reaches[kept] = reaches[i];
                 usable[kept] = usable[i];
             }
             ++kept;
         }
         folders.resize(kept);
+        reaches.resize(kept);
         usable.resize(kept);
     }
 
@@ -176,7 +241,7 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
     if (!newList.empty()) {
         try {
             statement = 150;
-            newUsable = level(newList);
+            newUsable = level(newList, newReaches);
         } catch (const WindowClosing&) {
             throw;
         } catch (...) {
@@ -186,15 +251,18 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
 
     // Step 4: what exists and may be walked joins the caller's list. Folders
     // of the deeper levels were tested by the deeper call before it joined them.
+    // A folder found again without a link after it was walked through one
+    // leaves now, with everything reached through it.
     for (std::size_t j = 0; j < newList.size(); ++j) {
         try {
             statement = 154;
-            if (j < newUsable.size() && !newUsable[j])
+            if ((j < newUsable.size() && !newUsable[j]) || cutOff(newReaches[j]))
                 continue;
             statement = 156;
             m_events.yield();
             statement = 160;
             folders.push_back(std::move(newList[j]));
+            reaches.push_back(newReaches[j]);
         } catch (const WindowClosing&) {
             throw;
         } catch (...) {
@@ -216,7 +284,11 @@ void DesktopWalkEvents::reportFailure(int statement, const std::string& folder, 
 void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer, WalkEvents& events)
 {
     Walk walk(layer, events);
-    (void)walk.level(folders);
+    std::vector<std::uint32_t> reaches;
+    reaches.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        reaches.push_back(walk.givenReach());
+    (void)walk.level(folders, reaches);
 }
 
 void AddScannedFiles(const std::vector<std::string>& folders, std::string_view pattern, ReportList& list,
@@ -296,17 +368,6 @@ bool IsOpenableFile(const std::string& path, FolderLayer& layer)
 bool FolderExists(const std::string& path, FolderLayer& layer)
 {
     return isFolder(layer.inspect(path));
-}
-
-bool HasOddCharacters(std::string_view name)
-{
-    for (std::size_t pos = 0; pos < name.size();) {
-        const CodePoint c = decodeAt(name, pos);
-        if (!c.valid || c.code < 32 || (c.code >= 127 && c.code <= 159) || c.code == '?')
-            return true;
-        pos += c.length;
-    }
-    return false;
 }
 
 } // namespace qv
