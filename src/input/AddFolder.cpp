@@ -82,14 +82,31 @@ public:
         return static_cast<std::uint32_t>(m_reaches.size() - 1);
     }
 
-    // Walks one level and the levels below it; `reaches` runs beside
-    // `folders`. Returns, for each item of `folders` as it was given (less the
-    // removed ones), whether it exists as a folder that may be walked, as
-    // examined at its turn; the caller joins the good ones to its own list
-    // without examining them again.
-    std::vector<char> level(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
+    // Walks the given folders and every level below them, appending the
+    // deeper levels to `folders`; `reaches` runs beside it. The levels are
+    // kept on the heap, not in nested calls, so a deep tree cannot exhaust
+    // the stack.
+    void run(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
 
 private:
+    // One level below the given folders, with how each folder was reached
+    // and, once examined, whether it may join the level above.
+    struct Level {
+        std::vector<std::string> folders;
+        std::vector<std::uint32_t> reaches;
+        std::vector<char> usable;
+    };
+
+    // Step 2 for one level: examines and lists each folder, its subfolders
+    // going to `below`, then removes the folders that failed. Returns, for
+    // each folder left, whether it exists as a folder that may be walked, as
+    // examined at its turn.
+    std::vector<char> examine(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches, Level& below);
+
+    // Step 4: the folders of `level` (its own, then the deeper ones already
+    // joined to it) that exist and may be walked join the level above.
+    void join(Level& level, std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
+
     // Lists one folder's subfolders into newList. Failures end the work on the
     // folder; those of permission and missing paths also remove it.
     void listFolder(const std::string& folder, std::uint32_t reach, std::vector<std::string>& newList,
@@ -168,11 +185,9 @@ void Walk::listFolder(const std::string& folder, std::uint32_t reach, std::vecto
     }
 }
 
-std::vector<char> Walk::level(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
+std::vector<char> Walk::examine(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches, Level& below)
 {
     int statement = 104;
-    std::vector<std::string> newList;
-    std::vector<std::uint32_t> newReaches;
     std::vector<std::size_t> removals;
     std::vector<char> usable(folders.size(), 0);
     bool listingBegun = false;
@@ -211,7 +226,7 @@ std::vector<char> Walk::level(std::vector<std::string>& folders, std::vector<std
         }
         listingBegun = true;
         statement = 118;
-        listFolder(folder, reaches[i], newList, newReaches, removals, i);
+        listFolder(folder, reaches[i], below.folders, below.reaches, removals, i);
     }
     // Exactly the folders that failed leave the list. The positions were taken
     // before any removal, so they are marked first and the list is compacted
@@ -235,41 +250,62 @@ std::vector<char> Walk::level(std::vector<std::string>& folders, std::vector<std
         reaches.resize(kept);
         usable.resize(kept);
     }
+    return usable;
+}
 
-    // Step 3: the deeper levels are appended to the new list.
-    std::vector<char> newUsable;
-    if (!newList.empty()) {
-        try {
-            statement = 150;
-            newUsable = level(newList, newReaches);
-        } catch (const WindowClosing&) {
-            throw;
-        } catch (...) {
-            m_events.reportFailure(statement, {}, describe(std::current_exception()));
-        }
-    }
-
-    // Step 4: what exists and may be walked joins the caller's list. Folders
-    // of the deeper levels were tested by the deeper call before it joined them.
-    // A folder found again without a link after it was walked through one
-    // leaves now, with everything reached through it.
-    for (std::size_t j = 0; j < newList.size(); ++j) {
+void Walk::join(Level& level, std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
+{
+    // The level's own folders were examined at their turn; the deeper ones
+    // were tested before they joined it. A folder found again without a link
+    // after it was walked through one leaves now, with everything reached
+    // through it.
+    int statement = 152;
+    for (std::size_t j = 0; j < level.folders.size(); ++j) {
         try {
             statement = 154;
-            if ((j < newUsable.size() && !newUsable[j]) || cutOff(newReaches[j]))
+            if ((j < level.usable.size() && !level.usable[j]) || cutOff(level.reaches[j]))
                 continue;
             statement = 156;
             m_events.yield();
             statement = 160;
-            folders.push_back(std::move(newList[j]));
-            reaches.push_back(newReaches[j]);
+            folders.push_back(std::move(level.folders[j]));
+            reaches.push_back(level.reaches[j]);
         } catch (const WindowClosing&) {
             throw;
         } catch (...) {
-            m_events.reportFailure(statement, newList[j], describe(std::current_exception()));
+            m_events.reportFailure(statement, level.folders[j], describe(std::current_exception()));
         }
     }
-    return usable;
+}
+
+void Walk::run(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
+{
+    // Step 3, level by level: each level is examined and listed (step 2)
+    // before the next one below it, as the nested walk of the algorithm does;
+    // then, from the deepest up, each level joins the one above (step 4).
+    std::vector<Level> below(1);
+    (void)examine(folders, reaches, below.front());
+    while (!below.back().folders.empty()) {
+        Level next;
+        try {
+            below.back().usable = examine(below.back().folders, below.back().reaches, next);
+        } catch (const WindowClosing&) {
+            throw;
+        } catch (...) {
+            // Reported under the level above, which goes on joining what it has.
+            m_events.reportFailure(150, {}, describe(std::current_exception()));
+            break;
+        }
+        below.push_back(std::move(next));
+    }
+    while (!below.empty()) {
+        Level level = std::move(below.back());
+        below.pop_back();
+        if (below.empty())
+            join(level, folders, reaches);
+        else
+            join(level, below.back().folders, below.back().reaches);
+    }
 }
 
 } // namespace
@@ -288,7 +324,7 @@ void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer
     reaches.reserve(folders.size());
     for (std::size_t i = 0; i < folders.size(); ++i)
         reaches.push_back(walk.givenReach());
-    (void)walk.level(folders, reaches);
+    walk.run(folders, reaches);
 }
 
 void AddScannedFiles(const std::vector<std::string>& folders, std::string_view pattern, ReportList& list,
