@@ -422,6 +422,16 @@ TEST(CardReader, SurvivesHostileInput)
         { "END without BEGIN", "END:VCARD\r\nEND:VCARD\r\n" },
         { "a line longer than the limit",
             "BEGIN:VCARD\r\nTEL:" + std::string(CardReader::kMaxLineBytes + 10, '5') + "\r\nEND:VCARD\r\n" },
+        { "two thousand cards never closed, each with a number",
+            [] {
+                std::string s;
+                for (int i = 0; i < 2000; ++i)
+                    s += "BEGIN:VCARD\r\nTEL:+1 415 555 " + std::to_string(1000 + i) + "\r\n";
+                return s;
+            }() },
+        { "an empty quoted-printable value, then a line past the limit",
+            "BEGIN:VCARD\r\nFN;QUOTED-PRINTABLE:\r\n" + std::string(CardReader::kMaxLineBytes + 10, 'x')
+                + "\r\nEND:VCARD\r\n" },
     };
     for (const auto& [name, damage] : cases) {
         const std::vector<std::string> rows = rowsOf(damage + good, { 4096 });
