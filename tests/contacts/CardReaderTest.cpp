@@ -370,6 +370,22 @@ TEST(ContactFileReader, WarnsOncePerKindNamingTheCard)
         EXPECT_EQ(warningsOf(c.input), c.warnings) << c.name;
 }
 
+// Rows waiting for the card around them are bounded: past the limit they go
+// at once, and none is lost.
+TEST(ContactFileReader, NestedRowsPastTheLimitAllCome)
+{
+    std::string bytes = "BEGIN:VCARD\r\nFN:Outer\r\nBEGIN:VCARD\r\n";
+    const std::string line = "TEL:555 0100\r\n";
+    const std::size_t count = CardReader::kMaxCardBytes / sizeof(ContactRow) + 1000;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += line;
+    bytes += "END:VCARD\r\n" + card("FN:Last\r\n" + kTel);
+    const std::vector<std::string> rows = rowsOf(bytes, {}, "");
+    ASSERT_EQ(rows.size(), count + 1);
+    EXPECT_EQ(rows.front(), "2||||555 0100|||");
+    EXPECT_EQ(rows.back(), "3|Last|||(415) 555-2671|||");
+}
+
 TEST(ContactFileReader, CutOffTelephoneStillGivesItsRow)
 {
     EXPECT_EQ(rowsOf("BEGIN:VCARD\r\nFN:A\r\nTEL:(415) 555-2671"), (std::vector<std::string> { "1|A||" + kRow }));
