@@ -184,6 +184,20 @@ TEST_F(ContactsCompanion, DigitsWithoutE164LeaveOutTheExtension)
     EXPECT_EQ(runCli({ "--contacts", "--region", "none", "--dedup", file }).out, "4155550100\n+49301234567\n");
 }
 
+// UTF-16 without a mark is told from its zero bytes in contacts mode only;
+// numbers mode reads the bytes as it always has (the NULs cut the digit runs).
+TEST_F(ContactsCompanion, UnmarkedUtf16OnlyInContactsMode)
+{
+    std::string bytes;
+    for (const char c : std::string("BEGIN:VCARD\r\nTEL:+1 415 555 2671\r\nEND:VCARD\r\n")) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    const std::string file = dir.write("utf16.vcf", bytes);
+    EXPECT_EQ(runCli({ "--contacts", "--region", "none", file }).out, "+14155552671\n");
+    EXPECT_EQ(runCli({ file }).out, "");
+}
+
 TEST_F(ContactsCompanion, WritesTheOutputFile)
 {
     const std::string target = (dir.path() / "rows.csv").string();
