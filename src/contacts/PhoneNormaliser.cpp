@@ -275,10 +275,8 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
         PhoneNumberUtil::TOLL_FREE, PhoneNumberUtil::PREMIUM_RATE, PhoneNumberUtil::SHARED_COST, PhoneNumberUtil::VOIP,
         PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN, PhoneNumberUtil::VOICEMAIL };
     std::string plain;
-    NumberValidity validity; // each pattern compiled once for all the regions
     for (const auto& entry : t.byRegion) {
-        PhoneNormaliser phones(entry.first, true, true);
-        phones.m_validity = &validity;
+        const PhoneNormaliser phones(entry.first, true, true);
         for (const PhoneNumberUtil::PhoneNumberType type : types) {
             PhoneNumber example;
             if (!u.GetExampleNumberForType(entry.first, type, &example))
@@ -363,7 +361,7 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) cons
     // The digits as written are the national significant number, leading
     // zeros and all.
     if (m_withValidity)
-        forms.valid = m_validity->valid(codeValue, national);
+        forms.valid = m_validity.valid(codeValue, national);
     return true;
 }
 

@@ -91,8 +91,7 @@ private:
     const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
     bool m_useShortcut;
-    mutable NumberValidity m_ownValidity; // for the shortcut's numbers; its compiled patterns are a cache
-    NumberValidity* m_validity = &m_ownValidity; // the check of the shortcut shares one for all regions
+    mutable NumberValidity m_validity; // for the shortcut's numbers; its compiled patterns are a cache
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
     std::size_t m_misses = 0; // since the cache last grew
     std::string m_key;
