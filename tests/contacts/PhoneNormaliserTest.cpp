@@ -169,10 +169,11 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryAtItsEdges)
         std::string plain;
         ASSERT_TRUE(PhoneNormaliser::plainForm(row.number, plain));
         PhoneForms quick;
-        EXPECT_EQ(phones.shortcut(plain, quick), row.shortcut && PhoneNormaliser::shortcutInUse());
+        const bool taken = phones.shortcut(plain, quick);
+        EXPECT_EQ(taken, row.shortcut && PhoneNormaliser::shortcutInUse());
         const std::string library = show(phones.parse(row.number, false));
         EXPECT_EQ(show(phones.parse(row.number)), library);
-        if (row.shortcut) {
+        if (taken) {
             EXPECT_EQ(show(quick), library);
         }
         if (!row.forms.empty()) {
