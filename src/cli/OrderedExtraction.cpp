@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace qv::cli {
@@ -160,11 +161,15 @@ public:
     {
         std::vector<std::thread> helpers;
         helpers.reserve(jobs - 1);
-        try {
-            for (unsigned j = 1; j < jobs; ++j)
+        // A helper the system will not start (a limit on processes, no
+        // memory for its stack) is simply not there: the threads that did
+        // start, the calling one at least, do all the units.
+        for (unsigned j = 1; j < jobs; ++j) {
+            try {
                 helpers.emplace_back([this] { work(); });
-        } catch (...) {
-            fail(std::current_exception());
+            } catch (const std::system_error&) {
+                break;
+            }
         }
         work();
         for (auto& helper : helpers)
