@@ -192,6 +192,14 @@ static int runUnguarded(
     OrderedCallbacks callbacks;
     callbacks.onRows = [&](std::string_view lines) { writer->rows(lines); };
     callbacks.onError = reportFailure;
+    if (!options.quiet) {
+        callbacks.onWarning = [&](const std::string& path, const std::string& message) {
+            std::lock_guard lock(errMutex);
+            if (env.progressOnTerminal)
+                err << "\r\033[K";
+            err << kProgram << ": " << path << ": warning: " << message << '\n';
+        };
+    }
     callbacks.onFileDone = [&] { filesDone.fetch_add(1, std::memory_order_relaxed); };
     try {
         if (options.contacts)
