@@ -4,9 +4,11 @@
 #include "contacts/PhoneMetadata.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <map>
+#include <mutex>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonemetadata.pb.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -261,11 +263,32 @@ PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const
 
 bool PhoneNormaliser::shortcutInUse()
 {
-    static const bool inUse = shortcutAgreesWithLibrary();
+    static const bool inUse = !tables().byRegion.empty();
     return inUse;
 }
 
-bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter)
+bool PhoneNormaliser::codeAgrees(std::int32_t callingCode)
+{
+    // 0: not checked yet, 1: agrees, -1: differs. Checked under the lock, so
+    // threads meeting a new calling code at once check it once.
+    static std::array<std::atomic<signed char>, 1000> verdicts {};
+    static std::mutex checking;
+    if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= verdicts.size())
+        return false;
+    std::atomic<signed char>& verdict = verdicts[static_cast<std::size_t>(callingCode)];
+    signed char v = verdict.load(std::memory_order_acquire);
+    if (v == 0) {
+        const std::lock_guard lock(checking);
+        v = verdict.load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = shortcutAgreesWithLibrary({}, callingCode) ? 1 : -1;
+            verdict.store(v, std::memory_order_release);
+        }
+    }
+    return v > 0;
+}
+
+bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter, std::int32_t callingCode)
 {
     const Tables& t = tables();
     if (t.byRegion.empty())
@@ -276,6 +299,8 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
         PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN, PhoneNumberUtil::VOICEMAIL };
     std::string plain;
     for (const auto& entry : t.byRegion) {
+        if (callingCode != 0 && entry.second.countryCode != callingCode)
+            continue;
         const PhoneNormaliser phones(entry.first, true, true);
         for (const PhoneNumberUtil::PhoneNumberType type : types) {
             PhoneNumber example;
@@ -289,7 +314,8 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
             changed.back() = changed.back() == '9' ? '0' : static_cast<char>(changed.back() + 1);
             for (const std::string& number : { international, national, changed }) {
                 PhoneForms quick;
-                if (!plainForm(number, plain) || !phones.quickForms(plain, quick))
+                std::int32_t code = 0;
+                if (!plainForm(number, plain) || !phones.quickForms(plain, quick, code))
                     continue;
                 if (alter)
                     alter(quick);
@@ -304,10 +330,16 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
 
 bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
 {
-    return m_useShortcut && quickForms(plain, forms);
+    std::int32_t callingCode = 0;
+    if (!m_useShortcut || !quickForms(plain, forms, callingCode))
+        return false;
+    if (codeAgrees(callingCode))
+        return true;
+    forms = PhoneForms();
+    return false;
 }
 
-bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) const
+bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms, std::int32_t& callingCode) const
 {
     const Tables& t = tables();
     std::string_view national = plain;
@@ -351,6 +383,7 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) cons
         return false;
     // libphonenumber keeps leading zeros of the national number as written
     // (all but the last digit of an all-zero number), so E.164 is the digits.
+    callingCode = codeValue;
     forms.e164.clear();
     forms.e164.reserve(1 + code.size() + national.size());
     forms.e164.push_back('+');

@@ -32,19 +32,23 @@ public:
     explicit PhoneNormaliser(std::string region, bool withValidity = true);
     ~PhoneNormaliser();
 
-    // Whether the shortcut (below) is in use: the build has it
-    // (QUORVANE_PHONE_FASTPATH), libphonenumber's metadata could be read, and
-    // shortcutAgreesWithLibrary() found no difference. Decided once, on first
-    // use. Without it every number goes to libphonenumber's public interface:
-    // slower, the same forms.
+    // Whether the shortcut (below) may be used: the build has it
+    // (QUORVANE_PHONE_FASTPATH) and libphonenumber's metadata could be read.
+    // Even then it is used for a calling code only once
+    // shortcutAgreesWithLibrary() found no difference for that code (checked
+    // once per process, the first time a number of the code takes it).
+    // Otherwise numbers go to libphonenumber's public interface: slower, the
+    // same forms.
     static bool shortcutInUse();
 
     // The shortcut's forms against libphonenumber's own for the library's
-    // example numbers of every type in every region, written in international
-    // and national form and with the last digit changed.
-    // `alter`, for tests, changes each of the shortcut's answers before the
-    // comparison. False when any differs or the metadata could not be read.
-    static bool shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter = {});
+    // example numbers of every type in every region (of one calling code, or
+    // of all when it is 0), written in international and national form and
+    // with the last digit changed. `alter`, for tests, changes each of the
+    // shortcut's answers before the comparison. False when any differs or the
+    // metadata could not be read.
+    static bool shortcutAgreesWithLibrary(
+        const std::function<void(PhoneForms&)>& alter = {}, std::int32_t callingCode = 0);
 
     const PhoneForms& normalise(std::string_view number);
 
@@ -84,7 +88,9 @@ private:
     };
     PhoneNormaliser(std::string region, bool withValidity, bool useShortcut);
     PhoneForms compute(std::string_view key, bool plain, bool shortcut) const;
-    bool quickForms(std::string_view plain, PhoneForms& forms) const; // the shortcut, in use or not
+    // The shortcut, checked or not; callingCode: the number's.
+    bool quickForms(std::string_view plain, PhoneForms& forms, std::int32_t& callingCode) const;
+    static bool codeAgrees(std::int32_t callingCode); // shortcutAgreesWithLibrary() for the code, once
 
     std::string m_region;
     bool m_noRegion;

@@ -211,7 +211,9 @@ TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
             return runIt();
         });
         SCOPED_TRACE(mode.empty() ? "numbers" : "contacts");
-        EXPECT_EQ(limited, unlimited);
+        // The unlimited run may show a progress line (when it takes over a
+        // second); the limited one has no thread for it and no message.
+        EXPECT_EQ(limited, unlimited.substr(0, unlimited.find('|', 2) + 1));
         EXPECT_EQ(unlimited.substr(0, 2), "0|");
     }
 }

@@ -319,13 +319,14 @@ TEST(PhoneNormaliser, ExtensionsAgreeWithLibrary)
     }
 }
 
-// The shortcut is used only after it gave libphonenumber's own answers on the
-// library's example numbers; one answer changed is enough to leave it out.
+// The shortcut is used for a calling code only after it gave libphonenumber's
+// own answers on the library's example numbers; one answer changed is enough
+// to leave it out.
 TEST(PhoneNormaliser, ShortcutIsCheckedAgainstTheLibraryBeforeUse)
 {
     EXPECT_EQ(PhoneNormaliser::shortcutInUse(), PhoneNormaliser::shortcutAgreesWithLibrary());
 #if QUORVANE_PHONE_FASTPATH_BUILT
-    EXPECT_TRUE(PhoneNormaliser::shortcutInUse()) << "the fast path is built but disagrees with this libphonenumber";
+    EXPECT_TRUE(PhoneNormaliser::shortcutInUse()) << "the fast path is built but the metadata could not be read";
 #else
     EXPECT_FALSE(PhoneNormaliser::shortcutInUse());
 #endif
@@ -338,6 +339,10 @@ TEST(PhoneNormaliser, ShortcutIsCheckedAgainstTheLibraryBeforeUse)
     }));
     EXPECT_GE(seen, 500u);
     EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([](PhoneForms& forms) { forms.e164 += "1"; }));
+    // One calling code at a time, as the normaliser checks them.
+    for (const std::int32_t code : { 1, 7, 44, 49, 61, 262 })
+        EXPECT_TRUE(PhoneNormaliser::shortcutAgreesWithLibrary({}, code)) << code;
+    EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([](PhoneForms& forms) { forms.valid = !forms.valid; }, 49));
 }
 
 // The path numbers take in a run: normalise(), through its cache (which
