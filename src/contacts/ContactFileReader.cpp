@@ -87,7 +87,7 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
     }
     const ByteOrderMark mark = CheckByteOrderMark(std::string_view(m_buffer.data(), std::min<std::size_t>(got, 4)));
     m_offset = mark.length;
-    m_bytes += got;
+    count(got);
     m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
     m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
     if (mark.encoding != TextEncoding::Plain)
@@ -95,7 +95,7 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
     feedRaw(std::string_view(m_buffer.data() + mark.length, got - mark.length), false);
     for (;;) {
         const std::size_t n = file.read(m_buffer.data(), m_buffer.size());
-        m_bytes += n;
+        count(n);
         if (n == 0)
             break;
         feedRaw(std::string_view(m_buffer.data(), n), false);

@@ -88,10 +88,10 @@ std::vector<std::string> collectFolderFiles(
     return found.take();
 }
 
-std::vector<std::string> collectFolderFiles(
-    const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers)
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
+    unsigned helpers, UnopenableFiles unopenable)
 {
-    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers };
+    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers, {}, unopenable };
     return collectFolderFiles(root, allFiles, onError, layer);
 }
 

@@ -121,10 +121,10 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
 }
 
-// A file the user may not read: named, it is reported, the rows of every other
-// file still come in order, and the status says not every input was read.
-// Found in a walked folder, it is left out silently, as the window's folder
-// scan leaves out files it could not open. The same in contacts mode.
+// A file the user may not read, named or found in a walked folder, and a
+// walked folder the user may not list: each is reported, the rows of every
+// other file still come in order, and the status says not every input was
+// read. The same in contacts mode.
 TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
 {
     test::TempDir dir;
@@ -132,22 +132,24 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
     const std::string a = dir.write("tree/a.vcf", card("+15550000001"));
     const std::string locked = dir.write("tree/b.vcf", card("+15550000002"));
     dir.write("tree/c.vcf", card("+15550000003"));
+    dir.write("tree/closed/d.vcf", card("+15550000004"));
+    dir.write("tree/open/e.vcf", card("+15550000005"));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    std::filesystem::permissions(dir.path() / "tree", std::filesystem::perms::all);
+    for (const char* folder : { "tree", "tree/open" })
+        std::filesystem::permissions(dir.path() / folder, std::filesystem::perms::all);
+    std::filesystem::permissions(dir.path() / "tree/closed", std::filesystem::perms::none);
     const std::string tree = (dir.path() / "tree").string();
 
     struct Mode {
         std::vector<std::string> options;
-        std::string row1;
-        std::string row3;
+        const char* prefix;
     };
-    const Mode modes[] = {
-        { {}, "15550000001\n", "15550000003\n" },
-        { { "--contacts", "--region", "none" }, "+15550000001\n", "+15550000003\n" },
-    };
+    const Mode modes[] = { { {}, "" }, { { "--contacts", "--region", "none" }, "+" } };
     const std::string denied = "quorvane-cli: " + locked + ": Permission denied\n";
+    const std::string closedDenied = "quorvane-cli: " + tree + "/closed: Permission denied\n";
     for (const Mode& mode : modes) {
+        auto row = [&](int n) { return mode.prefix + std::string("1555000000") + std::to_string(n) + "\n"; };
         auto runIt = [&](const std::vector<std::string>& inputs) {
             std::vector<std::string> args = mode.options;
             args.insert(args.end(), inputs.begin(), inputs.end());
@@ -158,8 +160,10 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
             });
         };
         SCOPED_TRACE(mode.options.empty() ? "numbers" : "contacts");
-        EXPECT_EQ(runIt({ a, locked, a }), "1|" + mode.row1 + mode.row1 + "|" + denied);
-        EXPECT_EQ(runIt({ tree }), "0|" + mode.row1 + mode.row3 + "|");
+        EXPECT_EQ(runIt({ a, locked, a }), "1|" + row(1) + row(1) + "|" + denied);
+        EXPECT_EQ(runIt({ tree }), "1|" + row(1) + row(3) + row(5) + "|" + closedDenied + denied);
+        EXPECT_EQ(
+            runIt({ "--jobs", "3", tree, a }), "1|" + row(1) + row(3) + row(5) + row(1) + "|" + closedDenied + denied);
     }
 }
 
