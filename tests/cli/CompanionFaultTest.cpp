@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
+#include "cli/OutputFile.h"
 
 #include <csignal>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qv::cli {
@@ -119,6 +121,68 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+}
+
+// A run ended by a signal while it writes its output file: the temporary file
+// goes, the old file stays, and the process ends as the signal ends it. A
+// signal the process ignores (SIGHUP under nohup) stays ignored and the
+// output is completed.
+TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        bool ignored;
+    };
+    const Case cases[] = {
+        { "interrupt", SIGINT, false },
+        { "terminate", SIGTERM, false },
+        { "hang up", SIGHUP, false },
+        { "hang up ignored", SIGHUP, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string target = dir.write("rows.txt", "old rows\n");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (c.ignored)
+                std::signal(c.signal, SIG_IGN);
+            {
+                OutputFile file(target);
+                file.write("partial rows\n");
+                (void)!::write(ready[1], "x", 1);
+                ::usleep(300 * 1000); // the signal comes meanwhile
+                file.write("all rows\n");
+                file.commit();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::ifstream in(target);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(text, "partial rows\nall rows\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            EXPECT_EQ(text, "old rows\n");
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+    }
 }
 
 // A file the user may not read, named or found in a walked folder, and a
