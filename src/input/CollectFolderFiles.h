@@ -26,7 +26,7 @@ std::vector<std::string> collectFolderFiles(
 // the walk goes on. The result does not depend on the number of helpers.
 // With UnopenableFiles::List, matching files the user may not open are in the
 // result too (the folder scan leaves them out), so that the caller's reading
-// names them.
+// names them, and folders found that may not be entered go to `onError`.
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
     unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave);
 

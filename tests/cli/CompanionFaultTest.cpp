@@ -198,11 +198,16 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
     dir.write("tree/c.vcf", card("+15550000003"));
     dir.write("tree/closed/d.vcf", card("+15550000004"));
     dir.write("tree/open/e.vcf", card("+15550000005"));
+    const std::string halfFile = dir.write("tree/half/f.vcf", card("+15550000006"));
+    dir.write("tree/half/sub/g.vcf", card("+15550000007"));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
     for (const char* folder : { "tree", "tree/open" })
         std::filesystem::permissions(dir.path() / folder, std::filesystem::perms::all);
     std::filesystem::permissions(dir.path() / "tree/closed", std::filesystem::perms::none);
+    // Listed, not searched: its file and its folder are named.
+    std::filesystem::permissions(dir.path() / "tree/half",
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     const std::string tree = (dir.path() / "tree").string();
 
     struct Mode {
@@ -211,7 +216,9 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
     };
     const Mode modes[] = { { {}, "" }, { { "--contacts", "--region", "none" }, "+" } };
     const std::string denied = "quorvane-cli: " + locked + ": Permission denied\n";
-    const std::string closedDenied = "quorvane-cli: " + tree + "/closed: Permission denied\n";
+    const std::string walkDenied = "quorvane-cli: " + tree + "/closed: Permission denied\nquorvane-cli: " + tree
+        + "/half/sub: Permission denied\n";
+    const std::string halfDenied = "quorvane-cli: " + halfFile + ": Permission denied\n";
     for (const Mode& mode : modes) {
         auto row = [&](int n) { return mode.prefix + std::string("1555000000") + std::to_string(n) + "\n"; };
         auto runIt = [&](const std::vector<std::string>& inputs) {
@@ -225,9 +232,9 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
         };
         SCOPED_TRACE(mode.options.empty() ? "numbers" : "contacts");
         EXPECT_EQ(runIt({ a, locked, a }), "1|" + row(1) + row(1) + "|" + denied);
-        EXPECT_EQ(runIt({ tree }), "1|" + row(1) + row(3) + row(5) + "|" + closedDenied + denied);
-        EXPECT_EQ(
-            runIt({ "--jobs", "3", tree, a }), "1|" + row(1) + row(3) + row(5) + row(1) + "|" + closedDenied + denied);
+        EXPECT_EQ(runIt({ tree }), "1|" + row(1) + row(3) + row(5) + "|" + walkDenied + denied + halfDenied);
+        EXPECT_EQ(runIt({ "--jobs", "3", tree, a }),
+            "1|" + row(1) + row(3) + row(5) + row(1) + "|" + walkDenied + denied + halfDenied);
     }
 }
 
