@@ -35,17 +35,20 @@ public:
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
-        m_reader.read(path, [&](const contacts::ContactRow& row) {
-            std::string& text = out.text();
-            if (m_dedup) {
-                text.append(contacts::dedupKey(row));
-                text.push_back(kKeyEnd);
-            }
-            contacts::appendRow(text, m_format, m_excel, path, row);
-            if (m_dedup)
-                text.push_back(kRecordEnd);
-            out.recordDone();
-        });
+        m_reader.read(
+            path,
+            [&](const contacts::ContactRow& row) {
+                std::string& text = out.text();
+                if (m_dedup) {
+                    text.append(contacts::dedupKey(row));
+                    text.push_back(kKeyEnd);
+                }
+                contacts::appendRow(text, m_format, m_excel, path, row);
+                if (m_dedup)
+                    text.push_back(kRecordEnd);
+                out.recordDone();
+            },
+            [&](const std::string& warning) { out.warn(warning); });
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
     void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }

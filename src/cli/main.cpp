@@ -5,8 +5,10 @@
 #include <iostream>
 #include <unistd.h>
 
+// run() reports its own failures; the handlers below catch what escapes
+// before it starts (no memory for the arguments): nothing ends in an abort.
 int main(int argc, char** argv)
-{
+try {
     // A standard stream the caller closed is held by /dev/null opened the
     // wrong way round, so its writes (or reads) fail with "Bad file
     // descriptor" and no file this run opens can take its number.
@@ -31,4 +33,10 @@ int main(int argc, char** argv)
     const int status = qv::cli::run(args, std::cout, std::cerr, env);
     std::cout.flush();
     return status;
+} catch (const std::exception& e) {
+    std::cerr << "quorvane-cli: " << e.what() << '\n';
+    return 1;
+} catch (...) {
+    std::cerr << "quorvane-cli: unknown failure\n";
+    return 1;
 }
