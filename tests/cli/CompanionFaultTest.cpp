@@ -269,7 +269,12 @@ TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
             env.progressOnTerminal = true;
             std::ostringstream out, err;
             const int status = run(args, out, err, env);
-            return std::to_string(status) + "|" + out.str() + "|" + err.str();
+            // A slow run (a loaded machine, a sanitizer build) shows progress
+            // lines after a second; only the messages count here.
+            std::string messages = err.str();
+            for (std::size_t at; (at = messages.find('\r')) != std::string::npos;)
+                messages.erase(at, messages.find("\033[K", at) + 3 - at);
+            return std::to_string(status) + "|" + out.str() + "|" + messages;
         };
         const std::string unlimited = runIt();
         const std::string limited = test::runAsNobody([&] {
