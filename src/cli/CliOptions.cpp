@@ -119,12 +119,50 @@ const std::vector<OptionSpec>& optionTable()
     return table;
 }
 
+namespace {
+
+// The help fits an 80-column terminal with a column to spare.
+constexpr std::size_t kHelpWidth = 79;
+
+// Appends `text`, which starts at `column`, broken at blanks so that no line
+// is wider than kHelpWidth (a longer word stands alone); lines after the first
+// start `indent` blanks in. Line breaks in the text count as blanks: the
+// width decides where lines end.
+void appendWrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent)
+{
+    bool lineHasWord = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (lineHasWord && column + 1 + word.size() > kHelpWidth) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            lineHasWord = false;
+        }
+        if (lineHasWord) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineHasWord = true;
+    }
+    out += '\n';
+}
+
+} // namespace
+
 const char* usageText()
 {
     static const std::string text = [] {
-        std::string t = "Usage: quorvane-cli [OPTION]... PATH...\n"
-                        "Prints every telephone number found in the given vCard files and folders, one row per "
-                        "number.\n\n";
+        std::string t = "Usage: quorvane-cli [OPTION]... PATH...\n";
+        appendWrapped(
+            t, "Prints every telephone number found in the given vCard files and folders, one row per number.", 0, 0);
+        t += '\n';
         constexpr std::size_t kHelpColumn = 22;
         for (const OptionSpec& option : optionTable()) {
             std::string left = std::string("  ") + option.name;
@@ -132,14 +170,11 @@ const char* usageText()
                 left += std::string(" ") + option.argument;
             left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
             t += left;
-            for (const char* c = option.help; *c != '\0'; ++c) {
-                t += *c;
-                if (*c == '\n')
-                    t += std::string(kHelpColumn, ' ');
-            }
-            t += '\n';
+            appendWrapped(t, option.help, left.size(), kHelpColumn);
         }
-        t += "\nExit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.\n";
+        t += '\n';
+        appendWrapped(
+            t, "Exit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.", 0, 0);
         return t;
     }();
     return text.c_str();

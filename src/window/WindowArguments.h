@@ -15,11 +15,16 @@ struct WindowArguments {
     std::string error; // the first unknown option, described; empty when none
 };
 
-// Reads the arguments (without the program name). Every argument is looked
-// at, so --help and --version are found even behind an unknown option (the
-// toolkit's own options, such as -platform, are unknown here until the
-// toolkit has taken them out).
+// Reads the arguments (without the program name) before the toolkit starts,
+// so a wrong option is told without a display. The toolkit's own options
+// (-platform NAME, -style=NAME, --reverse ...) are passed over with their
+// values; the toolkit takes them later. Every argument is looked at, so
+// --help and --version are found even behind an unknown option.
 WindowArguments parseWindowArguments(const std::vector<std::string>& args);
+
+// True when the path names something that exists, links followed: a missing
+// path and a symbolic link to nothing are left out of the input list.
+bool namesSomething(const std::string& path);
 
 // A path given on the command line made absolute against workingFolder, with
 // "." components and repeated or trailing "/" removed. ".." is kept: cutting

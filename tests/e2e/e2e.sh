@@ -129,7 +129,10 @@ stop_window() {
 extract_and_copy() {
   # "Start Extracting Phone Numbers", then OK on "Done.".
   click $(centre 120 5660 7800 405)
-  box=$(await_box Quorvane 20) || fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+  if ! box=$(await_box Quorvane 20); then
+    await_box 'Application Error' 1 >/dev/null && fail "an error report during the extraction"
+    fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+  fi
   press "$box" Return
   await_gone "$box" || fail 'the "Done." box did not close'
 
@@ -187,7 +190,10 @@ cp "$bin/Samples/family-v30-okafor.vcf" "$cards/first card.vcf"
 cp "$bin/Samples/family-v40-lindqvist.vcf" "$cards/folder/"
 printf 'TEL:555-201-4477\nTEL:(555) 777-1212 x\n' >"$cards/folder/sub/notes.txt"
 cp "$bin/Samples/family-v21-westbrook.vcf" "$cards/last.vcf"
-start_window "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf"
+# A link to a file since deleted names nothing: left out like a missing path,
+# so the run reads the three others without an error report.
+ln -s "$cards/deleted.vcf" "$cards/dangling.vcf"
+start_window "$cards/first card.vcf" "$cards/dangling.vcf" "$cards/folder" "$cards/last.vcf"
 opened=$(extract_and_copy) || exit 1
 expected=$("$bin/quorvane-cli" --all-files --lengths 10,11 "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf") ||
   fail "the companion failed on the opened files"
