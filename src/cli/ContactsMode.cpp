@@ -51,6 +51,7 @@ public:
             [&](const std::string& warning) { out.warn(warning); });
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
+    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
     contacts::PhoneNormaliser m_phones;

@@ -71,8 +71,11 @@ public:
     // Reads the file at path into out. Throws Failure when it cannot be read;
     // the records written before stay.
     virtual void readFile(const std::string& path, RecordOutput& out) = 0;
-    // Bytes read so far, for the progress display.
+    // Bytes read so far by this worker (its own thread only).
     virtual std::uint64_t bytesRead() const = 0;
+    // Adds the bytes to `total` as they are read, for a progress display
+    // that other threads read.
+    virtual void countInto(std::atomic<std::uint64_t>* total) = 0;
 };
 
 // Makes one worker per thread; called on the thread that uses the worker.
@@ -98,7 +101,8 @@ void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& mak
 // of consecutive files (a few per job, each at most 64 files and about a
 // megabyte of text) are in flight; one that is not yet due holds its rows
 // within `limits`, while the one that is due streams its rows as they are
-// found. bytesScanned grows as text is read (for a progress display).
+// found. bytesScanned grows as text is read, during a file too (for a
+// progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
     std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {});
 

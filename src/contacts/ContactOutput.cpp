@@ -9,11 +9,32 @@ namespace qv::contacts {
 
 namespace {
 
+// A field a spreadsheet would not keep as the text it is: one it reads as a
+// formula (it begins with "=", "+", "-", "@", a tab or a carriage return), or
+// one made only of digits, with at most a leading sign and the separators a
+// spreadsheet reads numbers, dates or fractions through (spaces, dashes, dots,
+// commas, parentheses, slashes): leading zeros would be lost, long numbers
+// rounded, "(415) 555" turned negative.
+bool spreadsheetWouldConvert(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    const char first = field[0];
+    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    bool digits = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != ' ' && c != '-' && c != '.' && c != ',' && c != '(' && c != ')' && c != '/')
+            return false;
+    }
+    return digits;
+}
+
 void appendCsvField(std::string& out, std::string_view field, bool excel)
 {
-    const bool guard = excel && !field.empty()
-        && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' || field[0] == '\t'
-            || field[0] == '\r');
+    const bool guard = excel && spreadsheetWouldConvert(field);
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
     if (quote)
         out.push_back('"');
@@ -81,7 +102,7 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i > 0)
                 out.push_back(',');
-            appendCsvField(out, fields[i], excel);
+            appendCsvField(out, fields[i], excel && i != 1); // the card's number stays a number
         }
         out.append("\r\n");
         return;

@@ -67,8 +67,8 @@ TEST_F(ContactsCompanion, CsvWithExcelGuards)
     EXPECT_EQ(r.out,
         "\xEF\xBB\xBF"
         "file,card,name,type,label,number,e164,extension,valid\r\n"
-            + cards + ",1,'=cmd|' /C calc'!A0,cell,,(415) 555-2671,'+14155552671,,yes\r\n" + cards
-            + ",1,'=cmd|' /C calc'!A0,,,030 1234567,'+10301234567,,no\r\n" + cards
+            + cards + ",1,'=cmd|' /C calc'!A0,cell,,'(415) 555-2671,'+14155552671,,yes\r\n" + cards
+            + ",1,'=cmd|' /C calc'!A0,,,'030 1234567,'+10301234567,,no\r\n" + cards
             + ",2,Jane,,,'+1 415-555-2671,'+14155552671,,yes\r\n");
 }
 

@@ -51,6 +51,17 @@ TEST(ContactOutput, ExcelGuardsFormulaLikeFields)
         { "carriage return", "\rx", "\"'\rx\"" },
         { "plain", "Jane", "Jane" },
         { "inner equals", "a=b", "a=b" },
+        // Digits a spreadsheet would read as a number or a date.
+        { "digits", "4155550199", "'4155550199" },
+        { "leading zero", "0301234567", "'0301234567" },
+        { "past fifteen digits", "00441234567890123", "'00441234567890123" },
+        { "parentheses", "(415) 555-0199", "'(415) 555-0199" },
+        { "dots", "415.555.0199", "'415.555.0199" },
+        { "slash", "1/2", "'1/2" },
+        { "comma", "1,234", "\"'1,234\"" },
+        { "one digit", "7", "'7" },
+        { "digits and a word", "415 555 0199 home", "415 555 0199 home" },
+        { "separators alone", "( )", "( )" },
     };
     for (const Case& c : cases) {
         ContactRow row;
