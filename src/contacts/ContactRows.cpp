@@ -236,6 +236,7 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         if (!uriExtension)
             row.extension = forms.extension;
         row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        row.kind = forms.kind;
         onRow(row);
     }
 }

@@ -32,6 +32,37 @@ const PhoneNumberUtil& util()
     return *instance;
 }
 
+NumberKind kindOf(PhoneNumberUtil::PhoneNumberType type)
+{
+    switch (type) {
+    case PhoneNumberUtil::FIXED_LINE:
+        return NumberKind::FixedLine;
+    case PhoneNumberUtil::MOBILE:
+        return NumberKind::Mobile;
+    case PhoneNumberUtil::FIXED_LINE_OR_MOBILE:
+        return NumberKind::FixedLineOrMobile;
+    case PhoneNumberUtil::TOLL_FREE:
+        return NumberKind::TollFree;
+    case PhoneNumberUtil::PREMIUM_RATE:
+        return NumberKind::PremiumRate;
+    case PhoneNumberUtil::SHARED_COST:
+        return NumberKind::SharedCost;
+    case PhoneNumberUtil::VOIP:
+        return NumberKind::Voip;
+    case PhoneNumberUtil::PERSONAL_NUMBER:
+        return NumberKind::Personal;
+    case PhoneNumberUtil::PAGER:
+        return NumberKind::Pager;
+    case PhoneNumberUtil::UAN:
+        return NumberKind::Uan;
+    case PhoneNumberUtil::VOICEMAIL:
+        return NumberKind::Voicemail;
+    case PhoneNumberUtil::UNKNOWN:
+        break;
+    }
+    return NumberKind::Unknown;
+}
+
 // Whether a number holds a plus sign (ASCII or U+FF0B FULLWIDTH PLUS SIGN):
 // without one, and without a default region, libphonenumber parses nothing.
 bool mayBeInternational(std::string_view number)
@@ -304,10 +335,13 @@ bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
     forms.e164.append(national);
     forms.extension.clear();
     forms.valid = false;
+    forms.kind = NumberKind::Unknown;
     // The digits as written are the national significant number, leading
     // zeros and all.
-    if (m_withValidity)
-        forms.valid = m_validity.valid(codeValue, national);
+    if (m_withValidity) {
+        forms.kind = m_validity.kind(codeValue, national);
+        forms.valid = forms.kind != NumberKind::Unknown;
+    }
     return true;
 }
 
@@ -351,9 +385,47 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         return forms;
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
-    if (m_withValidity)
-        forms.valid = u.IsValidNumber(parsed);
+    if (m_withValidity) {
+        forms.kind = kindOf(u.GetNumberType(parsed));
+        forms.valid = forms.kind != NumberKind::Unknown;
+    }
     return forms;
+}
+
+bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::string& out)
+{
+    out.clear();
+    if (e164.size() < 2 || e164[0] != '+')
+        return false;
+    switch (format) {
+    case NumberFormat::E164:
+        out.assign(e164);
+        return true;
+    case NumberFormat::Digits:
+        out.assign(e164.substr(1));
+        return true;
+    case NumberFormat::International:
+    case NumberFormat::National:
+    case NumberFormat::Rfc3966:
+        break;
+    }
+    const PhoneNumberUtil& u = util();
+    PhoneNumber parsed;
+    if (u.Parse(std::string(e164), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return false;
+    u.Format(parsed,
+        format == NumberFormat::International  ? PhoneNumberUtil::INTERNATIONAL
+            : format == NumberFormat::National ? PhoneNumberUtil::NATIONAL
+                                               : PhoneNumberUtil::RFC3966,
+        &out);
+    return true;
+}
+
+std::vector<std::string> PhoneNormaliser::regions()
+{
+    std::set<std::string> regions;
+    util().GetSupportedRegions(&regions);
+    return { regions.begin(), regions.end() };
 }
 
 } // namespace qv::contacts
