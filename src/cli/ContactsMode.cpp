@@ -104,15 +104,7 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
             return std::nullopt;
         return known;
     }
-    // language[_TERRITORY][.codeset][@modifier]
-    const std::size_t underscore = locale.find('_');
-    if (underscore == std::string_view::npos)
-        return std::string();
-    std::string_view territory = locale.substr(underscore + 1);
-    territory = territory.substr(0, territory.find_first_of(".@"));
-    if (territory.size() != 2)
-        return std::string();
-    return contacts::PhoneNormaliser::knownRegion(territory);
+    return contacts::PhoneNormaliser::localeRegion(locale);
 }
 
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region)

@@ -9,11 +9,20 @@ namespace qv::contacts {
 
 namespace {
 
-void appendCsvField(std::string& out, std::string_view field, bool excel)
+} // namespace
+
+bool spreadsheetGuard(std::string_view field)
 {
-    const bool guard = excel && !field.empty()
+    return !field.empty()
         && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' || field[0] == '\t'
             || field[0] == '\r');
+}
+
+namespace {
+
+void appendCsvField(std::string& out, std::string_view field, bool excel)
+{
+    const bool guard = excel && spreadsheetGuard(field);
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
     if (quote)
         out.push_back('"');
@@ -54,10 +63,15 @@ std::string dedupKey(const ContactRow& row)
     return !row.e164.empty() ? row.e164 : digitsOf(row.number);
 }
 
-void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row)
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
+    NumberFormat numberFormat)
 {
     if (format == ContactFormat::Lines) {
-        if (!row.e164.empty())
+        if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
+            std::string shown;
+            PhoneNormaliser::format(row.e164, numberFormat, shown);
+            out.append(shown.empty() ? std::string_view(row.e164) : std::string_view(shown));
+        } else if (!row.e164.empty())
             out.append(row.e164);
         else
             out.append(digitsOf(row.number));

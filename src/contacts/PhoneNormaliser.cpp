@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <bitset>
+#include <cstdlib>
 #include <map>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonemetadata.pb.h>
@@ -419,6 +420,29 @@ bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::st
                                                : PhoneNumberUtil::RFC3966,
         &out);
     return true;
+}
+
+std::string PhoneNormaliser::localeRegion(std::string_view locale)
+{
+    // language[_TERRITORY][.codeset][@modifier]
+    const std::size_t underscore = locale.find('_');
+    if (underscore == std::string_view::npos)
+        return std::string();
+    std::string_view territory = locale.substr(underscore + 1);
+    territory = territory.substr(0, territory.find_first_of(".@"));
+    if (territory.size() != 2)
+        return std::string();
+    return knownRegion(territory);
+}
+
+std::string PhoneNormaliser::userRegion()
+{
+    for (const char* variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return localeRegion(value);
+    }
+    return std::string();
 }
 
 std::vector<std::string> PhoneNormaliser::regions()

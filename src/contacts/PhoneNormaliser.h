@@ -43,6 +43,12 @@ public:
     // knows it; empty otherwise.
     static std::string knownRegion(std::string_view code);
 
+    // The territory of a locale name ("de_DE.UTF-8" gives "DE") when
+    // libphonenumber knows it; empty otherwise.
+    static std::string localeRegion(std::string_view locale);
+    // localeRegion of the user's locale (LC_ALL, else LC_CTYPE, else LANG).
+    static std::string userRegion();
+
     // Every region libphonenumber knows, by ISO 3166 code, sorted.
     static std::vector<std::string> regions();
 
