@@ -17,6 +17,8 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
             parsed.help = true;
         else if (arg == "--version")
             parsed.version = true;
+        else if (arg == "--format-numbers")
+            parsed.formatNumbers = true;
         else if (parsed.error.empty())
             parsed.error = "unknown option '" + arg + "'";
     }
@@ -52,6 +54,8 @@ const char* windowUsageText()
            "Files and folders given as PATH are put into the input file list as if dropped\n"
            "onto it: a file is listed as given, a folder is walked and all its files listed.\n"
            "\n"
+           "  --format-numbers  also open the Format Phone Numbers window, reading the\n"
+           "               PATHs as cards: names, kinds and numbers in a chosen form\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
