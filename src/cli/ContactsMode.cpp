@@ -26,22 +26,29 @@ ContactFormat contactFormat(OutputFormat format)
 class ContactsWorker final : public FileWorker {
 public:
     ContactsWorker(const CliOptions& options, const std::string& region)
-        : m_phones(region, options.format != OutputFormat::Lines)
+        : m_phones(region, options.format != OutputFormat::Lines || options.validOnly || options.kinds != 0)
         , m_reader(m_phones)
         , m_format(contactFormat(options.format))
         , m_excel(options.excel)
         , m_dedup(options.dedup)
+        , m_numberFormat(options.numberFormat)
+        , m_validOnly(options.validOnly)
+        , m_kinds(options.kinds)
     {
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
         m_reader.read(path, [&](const contacts::ContactRow& row) {
+            if (m_validOnly && row.valid != "yes")
+                return;
+            if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
+                return;
             std::string& text = out.text();
             if (m_dedup) {
                 text.append(contacts::dedupKey(row));
                 text.push_back(kKeyEnd);
             }
-            contacts::appendRow(text, m_format, m_excel, path, row);
+            contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
             if (m_dedup)
                 text.push_back(kRecordEnd);
             out.recordDone();
@@ -55,6 +62,9 @@ private:
     ContactFormat m_format;
     bool m_excel;
     bool m_dedup;
+    contacts::NumberFormat m_numberFormat;
+    bool m_validOnly;
+    std::uint32_t m_kinds;
 };
 
 class ContactsWriter final : public RowWriter {

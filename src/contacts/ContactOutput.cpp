@@ -87,10 +87,12 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     char number[24];
     const auto printed = std::to_chars(number, number + sizeof number, row.card);
     const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
+    // The kind of a number libphonenumber could not read is empty, as its validity.
+    const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
     const std::string_view fields[]
-        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind };
     static constexpr std::string_view kKeys[]
-        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid" };
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind" };
     if (format == ContactFormat::Csv) {
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i > 0)

@@ -9,7 +9,7 @@ namespace qv::contacts {
 
 enum class ContactFormat { Lines, Csv, Jsonl };
 
-inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid\r\n";
+inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid,kind\r\n";
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Appends one row in a format: "lines" (e164 in numberFormat, else the
