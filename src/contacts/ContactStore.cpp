@@ -19,7 +19,7 @@ ContactStore::Validity validityOf(std::string_view valid)
 char* ContactStore::room(std::size_t bytes, std::uint32_t& block, std::uint32_t& offset)
 {
     if (m_blocks.empty() || m_blockSizes.back() - m_used < bytes) {
-        const std::size_t size = std::max(bytes, kBlockBytes);
+        const std::size_t size = std::max(bytes, m_blockBytes);
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
         m_blockSizes.push_back(size);
         m_used = 0;
@@ -59,13 +59,30 @@ void ContactStore::append(std::uint32_t file, const ContactRow& row)
 
 void ContactStore::append(const ContactStore& other, std::uint32_t fileBase)
 {
-    m_rows.reserve(m_rows.size() + other.size());
     for (std::size_t i = 0; i < other.size(); ++i) {
         add(fileBase + other.file(i), other.card(i),
             { other.text(i, Name), other.text(i, Type), other.text(i, Label), other.text(i, Number),
                 other.text(i, E164), other.text(i, Extension) },
             other.validity(i), other.kind(i));
     }
+}
+
+void ContactStore::absorb(ContactStore&& other)
+{
+    if (other.m_rows.empty())
+        return;
+    const auto blockBase = static_cast<std::uint32_t>(m_blocks.size());
+    const std::size_t first = m_rows.size();
+    m_rows.insert(m_rows.end(), other.m_rows.begin(), other.m_rows.end());
+    for (std::size_t i = first; i < m_rows.size(); ++i)
+        m_rows[i].block += blockBase;
+    for (std::size_t b = 0; b < other.m_blocks.size(); ++b) {
+        m_blocks.push_back(std::move(other.m_blocks[b]));
+        m_blockSizes.push_back(other.m_blockSizes[b]);
+    }
+    m_used = other.m_used;
+    m_textBytes += other.m_textBytes;
+    other.clear();
 }
 
 void ContactStore::clear()

@@ -22,6 +22,13 @@ public:
     static constexpr int kTexts = 6;
     enum class Validity : std::uint8_t { None, Yes, No };
 
+    // blockBytes: the size of the blocks texts are kept in (a text longer than
+    // that gets a block of its own).
+    explicit ContactStore(std::size_t blockBytes = kBlockBytes)
+        : m_blockBytes(blockBytes)
+    {
+    }
+
     std::size_t size() const noexcept { return m_rows.size(); }
     bool empty() const noexcept { return m_rows.empty(); }
 
@@ -30,6 +37,10 @@ public:
     void append(std::uint32_t file, const ContactRow& row);
     // Appends every row of another store, their file numbers raised by fileBase.
     void append(const ContactStore& other, std::uint32_t fileBase = 0);
+    // Takes every row of another store, leaving it empty: its blocks move
+    // over, so no text is copied (the room left in this store's last block
+    // stays unused; blocks of small stores are best taken this way).
+    void absorb(ContactStore&& other);
     void clear();
     void reserve(std::size_t rows) { m_rows.reserve(rows); }
 
@@ -73,6 +84,7 @@ private:
     std::vector<Row> m_rows;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<std::size_t> m_blockSizes;
+    std::size_t m_blockBytes;
     std::size_t m_used = 0; // bytes used of the last block
     std::size_t m_textBytes = 0;
 };

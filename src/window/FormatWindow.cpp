@@ -33,7 +33,9 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -47,7 +49,12 @@ constexpr const char* kTitle = "Format Phone Numbers";
 constexpr const char* kEmptyListMessage
     = "The main window's input list is empty: add files to it first (or drop files here), then press Read Again.";
 constexpr int kTickMs = 50;
-constexpr std::size_t kSaveChunk = std::size_t { 1 } << 20;
+// The blocks of rows read but not yet shown: small, as they are taken over
+// whole by the store (see ContactStore::absorb).
+constexpr std::size_t kPendingBlockBytes = std::size_t { 256 } << 10;
+
+// How much lower than the GUI thread's the reading threads' priority is.
+constexpr int kReaderNice = 5;
 
 QString fromUtf8(std::string_view text)
 {
@@ -115,7 +122,7 @@ struct FormatWindow::Job {
 // takes them.
 struct FormatWindow::ReadJob final : Job {
     std::mutex mutex;
-    ContactStore pending;
+    ContactStore pending { kPendingBlockBytes };
     std::vector<std::string> files; // expanded, in order; set once, before any row
     bool filesTaken = false;
     std::vector<FileNote> notes;
@@ -528,7 +535,12 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
             if (r.stop)
                 throw Stopped {};
         };
-        readInOrder(files, contacts::storeWorkers(region), jobs, r.bytes, callbacks);
+        // The reading threads yield to the GUI thread when the cores are busy.
+        const WorkerFactory workers = [make = contacts::storeWorkers(region)] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
+            return make();
+        };
+        readInOrder(files, workers, jobs, r.bytes, callbacks);
     });
     m_stop->setEnabled(true);
     m_progress->setRange(0, 1000);
@@ -564,7 +576,7 @@ void FormatWindow::mergePending()
     if (!m_read || readersRunning())
         return;
     ReadJob& r = *m_read;
-    ContactStore rows;
+    ContactStore rows(kPendingBlockBytes);
     std::vector<FileNote> notes;
     {
         const std::lock_guard<std::mutex> lock(r.mutex);
@@ -583,7 +595,7 @@ void FormatWindow::mergePending()
         return;
     }
     const std::size_t first = m_store.size();
-    m_store.append(rows);
+    m_store.absorb(std::move(rows));
     for (std::size_t i = first; i < m_store.size(); ++i) {
         if (i == 0 || m_store.file(i) != m_store.file(i - 1) || m_store.card(i) != m_store.card(i - 1))
             ++m_cards;

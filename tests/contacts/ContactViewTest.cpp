@@ -129,6 +129,19 @@ TEST(ContactStore, KeepsRowsWholeAndSmall)
     copy.append(0, big);
     EXPECT_EQ(copy.row(copy.size() - 1), big);
     EXPECT_EQ(copy.row(0), store.row(0));
+    // Taking another store's blocks over keeps every row, old and new, and
+    // rows appended afterwards land in fresh room.
+    ContactStore taken(64);
+    taken.append(store);
+    const std::size_t before = copy.size();
+    copy.absorb(std::move(taken));
+    EXPECT_TRUE(taken.empty());
+    copy.append(3, big);
+    ASSERT_EQ(copy.size(), before + store.size() + 1);
+    for (std::size_t i = 0; i < store.size(); ++i)
+        EXPECT_EQ(copy.row(before + i), store.row(i));
+    EXPECT_EQ(copy.row(0), store.row(0));
+    EXPECT_EQ(copy.row(copy.size() - 1), big);
 }
 
 TEST(ContactsReading, RecordsCarryRowsWhole)
