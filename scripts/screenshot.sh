@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target quorvane-screenshot
+cmake --build build -j2 --target quorvane-screenshot quorvane_samples
 output="${1:-docs/screenshot.png}"
 format_output="${2:-docs/format-window.png}"
 mkdir -p "$(dirname "$output")" "$(dirname "$format_output")"
