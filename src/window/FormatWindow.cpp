@@ -621,7 +621,8 @@ void FormatWindow::tick()
             }
         }
     }
-    if (m_regionJob && m_regionJob->finished()) {
+    // The store is replaced only when no save reads it.
+    if (m_regionJob && m_regionJob->finished() && !m_saveJob) {
         std::unique_ptr<Job> job = std::move(m_regionJob);
         if (!job->stop) {
             m_store = std::move(job->store);
