@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -287,6 +288,19 @@ TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
     form->openFormatWindow();
     settle(w, 120000);
     EXPECT_EQ(w.model().rowCount(), 40 * 3000 * 6);
+    // Closed while saving over a file: the old file stays or the new one is
+    // whole, and no temporary file is left.
+    const std::string target = files.write("saved/rows.csv", "old rows\n");
+    desktop.saveFileAnswers.push_back(target);
+    w.saveAs();
+    w.close();
+    EXPECT_FALSE(w.busy());
+    const std::string after = fileText(target);
+    EXPECT_TRUE(after == "old rows\n" || after.size() > 1000000u) << after.substr(0, 100);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files.path() / "saved"))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
