@@ -63,6 +63,24 @@ QString fromUtf8(std::string_view text)
 
 struct Stopped { };
 
+std::string lowerAscii(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// Whether the rows `to` shows are among those `from` shows, in the same order:
+// the same conditions, the search only longer (every row matching the longer
+// search matches its start too). One row per number depends on the rows
+// before, so it never narrows.
+bool narrows(const contacts::ViewFilter& from, const contacts::ViewFilter& to)
+{
+    return !to.onePerNumber && !from.onePerNumber && from.validOnly == to.validOnly && from.kinds == to.kinds
+        && to.search.size() > from.search.size() && lowerAscii(to.search).starts_with(lowerAscii(from.search));
+}
+
 std::uint32_t kindBit(NumberKind kind)
 {
     return std::uint32_t { 1 } << static_cast<unsigned>(kind);
@@ -93,6 +111,10 @@ struct FormatWindow::Job {
     ContactStore store;
     std::string error;
     std::string region;
+    // What a view job shows.
+    contacts::ViewFilter filter;
+    contacts::ViewSort sort;
+    std::size_t storeSize = 0;
 
     Job() = default;
     Job(const Job&) = delete;
@@ -152,6 +174,7 @@ FormatWindow::FormatWindow(
     setAccessibleName(QString::fromLatin1(kTitle));
     setAcceptDrops(true);
     m_model.setSource(&m_store, &m_files);
+    m_shownValid = false;
     buildControls();
     restoreChoices();
     m_timer = new QTimer(this);
@@ -453,6 +476,7 @@ void FormatWindow::readAgain()
     m_cards = 0;
     m_queued.clear();
     m_model.setSource(&m_store, &m_files);
+    m_shownValid = false;
     std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
     inputs.insert(inputs.end(), m_dropped.begin(), m_dropped.end());
     if (inputs.empty()) {
@@ -628,6 +652,7 @@ void FormatWindow::tick()
             m_store = std::move(job->store);
             m_readRegion = job->region;
             m_model.setSource(&m_store, &m_files);
+            m_shownValid = false;
             m_viewDirty = true;
         }
     }
@@ -639,8 +664,13 @@ void FormatWindow::tick()
     }
     if (m_viewJob && m_viewJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_viewJob);
-        if (!job->stop)
+        if (!job->stop) {
             m_model.setView(std::move(job->view));
+            m_shownFilter = job->filter;
+            m_shownSort = job->sort;
+            m_shownStoreSize = job->storeSize;
+            m_shownValid = true;
+        }
     }
     if (!m_read && !m_regionJob && !m_saveJob && currentRegion() != m_readRegion)
         startRegionJob();
@@ -667,10 +697,31 @@ void FormatWindow::startViewJob()
     m_viewDirty = false;
     m_viewJob = std::make_unique<Job>();
     Job& job = *m_viewJob;
+    job.filter = currentFilter();
+    job.sort = m_sort;
+    job.storeSize = m_store.size();
+    // Typing on in the search box only narrows the rows shown: their order
+    // stays, so only they need looking at.
+    std::vector<std::uint32_t> narrow;
+    if (m_shownValid && narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
+        && m_shownStoreSize == job.storeSize)
+        narrow = m_model.view();
+    const bool narrowing = !narrow.empty();
     const ContactStore* store = &m_store;
     const std::vector<std::string>* files = &m_files;
-    job.start([store, files, filter = currentFilter(), sort = m_sort](
-                  Job& j) { j.view = contacts::buildView(*store, *files, filter, sort, &j.stop); });
+    job.start([store, files, narrowing, narrow = std::move(narrow)](Job& j) {
+        if (!narrowing) {
+            j.view = contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
+            return;
+        }
+        const contacts::RowMatcher matches(j.filter);
+        for (std::size_t i = 0; i < narrow.size(); ++i) {
+            if ((i & 0xFFFF) == 0 && j.stop)
+                return;
+            if (matches(*store, narrow[i]))
+                j.view.push_back(narrow[i]);
+        }
+    });
     if (!m_read) {
         // A long sort shows that it runs.
         m_progress->setRange(0, 0);

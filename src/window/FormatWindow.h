@@ -121,6 +121,11 @@ private:
     FormatTableModel m_model;
     contacts::ViewSort m_sort;
     bool m_viewDirty = false;
+    // What the table shows: its filter, sort and the store's size then.
+    contacts::ViewFilter m_shownFilter;
+    contacts::ViewSort m_shownSort;
+    std::size_t m_shownStoreSize = 0;
+    bool m_shownValid = false;
 
     std::unique_ptr<ReadJob> m_read;
     std::vector<std::vector<std::string>> m_queued; // dropped while reading

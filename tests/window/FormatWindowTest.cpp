@@ -158,6 +158,33 @@ TEST_F(FormatWindowTest, FiltersCombine)
     EXPECT_EQ(formatSettings.values["ValidOnly"], "1");
     EXPECT_EQ(formatSettings.values["OnePerNumber"], "1");
     EXPECT_EQ(settings.values.count("ValidOnly"), 0u);
+    // Typing on narrows the rows shown, keeping their sorted order; taking
+    // letters back widens them again.
+    valid->setChecked(false);
+    kind->setCurrentIndex(0);
+    onePer->setChecked(false);
+    search->clear();
+    find<QTableView>(w, "Table")->horizontalHeader()->setSortIndicator(9, Qt::DescendingOrder);
+    settle(w);
+    const auto cardColumn = [&] {
+        std::vector<std::string> texts;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            texts.push_back(w.model().data(w.model().index(r, 9)).toString().toStdString());
+        return texts;
+    };
+    const std::pair<const char*, std::vector<std::string>> typing[] = {
+        { "4", { "3", "2", "2", "1" } },
+        { "41", { "3", "1" } },
+        { "415", { "3", "1" } },
+        { "4155", { "3", "1" } },
+        { "41", { "3", "1" } },
+        { "", { "3", "3", "2", "2", "1", "1" } },
+    };
+    for (const auto& [text, expected] : typing) {
+        search->setText(QString::fromLatin1(text));
+        settle(w);
+        EXPECT_EQ(cardColumn(), expected) << text;
+    }
 }
 
 TEST_F(FormatWindowTest, SortsStablyByTheColumnClicked)
