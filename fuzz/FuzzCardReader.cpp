@@ -1,8 +1,9 @@
 // Fuzz target: the card reader of contacts mode.
 //
-// The first byte chooses piece sizes; the rest is a file. Its rows, read whole
-// and read in pieces of those sizes, must be equal, and every text of every
-// row must be valid UTF-8, so the csv and jsonl written from them are too.
+// The first byte chooses piece sizes; the rest is a file. Its rows and
+// warnings, read whole and read in pieces of those sizes, must be equal, and
+// every text of every row must be valid UTF-8, so the csv and jsonl written
+// from them are too.
 
 #include "FuzzSupport.h"
 #include "contacts/ContactFileReader.h"
@@ -21,15 +22,18 @@ std::vector<std::string> rowsOf(std::string_view bytes, const std::vector<std::s
     static qv::contacts::PhoneNormaliser phones("");
     static qv::contacts::ContactFileReader reader(phones, 64);
     std::vector<std::string> rows;
-    reader.readBytes(bytes, pieces, [&](const qv::contacts::ContactRow& row) {
-        for (const std::string* text : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
-            QV_FUZZ_REQUIRE(qv::contacts::isValidUtf8(*text));
-        std::string line;
-        qv::contacts::appendRow(line, qv::contacts::ContactFormat::Jsonl, false, "f.vcf", row);
-        QV_FUZZ_REQUIRE(qv::contacts::isValidUtf8(line));
-        QV_FUZZ_REQUIRE(line.find('\n') == line.size() - 1);
-        rows.push_back(std::move(line));
-    });
+    reader.readBytes(
+        bytes, pieces,
+        [&](const qv::contacts::ContactRow& row) {
+            for (const std::string* text : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
+                QV_FUZZ_REQUIRE(qv::contacts::isValidUtf8(*text));
+            std::string line;
+            qv::contacts::appendRow(line, qv::contacts::ContactFormat::Jsonl, false, "f.vcf", row);
+            QV_FUZZ_REQUIRE(qv::contacts::isValidUtf8(line));
+            QV_FUZZ_REQUIRE(line.find('\n') == line.size() - 1);
+            rows.push_back(std::move(line));
+        },
+        [&](const std::string& warning) { rows.push_back("warning: " + warning); });
     return rows;
 }
 

@@ -150,6 +150,10 @@ const std::vector<OptionSpec>& optionTable()
                 o.kinds = kinds;
                 return true;
             } },
+        { "--quiet", nullptr,
+            "with --contacts: no warnings (a file with no card, a card never\n"
+            "closed or cut off, an unknown charset)",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.quiet); } },
         { "--help", nullptr, "show this help",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.help); } },
         { "--version", nullptr, "show the version",

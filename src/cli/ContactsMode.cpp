@@ -38,21 +38,24 @@ public:
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
-        m_reader.read(path, [&](const contacts::ContactRow& row) {
-            if (m_validOnly && row.valid != "yes")
-                return;
-            if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
-                return;
-            std::string& text = out.text();
-            if (m_dedup) {
-                text.append(contacts::dedupKey(row));
-                text.push_back(kKeyEnd);
-            }
-            contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
-            if (m_dedup)
-                text.push_back(kRecordEnd);
-            out.recordDone();
-        });
+        m_reader.read(
+            path,
+            [&](const contacts::ContactRow& row) {
+                if (m_validOnly && row.valid != "yes")
+                    return;
+                if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
+                    return;
+                std::string& text = out.text();
+                if (m_dedup) {
+                    text.append(contacts::dedupKey(row));
+                    text.push_back(kKeyEnd);
+                }
+                contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
+                if (m_dedup)
+                    text.push_back(kRecordEnd);
+                out.recordDone();
+            },
+            [&](const std::string& warning) { out.warn(warning); });
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
 

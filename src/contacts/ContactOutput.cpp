@@ -60,7 +60,7 @@ void appendJsonString(std::string& out, std::string_view text)
 
 std::string dedupKey(const ContactRow& row)
 {
-    return !row.e164.empty() ? row.e164 : digitsOf(row.number);
+    return !row.e164.empty() ? row.e164 : numberDigits(row.number);
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
@@ -74,7 +74,7 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         } else if (!row.e164.empty())
             out.append(row.e164);
         else
-            out.append(digitsOf(row.number));
+            out.append(numberDigits(row.number));
         out.push_back('\n');
         return;
     }

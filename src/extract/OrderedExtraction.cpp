@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace qv {
@@ -60,6 +61,14 @@ private:
     std::uint64_t m_reported = 0;
 };
 
+void tellWarnings(const OrderedCallbacks& callbacks, const std::string& path, const std::vector<std::string>& warnings)
+{
+    if (!callbacks.onWarning)
+        return;
+    for (const std::string& warning : warnings)
+        callbacks.onWarning(path, warning);
+}
+
 void readSerially(const std::vector<std::string>& paths, const WorkerFactory& makeWorker,
     std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
 {
@@ -73,8 +82,11 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
         block.clear();
     };
     RecordOutput out(block, checkAt, flush);
+    std::vector<std::string> warnings;
+    out.keepWarningsIn(&warnings);
     for (const std::string& path : paths) {
         std::optional<std::string> error;
+        warnings.clear();
         try {
             counting.worker().readFile(path, out);
         } catch (const Failure& failure) {
@@ -83,6 +95,7 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
         counting.account();
         if (!block.empty())
             flush();
+        tellWarnings(callbacks, path, warnings);
         if (error)
             callbacks.onError(path, *error);
         callbacks.onFileDone();
@@ -104,6 +117,7 @@ struct UnitOutput {
     struct FileEnd {
         std::size_t end;
         std::optional<std::string> error;
+        std::vector<std::string> warnings;
     };
     std::string rows;
     std::vector<FileEnd> files;
@@ -147,11 +161,15 @@ public:
     {
         std::vector<std::thread> helpers;
         helpers.reserve(jobs - 1);
-        try {
-            for (unsigned j = 1; j < jobs; ++j)
+        // A helper the system will not start (a limit on processes, no
+        // memory for its stack) is simply not there: the threads that did
+        // start, the calling one at least, do all the units.
+        for (unsigned j = 1; j < jobs; ++j) {
+            try {
                 helpers.emplace_back([this] { work(); });
-        } catch (...) {
-            fail(std::current_exception());
+            } catch (const std::system_error&) {
+                break;
+            }
         }
         work();
         for (auto& helper : helpers)
@@ -236,13 +254,15 @@ private:
 
         for (;;) {
             std::optional<std::string> error;
+            std::vector<std::string> warnings;
             try {
                 RecordOutput out(output.rows, checkAt, flush);
+                out.keepWarningsIn(&warnings);
                 counting.worker().readFile(m_paths[file], out);
             } catch (const Failure& failure) {
                 error = std::string(failure.what());
             }
-            output.files.push_back({ output.rows.size(), std::move(error) });
+            output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings) });
             ++file;
             if (due) {
                 counting.account();
@@ -288,6 +308,7 @@ private:
             for (const UnitOutput::FileEnd& fileEnd : output.files) {
                 if (fileEnd.end > begin)
                     m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
+                tellWarnings(m_callbacks, m_paths[index], fileEnd.warnings);
                 if (fileEnd.error)
                     m_callbacks.onError(m_paths[index], *fileEnd.error);
                 m_callbacks.onFileDone();
