@@ -107,6 +107,49 @@ const std::vector<OptionSpec>& optionTable()
             "with --contacts and --format csv: a byte-order mark first, and a ' before\n"
             "fields a spreadsheet would take for a formula or a number",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
+        { "--number-format", "FORMAT",
+            "with --contacts: how lines shows numbers: e164 (default), international,\n"
+            "national, rfc3966 (a tel: link) or digits; csv and jsonl keep E.164",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                using contacts::NumberFormat;
+                static constexpr std::pair<std::string_view, NumberFormat> kFormats[]
+                    = { { "e164", NumberFormat::E164 }, { "international", NumberFormat::International },
+                          { "national", NumberFormat::National }, { "rfc3966", NumberFormat::Rfc3966 },
+                          { "digits", NumberFormat::Digits } };
+                for (const auto& [name, format] : kFormats) {
+                    if (v == name) {
+                        o.numberFormat = format;
+                        o.numberFormatGiven = true;
+                        return true;
+                    }
+                }
+                error = "bad number format '" + v + "' (use e164, international, national, rfc3966 or digits)";
+                return false;
+            } },
+        { "--valid-only", nullptr, "with --contacts: only rows whose number libphonenumber finds valid",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.validOnly); } },
+        { "--kind", "LIST",
+            "with --contacts: only rows of these kinds, e.g. mobile,fixed-line-or-mobile\n"
+            "(fixed-line, mobile, fixed-line-or-mobile, toll-free, premium-rate,\n"
+            "shared-cost, voip, personal, pager, uan, voicemail, unknown)",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                std::uint32_t kinds = 0;
+                std::string_view rest = v;
+                while (true) {
+                    const std::string_view item = rest.substr(0, rest.find(','));
+                    const std::optional<contacts::NumberKind> kind = contacts::kindFromName(item);
+                    if (!kind) {
+                        error = "bad kind '" + std::string(item) + "' in --kind (e.g. mobile,fixed-line-or-mobile)";
+                        return false;
+                    }
+                    kinds |= std::uint32_t { 1 } << static_cast<unsigned>(*kind);
+                    if (item.size() == rest.size())
+                        break;
+                    rest.remove_prefix(item.size() + 1);
+                }
+                o.kinds = kinds;
+                return true;
+            } },
         { "--quiet", nullptr,
             "with --contacts: no warnings (a file with no card, a card never\n"
             "closed or cut off, an unknown charset)",
@@ -192,6 +235,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
             error = "format 'text' does not apply with --contacts (use lines, csv or jsonl)";
         else if (options.excel && options.format != OutputFormat::Csv)
             error = "option --excel needs --format csv";
+        else if (options.numberFormatGiven && options.format != OutputFormat::Lines)
+            error = "option --number-format needs --format lines (csv and jsonl keep E.164)";
         return error.empty();
     }
     if (options.format == OutputFormat::Jsonl)
@@ -200,6 +245,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
         error = "option --excel needs --contacts and --format csv";
     else if (options.region)
         error = "option --region needs --contacts";
+    else if (options.numberFormatGiven || options.validOnly || options.kinds != 0)
+        error = "options --number-format, --valid-only and --kind need --contacts";
     return error.empty();
 }
 

@@ -3,10 +3,10 @@
 #include "QuorvaneVersion.h"
 #include "cli/CliOptions.h"
 #include "cli/ContactsMode.h"
-#include "cli/InputExpansion.h"
-#include "cli/OrderedExtraction.h"
 #include "cli/RowWriters.h"
+#include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
+#include "input/InputExpansion.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,15 +7,13 @@
 
 namespace qv::contacts {
 
-namespace {
-
 // A field a spreadsheet would not keep as the text it is: one it reads as a
 // formula (it begins with "=", "+", "-", "@", a tab or a carriage return), or
 // one made only of digits, with at most a leading sign and the separators a
 // spreadsheet reads numbers, dates or fractions through (spaces, dashes, dots,
 // commas, parentheses, slashes): leading zeros would be lost, long numbers
 // rounded, "(415) 555" turned negative.
-bool spreadsheetWouldConvert(std::string_view field)
+bool spreadsheetGuard(std::string_view field)
 {
     if (field.empty())
         return false;
@@ -32,9 +30,11 @@ bool spreadsheetWouldConvert(std::string_view field)
     return digits;
 }
 
+namespace {
+
 void appendCsvField(std::string& out, std::string_view field, bool excel)
 {
-    const bool guard = excel && spreadsheetWouldConvert(field);
+    const bool guard = excel && spreadsheetGuard(field);
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
     if (quote)
         out.push_back('"');
@@ -75,10 +75,15 @@ std::string dedupKey(const ContactRow& row)
     return !row.e164.empty() ? row.e164 : numberDigits(row.number);
 }
 
-void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row)
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
+    NumberFormat numberFormat)
 {
     if (format == ContactFormat::Lines) {
-        if (!row.e164.empty())
+        if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
+            std::string shown;
+            PhoneNormaliser::format(row.e164, numberFormat, shown);
+            out.append(shown.empty() ? std::string_view(row.e164) : std::string_view(shown));
+        } else if (!row.e164.empty())
             out.append(row.e164);
         else
             out.append(numberDigits(row.number));
@@ -94,10 +99,12 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     char number[24];
     const auto printed = std::to_chars(number, number + sizeof number, row.card);
     const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
+    // The kind of a number libphonenumber could not read is empty, as its validity.
+    const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
     const std::string_view fields[]
-        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind };
     static constexpr std::string_view kKeys[]
-        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid" };
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind" };
     if (format == ContactFormat::Csv) {
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i > 0)

@@ -9,14 +9,20 @@ namespace qv::contacts {
 
 enum class ContactFormat { Lines, Csv, Jsonl };
 
-inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid\r\n";
+inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid,kind\r\n";
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// Appends one row in a format: "lines" (e164, else the digits of number up to
-// its extension, and LF), "csv" (RFC 4180, CR LF; with excel, a field that a
-// spreadsheet would take for a formula or a number gets a leading "'") or
-// "jsonl" (one object per line). path is the file's name as given; it is made valid UTF-8.
-void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row);
+// Appends one row in a format: "lines" (e164 in numberFormat, else the digits
+// of number up to its extension, and LF), "csv" (RFC 4180, CR LF; with excel,
+// a field that a spreadsheet would take for a formula or a number gets a
+// leading "'") or "jsonl" (one object per line). path is the file's name as
+// given; it is made valid UTF-8.
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
+    NumberFormat numberFormat = NumberFormat::E164);
+
+// Whether a spreadsheet would take a field for a formula or a number (the
+// fields the spreadsheet forms guard with a leading "'").
+bool spreadsheetGuard(std::string_view field);
 
 // What --dedup compares: e164 when it is not empty, else the digits of number
 // up to its extension. The two never collide, as e164 starts with '+'.

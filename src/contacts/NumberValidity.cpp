@@ -4,6 +4,7 @@
 #include "contacts/PhoneMetadata.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -73,18 +74,29 @@ struct Description {
     }
 };
 
-// A region's descriptions: of all its numbers, then of each number type, the
-// common types first (a number is valid when it has any of them).
+// A region's descriptions: of all its numbers, then of each number type in
+// the order libphonenumber tells a number's type by.
 struct Region {
     Description general;
     std::vector<Description> types;
+    bool sameMobileAndFixed;
     std::unique_ptr<Pattern> leadingDigits;
+
+    // The kinds of `types`, in order; fixed line and mobile come last.
+    static constexpr std::array<NumberKind, 10> kKinds { NumberKind::PremiumRate, NumberKind::TollFree,
+        NumberKind::SharedCost, NumberKind::Voip, NumberKind::Personal, NumberKind::Pager, NumberKind::Uan,
+        NumberKind::Voicemail, NumberKind::FixedLine, NumberKind::Mobile };
+    static constexpr std::size_t kFixed = 8;
+    static constexpr std::size_t kMobile = 9;
+    // Validity only asks whether any type fits: the common types first.
+    static constexpr std::array<std::size_t, 10> kValidityOrder { kFixed, kMobile, 1, 0, 2, 3, 4, 5, 6, 7 };
 
     explicit Region(const PhoneMetadata& m)
         : general(m.general_desc())
+        , sameMobileAndFixed(m.same_mobile_and_fixed_line_pattern())
     {
-        for (const PhoneNumberDesc* desc : { &m.fixed_line(), &m.mobile(), &m.toll_free(), &m.premium_rate(),
-                 &m.shared_cost(), &m.voip(), &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail() })
+        for (const PhoneNumberDesc* desc : { &m.premium_rate(), &m.toll_free(), &m.shared_cost(), &m.voip(),
+                 &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail(), &m.fixed_line(), &m.mobile() })
             types.emplace_back(*desc);
         if (m.has_leading_digits())
             leadingDigits = std::make_unique<Pattern>(m.leading_digits());
@@ -94,11 +106,27 @@ struct Region {
     {
         if (!general.matches(digits, text))
             return false;
-        for (const Description& type : types) {
-            if (type.matches(digits, text))
+        for (std::size_t i : kValidityOrder) {
+            if (types[i].matches(digits, text))
                 return true;
         }
         return false;
+    }
+
+    NumberKind kind(std::string_view digits, const icu::UnicodeString& text) const
+    {
+        if (!general.matches(digits, text))
+            return NumberKind::Unknown;
+        for (std::size_t i = 0; i < kFixed; ++i) {
+            if (types[i].matches(digits, text))
+                return kKinds[i];
+        }
+        if (types[kFixed].matches(digits, text))
+            return sameMobileAndFixed || types[kMobile].matches(digits, text) ? NumberKind::FixedLineOrMobile
+                                                                              : NumberKind::FixedLine;
+        if (!sameMobileAndFixed && types[kMobile].matches(digits, text))
+            return NumberKind::Mobile;
+        return NumberKind::Unknown;
     }
 };
 
@@ -124,17 +152,19 @@ NumberValidity::NumberValidity()
 
 NumberValidity::~NumberValidity() = default;
 
-bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
+namespace {
+
+// The region of the calling code a national number belongs to, or null.
+const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, std::string_view national)
 {
     const PhoneMetadataIndex& index = phoneMetadata();
     if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= index.byCode.size())
-        return false;
+        return nullptr;
     const std::vector<const PhoneMetadata*>& regions = index.byCode[static_cast<std::size_t>(callingCode)];
-    Patterns& p = *m_patterns;
     p.text
         = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
     if (regions.size() == 1)
-        return p.region(*regions.front()).hasType(national, p.text);
+        return &p.region(*regions.front());
     // Several regions share the code: the number is of the first whose
     // leading digits start it or, for a region without them, that has its type.
     for (const PhoneMetadata* m : regions) {
@@ -143,12 +173,26 @@ bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
             UErrorCode status = U_ZERO_ERROR;
             icu::RegexMatcher* leading = region.leadingDigits->on(p.text);
             if (leading != nullptr && leading->lookingAt(status) && U_SUCCESS(status))
-                return region.hasType(national, p.text);
+                return &region;
         } else if (region.hasType(national, p.text)) {
-            return true;
+            return &region;
         }
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
+{
+    const Region* region = regionOf(*m_patterns, callingCode, national);
+    return region != nullptr && region->hasType(national, m_patterns->text);
+}
+
+NumberKind NumberValidity::kind(std::int32_t callingCode, std::string_view national)
+{
+    const Region* region = regionOf(*m_patterns, callingCode, national);
+    return region != nullptr ? region->kind(national, m_patterns->text) : NumberKind::Unknown;
 }
 
 } // namespace qv::contacts

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <bitset>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <phonenumbers/logger.h>
@@ -32,6 +33,37 @@ const PhoneNumberUtil& util()
         return u;
     }();
     return *instance;
+}
+
+NumberKind kindOf(PhoneNumberUtil::PhoneNumberType type)
+{
+    switch (type) {
+    case PhoneNumberUtil::FIXED_LINE:
+        return NumberKind::FixedLine;
+    case PhoneNumberUtil::MOBILE:
+        return NumberKind::Mobile;
+    case PhoneNumberUtil::FIXED_LINE_OR_MOBILE:
+        return NumberKind::FixedLineOrMobile;
+    case PhoneNumberUtil::TOLL_FREE:
+        return NumberKind::TollFree;
+    case PhoneNumberUtil::PREMIUM_RATE:
+        return NumberKind::PremiumRate;
+    case PhoneNumberUtil::SHARED_COST:
+        return NumberKind::SharedCost;
+    case PhoneNumberUtil::VOIP:
+        return NumberKind::Voip;
+    case PhoneNumberUtil::PERSONAL_NUMBER:
+        return NumberKind::Personal;
+    case PhoneNumberUtil::PAGER:
+        return NumberKind::Pager;
+    case PhoneNumberUtil::UAN:
+        return NumberKind::Uan;
+    case PhoneNumberUtil::VOICEMAIL:
+        return NumberKind::Voicemail;
+    case PhoneNumberUtil::UNKNOWN:
+        break;
+    }
+    return NumberKind::Unknown;
 }
 
 // Whether a number holds a plus sign (ASCII or U+FF0B FULLWIDTH PLUS SIGN):
@@ -391,10 +423,13 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms, std:
     forms.e164.append(national);
     forms.extension.clear();
     forms.valid = false;
+    forms.kind = NumberKind::Unknown;
     // The digits as written are the national significant number, leading
     // zeros and all.
-    if (m_withValidity)
-        forms.valid = m_validity.valid(codeValue, national);
+    if (m_withValidity) {
+        forms.kind = m_validity.kind(codeValue, national);
+        forms.valid = forms.kind != NumberKind::Unknown;
+    }
     return true;
 }
 
@@ -438,9 +473,70 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         return forms;
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
-    if (m_withValidity)
-        forms.valid = u.IsValidNumber(parsed);
+    if (m_withValidity) {
+        forms.kind = kindOf(u.GetNumberType(parsed));
+        forms.valid = forms.kind != NumberKind::Unknown;
+    }
     return forms;
+}
+
+bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::string& out)
+{
+    out.clear();
+    if (e164.size() < 2 || e164[0] != '+')
+        return false;
+    switch (format) {
+    case NumberFormat::E164:
+        out.assign(e164);
+        return true;
+    case NumberFormat::Digits:
+        out.assign(e164.substr(1));
+        return true;
+    case NumberFormat::International:
+    case NumberFormat::National:
+    case NumberFormat::Rfc3966:
+        break;
+    }
+    const PhoneNumberUtil& u = util();
+    PhoneNumber parsed;
+    if (u.Parse(std::string(e164), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return false;
+    u.Format(parsed,
+        format == NumberFormat::International  ? PhoneNumberUtil::INTERNATIONAL
+            : format == NumberFormat::National ? PhoneNumberUtil::NATIONAL
+                                               : PhoneNumberUtil::RFC3966,
+        &out);
+    return true;
+}
+
+std::string PhoneNormaliser::localeRegion(std::string_view locale)
+{
+    // language[_TERRITORY][.codeset][@modifier]
+    const std::size_t underscore = locale.find('_');
+    if (underscore == std::string_view::npos)
+        return std::string();
+    std::string_view territory = locale.substr(underscore + 1);
+    territory = territory.substr(0, territory.find_first_of(".@"));
+    if (territory.size() != 2)
+        return std::string();
+    return knownRegion(territory);
+}
+
+std::string PhoneNormaliser::userRegion()
+{
+    for (const char* variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return localeRegion(value);
+    }
+    return std::string();
+}
+
+std::vector<std::string> PhoneNormaliser::regions()
+{
+    std::set<std::string> regions;
+    util().GetSupportedRegions(&regions);
+    return { regions.begin(), regions.end() };
 }
 
 } // namespace qv::contacts

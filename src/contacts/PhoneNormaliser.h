@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/NumberKind.h"
 #include "contacts/NumberValidity.h"
 
 #include <cstdint>
@@ -10,11 +11,16 @@
 
 namespace qv::contacts {
 
+// The forms a number is shown in: "+4930123456", "+49 30 123456",
+// "030 123456", "tel:+49-30-123456" (RFC 3966), "4930123456".
+enum class NumberFormat : std::uint8_t { E164, International, National, Rfc3966, Digits };
+
 // What libphonenumber makes of a written number.
 struct PhoneForms {
     std::string e164; // empty: the number could not be parsed
     std::string extension;
     bool valid = false; // only meaningful when e164 is not empty
+    NumberKind kind = NumberKind::Unknown; // computed with validity
 };
 
 // Parses numbers with a default region ("" for none: then only numbers in
@@ -55,6 +61,19 @@ public:
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
     // knows it; empty otherwise.
     static std::string knownRegion(std::string_view code);
+
+    // The territory of a locale name ("de_DE.UTF-8" gives "DE") when
+    // libphonenumber knows it; empty otherwise.
+    static std::string localeRegion(std::string_view locale);
+    // localeRegion of the user's locale (LC_ALL, else LC_CTYPE, else LANG).
+    static std::string userRegion();
+
+    // Every region libphonenumber knows, by ISO 3166 code, sorted.
+    static std::vector<std::string> regions();
+
+    // Puts an E.164 number in a form (the extension left out). False, with out
+    // empty, when e164 is not a number libphonenumber reads. Thread-safe.
+    static bool format(std::string_view e164, NumberFormat format, std::string& out);
 
     // The plain form of a number written with digits, separators and one
     // leading plus only, with at least three digits; false for any other.

@@ -58,6 +58,8 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
             parsed.version = true;
         else if (const std::size_t taken = toolkitOptionLength(arg); taken > 0)
             i += taken - 1; // the toolkit's, with its value
+        else if (arg == "--format-numbers")
+            parsed.formatNumbers = true;
         else if (parsed.error.empty())
             parsed.error = "unknown option '" + arg + "'";
     }
@@ -100,6 +102,8 @@ const char* windowUsageText()
            "dropped onto it: a file is listed as given, a folder is walked and all its\n"
            "files listed; a path that names nothing is left out.\n"
            "\n"
+           "  --format-numbers  also open the Format Phone Numbers window, reading the\n"
+           "               PATHs as cards: names, kinds and numbers in a chosen form\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"

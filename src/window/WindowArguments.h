@@ -5,12 +5,14 @@
 
 namespace qv {
 
-// The window program's command line: quorvane [--help] [--version] [PATH...].
+// The window program's command line:
+// quorvane [--help] [--version] [--format-numbers] [PATH...].
 // The paths (files and folders) are put into the input list as if they had
 // been dropped onto it. "--" ends the options; "-" alone is a path.
 struct WindowArguments {
     bool help = false;
     bool version = false;
+    bool formatNumbers = false; // open the Format window, reading the paths
     std::vector<std::string> paths; // in command-line order, as given
     std::string error; // the first unknown option, described; empty when none
 };

@@ -42,7 +42,9 @@ int main(int argc, char* argv[])
     qv::QSettingsStore settings(qv::QSettingsStore::defaultPath());
     const std::string programFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     const QString dataFolder = QFile::decodeName(QByteArray::fromStdString(qv::dataFolder(programFolder)));
+    qv::QSettingsStore formatSettings(qv::QSettingsStore::defaultPath(), "FormatWindow");
     qv::Form1 form(desktop, settings, dataFolder);
+    form.setFormatWindowSettings(formatSettings);
     desktop.setWindow(&form);
     // Closing the window ends the program, even in the middle of a long command.
     QObject::connect(&form, &qv::Form1::closed, &app, [&desktop] {
@@ -55,7 +57,13 @@ int main(int argc, char* argv[])
     // Paths from the command line (a file manager's "Open With") go into the
     // input list once the event loop runs, as a drop would: a big folder is
     // walked with the window already on screen and answering.
-    if (!paths.empty())
-        QTimer::singleShot(0, &form, [&form, paths] { form.addAsDropped(paths); });
+    // With --format-numbers the Format window then opens, reading that list.
+    if (!paths.empty() || arguments.formatNumbers) {
+        QTimer::singleShot(0, &form, [&form, paths, open = arguments.formatNumbers] {
+            form.addAsDropped(paths);
+            if (open)
+                form.openFormatWindow();
+        });
+    }
     return app.exec();
 }

@@ -16,6 +16,7 @@ struct ArgumentsCase {
     bool version;
     std::vector<std::string> paths;
     std::string error;
+    bool formatNumbers = false;
 };
 
 class WindowArgumentsTable : public ::testing::TestWithParam<ArgumentsCase> { };
@@ -28,6 +29,7 @@ TEST_P(WindowArgumentsTable, Parses)
     EXPECT_EQ(parsed.version, c.version);
     EXPECT_EQ(parsed.paths, c.paths);
     EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.formatNumbers, c.formatNumbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
@@ -54,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
             "FirstUnknownOptionIsNamed", { "--bogus", "-x" }, false, false, {}, "unknown option '--bogus'" },
         ArgumentsCase { "DoubleDashEndsOptions", { "--", "--help", "-x" }, false, false, { "--help", "-x" }, "" },
         ArgumentsCase { "DashAloneIsAPath", { "-" }, false, false, { "-" }, "" },
-        ArgumentsCase { "EmptyArgumentIsAPath", { "" }, false, false, { "" }, "" }),
+        ArgumentsCase { "EmptyArgumentIsAPath", { "" }, false, false, { "" }, "" },
+        ArgumentsCase {
+            "FormatNumbers", { "--format-numbers", "a.vcf", "b" }, false, false, { "a.vcf", "b" }, "", true },
+        ArgumentsCase { "FormatNumbersAfterDoubleDashIsAPath", { "--", "--format-numbers" }, false, false,
+            { "--format-numbers" }, "" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct PathCase {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 
 struct OrderedCallbacks {
     // Rows of the current file, each followed by "\n". The callbacks are
@@ -106,4 +106,4 @@ void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& mak
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
     std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {});
 
-} // namespace qv::cli
+} // namespace qv

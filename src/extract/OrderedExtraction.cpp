@@ -1,4 +1,4 @@
-#include "cli/OrderedExtraction.h"
+#include "extract/OrderedExtraction.h"
 
 #include "extract/Extraction.h"
 #include "foundation/Failure.h"
@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-namespace qv::cli {
+namespace qv {
 
 namespace {
 
@@ -396,4 +396,4 @@ void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsi
     readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks, limits);
 }
 
-} // namespace qv::cli
+} // namespace qv

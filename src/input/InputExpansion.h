@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 
 // Turns the inputs into the files to read, in order: a file is kept as given
 // (whatever its extension); a folder is replaced by the files the folder walk
@@ -16,4 +16,4 @@ namespace qv::cli {
 std::vector<std::string> expandInputs(
     const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads = 1);
 
-} // namespace qv::cli
+} // namespace qv

@@ -1,8 +1,8 @@
-#include "cli/InputExpansion.h"
+#include "input/InputExpansion.h"
 
 #include <sys/stat.h>
 
-namespace qv::cli {
+namespace qv {
 
 std::vector<std::string> expandInputs(
     const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads)
@@ -22,4 +22,4 @@ std::vector<std::string> expandInputs(
     return files;
 }
 
-} // namespace qv::cli
+} // namespace qv
