@@ -65,6 +65,7 @@ public:
         });
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
+    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
     PhoneNormaliser m_phones;
