@@ -87,11 +87,12 @@ std::uint32_t kindBit(NumberKind kind)
 }
 
 // A text field for a spreadsheet's paste: tabs and line breaks become spaces
-// (they would split the row), and a field a spreadsheet would take for a
-// formula or a number is guarded as the CSV for spreadsheets guards it.
-void appendTabField(std::string& out, std::string_view field)
+// (they would split the row), and a text field a spreadsheet would take for a
+// formula or a number is guarded as the CSV for spreadsheets guards it. The
+// card's number (not text) stays a number.
+void appendTabField(std::string& out, std::string_view field, bool text)
 {
-    if (contacts::spreadsheetGuard(field))
+    if (text && contacts::spreadsheetGuard(field))
         out.push_back('\'');
     for (const char c : field)
         out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
@@ -853,7 +854,7 @@ std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
         for (int c = 0; c < contacts::kViewColumns; ++c) {
             if (c > 0)
                 out.push_back('\t');
-            appendTabField(out, m_model.cellText(row, c));
+            appendTabField(out, m_model.cellText(row, c), c != static_cast<int>(contacts::ViewColumn::Card));
         }
         out.push_back('\n');
     }
