@@ -1,27 +1,37 @@
 // Fuzz target: the card reader of contacts mode.
 //
-// The first byte chooses piece sizes; the rest is a file. Its rows, read whole
-// and read in pieces of those sizes, must be equal, and every text of every
-// row must be valid UTF-8, so the csv and jsonl written from them are too.
+// The first byte chooses piece sizes and where the file is cut; the rest is a
+// file. Its rows, read whole, fed in pieces of those sizes and read in pieces
+// cut at card starts (as a run with several jobs reads a big file), must be
+// equal, and every text of every row must be valid UTF-8, so the csv and
+// jsonl written from them are too.
 
 #include "FuzzSupport.h"
+#include "PieceReading.h"
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 #include "contacts/TextDecoding.h"
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> rowsOf(std::string_view bytes, const std::vector<std::size_t>& pieces)
+// Without a region numbers are parsed only when they carry a '+': cheap
+// enough for the fuzzer, and still through libphonenumber.
+qv::contacts::ContactFileReader& reader()
 {
-    // Without a region numbers are parsed only when they carry a '+': cheap
-    // enough for the fuzzer, and still through libphonenumber.
     static qv::contacts::PhoneNormaliser phones("");
     static qv::contacts::ContactFileReader reader(phones, 64);
+    return reader;
+}
+
+template <class Read> std::vector<std::string> rowsOf(Read&& read)
+{
     std::vector<std::string> rows;
-    reader.readBytes(bytes, pieces, [&](const qv::contacts::ContactRow& row) {
+    read([&](const qv::contacts::ContactRow& row) {
         for (const std::string* text : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
             QV_FUZZ_REQUIRE(qv::contacts::isValidUtf8(*text));
         std::string line;
@@ -41,8 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned choice = source.byte();
     const std::string_view file = source.rest();
     static const std::vector<std::size_t> kPieces[] = { { 1 }, { 2, 3 }, { 7, 1, 13 }, { 64 }, { 4096 } };
-    const auto whole = rowsOf(file, {});
-    const auto pieces = rowsOf(file, kPieces[choice % std::size(kPieces)]);
+    const auto whole = rowsOf([&](const auto& onRow) { reader().readBytes(file, {}, onRow); });
+    const auto pieces
+        = rowsOf([&](const auto& onRow) { reader().readBytes(file, kPieces[choice % std::size(kPieces)], onRow); });
     QV_FUZZ_REQUIRE(whole == pieces);
+
+    static const std::string path = [] {
+        const char* dir = std::getenv("TMPDIR");
+        return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qv-fuzz-cards-"
+            + std::to_string(::getpid()) + ".vcf";
+    }();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    QV_FUZZ_REQUIRE(out != nullptr);
+    QV_FUZZ_REQUIRE(std::fwrite(file.data(), 1, file.size(), out) == file.size());
+    QV_FUZZ_REQUIRE(std::fclose(out) == 0);
+    const std::uint64_t pieceBytes = 1 + choice / std::size(kPieces) * 3;
+    const auto cut = rowsOf([&](const auto& onRow) { qv::test::readFileInPieces(reader(), path, pieceBytes, onRow); });
+    std::remove(path.c_str());
+    QV_FUZZ_REQUIRE(whole == cut);
     return 0;
 }

@@ -168,6 +168,18 @@ void CardReader::finish()
     m_cardCount = 0;
 }
 
+bool CardReader::endAtCardBoundary()
+{
+    if (!m_atLineStart)
+        return false;
+    if (m_haveLine) {
+        if (m_headerDone && m_quotedPrintable && m_trailingEquals > 0)
+            return false; // a soft line break: the next line goes on with this value
+        endLogicalLine();
+    }
+    return m_depth == 0 && m_overflow == 0;
+}
+
 void CardReader::startLogicalLine()
 {
     m_haveLine = true;

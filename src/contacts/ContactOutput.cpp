@@ -54,7 +54,8 @@ std::string dedupKey(const ContactRow& row)
     return !row.e164.empty() ? row.e164 : digitsOf(row.number);
 }
 
-void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row)
+void appendRow(
+    std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row, bool markCard)
 {
     if (format == ContactFormat::Lines) {
         if (!row.e164.empty())
@@ -71,8 +72,13 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         file = repaired;
     }
     char number[24];
-    const auto printed = std::to_chars(number, number + sizeof number, row.card);
-    const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
+    char* digits = number;
+    if (markCard)
+        *digits++ = kCardMark;
+    digits = std::to_chars(digits, number + sizeof number - 1, row.card).ptr;
+    if (markCard)
+        *digits++ = kCardMark;
+    const std::string_view card(number, static_cast<std::size_t>(digits - number));
     const std::string_view fields[]
         = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
     static constexpr std::string_view kKeys[]

@@ -16,7 +16,13 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // LF), "csv" (RFC 4180, CR LF; with excel, a field that a spreadsheet would
 // take for a formula or a number gets a leading "'") or "jsonl" (one object
 // per line). path is the file's name as given; it is made valid UTF-8.
-void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row);
+//
+// With markCard the card number of csv and jsonl stands between two kCardMark
+// bytes (which never occur in UTF-8), for a reader of a piece of a file whose
+// card numbers are put right when the pieces before it are counted.
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
+    bool markCard = false);
+inline constexpr char kCardMark = '\xFD';
 
 // What --dedup compares: e164 when it is not empty, else the digits of number.
 // The two never collide, as e164 starts with '+'.
