@@ -1,9 +1,11 @@
 #include "contacts/NumberValidity.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/PatternStart.h"
 #include "contacts/PhoneMetadata.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -17,11 +19,37 @@ using i18n::phonenumbers::PhoneNumberDesc;
 
 namespace {
 
+// The number being checked, as ICU text when a pattern needs ICU.
+class NumberText {
+public:
+    explicit NumberText(std::string_view digits)
+        : m_digits(digits)
+    {
+    }
+    std::string_view digits() const { return m_digits; }
+    const icu::UnicodeString& icu()
+    {
+        if (!m_made) {
+            m_made = true;
+            m_text = icu::UnicodeString::fromUTF8(
+                icu::StringPiece(m_digits.data(), static_cast<std::int32_t>(m_digits.size())));
+        }
+        return m_text;
+    }
+
+private:
+    std::string_view m_digits;
+    icu::UnicodeString m_text;
+    bool m_made = false;
+};
+
 // A pattern of the metadata, compiled on first use, with what can be told
-// without running it: the bytes a match can start with.
+// without running it: the bytes a match can start with. Matched as a
+// DigitPattern; ICU only for a pattern that is not one.
 struct Pattern {
     const std::string* text = nullptr;
     ByteSet first;
+    std::optional<DigitPattern> digits;
     std::unique_ptr<icu::RegexMatcher> matcher;
     bool compiled = false;
 
@@ -31,18 +59,30 @@ struct Pattern {
     {
     }
 
-    icu::RegexMatcher* on(const icu::UnicodeString& digits)
+    void compile()
     {
-        if (!compiled) {
-            compiled = true;
-            UErrorCode status = U_ZERO_ERROR;
-            matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(*text), 0, status);
-            if (U_FAILURE(status))
-                matcher.reset(); // matches nothing
-        }
-        if (matcher)
-            matcher->reset(digits);
-        return matcher.get();
+        compiled = true;
+        digits = DigitPattern::compile(*text);
+        if (digits)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(*text), 0, status);
+        if (U_FAILURE(status))
+            matcher.reset(); // matches nothing
+    }
+
+    // The whole number matches, or (whole false) some start of it.
+    bool matches(NumberText& number, bool whole = true)
+    {
+        if (!compiled)
+            compile();
+        if (digits)
+            return whole ? digits->matches(number.digits()) : digits->matchesStart(number.digits());
+        UErrorCode status = U_ZERO_ERROR;
+        if (!matcher)
+            return false;
+        matcher->reset(number.icu());
+        return (whole ? matcher->matches(status) : matcher->lookingAt(status)) && U_SUCCESS(status);
     }
 };
 
@@ -61,15 +101,14 @@ struct Description {
             pattern = std::make_unique<Pattern>(desc.national_number_pattern());
     }
 
-    bool matches(std::string_view digits, const icu::UnicodeString& text) const
+    bool matches(NumberText& number) const
     {
+        const std::string_view digits = number.digits();
         if (!pattern || digits.empty() || !pattern->first.test(static_cast<unsigned char>(digits[0])))
             return false;
         if (!anyLength && std::find(lengths.begin(), lengths.end(), static_cast<int>(digits.size())) == lengths.end())
             return false;
-        UErrorCode status = U_ZERO_ERROR;
-        icu::RegexMatcher* m = pattern->on(text);
-        return m != nullptr && m->matches(status) && U_SUCCESS(status);
+        return pattern->matches(number);
     }
 };
 
@@ -90,12 +129,12 @@ struct Region {
             leadingDigits = std::make_unique<Pattern>(m.leading_digits());
     }
 
-    bool hasType(std::string_view digits, const icu::UnicodeString& text) const
+    bool hasType(NumberText& number) const
     {
-        if (!general.matches(digits, text))
+        if (!general.matches(number))
             return false;
         for (const Description& type : types) {
-            if (type.matches(digits, text))
+            if (type.matches(number))
                 return true;
         }
         return false;
@@ -106,7 +145,6 @@ struct Region {
 
 struct NumberValidity::Patterns {
     std::unordered_map<const PhoneMetadata*, std::unique_ptr<Region>> regions;
-    icu::UnicodeString text;
 
     Region& region(const PhoneMetadata& m)
     {
@@ -131,20 +169,17 @@ bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
         return false;
     const std::vector<const PhoneMetadata*>& regions = index.byCode[static_cast<std::size_t>(callingCode)];
     Patterns& p = *m_patterns;
-    p.text
-        = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
+    NumberText number(national);
     if (regions.size() == 1)
-        return p.region(*regions.front()).hasType(national, p.text);
+        return p.region(*regions.front()).hasType(number);
     // Several regions share the code: the number is of the first whose
     // leading digits start it or, for a region without them, that has its type.
     for (const PhoneMetadata* m : regions) {
         Region& region = p.region(*m);
         if (region.leadingDigits) {
-            UErrorCode status = U_ZERO_ERROR;
-            icu::RegexMatcher* leading = region.leadingDigits->on(p.text);
-            if (leading != nullptr && leading->lookingAt(status) && U_SUCCESS(status))
-                return region.hasType(national, p.text);
-        } else if (region.hasType(national, p.text)) {
+            if (region.leadingDigits->matches(number, false))
+                return region.hasType(number);
+        } else if (region.hasType(number)) {
             return true;
         }
     }

@@ -351,8 +351,12 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         return forms;
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
-    if (m_withValidity)
-        forms.valid = u.IsValidNumber(parsed);
+    if (m_withValidity) {
+        // As IsValidNumber, without the library's locked pattern cache.
+        std::string national;
+        u.GetNationalSignificantNumber(parsed, &national);
+        forms.valid = m_validity.valid(parsed.country_code(), national);
+    }
     return forms;
 }
 
