@@ -113,16 +113,17 @@ struct ReadItem {
 };
 
 // The items of a run: each file whole, or in pieces when it is big enough.
-// The sizes are asked only when pieces may help, with several jobs.
+// The sizes are asked only when pieces may help: several jobs, not too many files.
 std::vector<ReadItem> planItems(const std::vector<std::string>& paths, unsigned jobs, const SplitLimits& limits,
     std::vector<std::unique_ptr<SplitFile>>& splits)
 {
     std::vector<ReadItem> items;
     items.reserve(paths.size());
+    const bool mayCut = jobs > 1 && paths.size() <= limits.maxFiles;
     for (std::size_t file = 0; file < paths.size(); ++file) {
         struct stat st { };
         const std::uint64_t minPiece = std::max<std::uint64_t>(limits.minPieceBytes, 1);
-        if (jobs > 1 && ::stat(paths[file].c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        if (mayCut && ::stat(paths[file].c_str(), &st) == 0 && S_ISREG(st.st_mode)
             && static_cast<std::uint64_t>(st.st_size) >= 2 * minPiece) {
             const auto size = static_cast<std::uint64_t>(st.st_size);
             const std::uint64_t maxPiece = std::max(limits.maxPieceBytes, minPiece);

@@ -108,10 +108,13 @@ struct HoldLimits {
 // work: a file of at least twice minPieceBytes is cut into at least one piece
 // per job, none bigger than maxPieceBytes nor smaller than minPieceBytes
 // (pieces much bigger than that would hold many rows while waiting for their
-// turn). Splitting costs a look for a card start on each side of a cut.
+// turn). Splitting costs a look for a card start on each side of a cut. A run
+// of more than maxFiles files reads every file whole: asking each file's size
+// first would cost a long list more than it gains.
 struct SplitLimits {
     std::uint64_t minPieceBytes = std::uint64_t { 8 } << 20;
     std::uint64_t maxPieceBytes = std::uint64_t { 32 } << 20;
+    std::size_t maxFiles = 256;
 };
 
 // Reads the files with `jobs` threads, each with a worker of its own, and hands

@@ -15,8 +15,13 @@ void appendCsvField(std::string& out, std::string_view field, bool excel)
         && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' || field[0] == '\t'
             || field[0] == '\r');
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
-    if (quote)
-        out.push_back('"');
+    if (!quote) {
+        if (guard)
+            out.push_back('\'');
+        out.append(field); // holds no '"'
+        return;
+    }
+    out.push_back('"');
     if (guard)
         out.push_back('\'');
     for (const char c : field) {
@@ -24,8 +29,7 @@ void appendCsvField(std::string& out, std::string_view field, bool excel)
             out.push_back('"');
         out.push_back(c);
     }
-    if (quote)
-        out.push_back('"');
+    out.push_back('"');
 }
 
 void appendJsonString(std::string& out, std::string_view text)
