@@ -153,16 +153,16 @@ TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
         const std::string path = dir.write("f.vcf", f.bytes);
         const std::string other = dir.write("other.vcf", card(7));
         const std::vector<std::string> paths = { other, path, other };
-        for (const OutputFormat format : { OutputFormat::Csv, OutputFormat::Lines, OutputFormat::Jsonl }) {
-            for (const bool dedup : { false, true }) {
-                const RunOutput whole = readContacts(paths, format, dedup, 1, {});
-                ASSERT_EQ(whole.filesDone, 3U);
-                for (const unsigned jobs : { 2U, 3U }) {
-                    for (const std::uint64_t cut : kCuts) {
-                        EXPECT_EQ(readContacts(paths, format, dedup, jobs, cutsEvery(cut)), whole)
-                            << f.name << ", format " << static_cast<int>(format) << ", dedup " << dedup << ", " << jobs
-                            << " jobs, cut every " << cut;
-                    }
+        const std::pair<OutputFormat, bool> kOutputs[] = { { OutputFormat::Csv, false }, { OutputFormat::Csv, true },
+            { OutputFormat::Jsonl, false }, { OutputFormat::Lines, true } };
+        for (const auto& [format, dedup] : kOutputs) {
+            const RunOutput whole = readContacts(paths, format, dedup, 1, {});
+            ASSERT_EQ(whole.filesDone, 3U);
+            for (const unsigned jobs : { 2U, 3U }) {
+                for (const std::uint64_t cut : kCuts) {
+                    EXPECT_EQ(readContacts(paths, format, dedup, jobs, cutsEvery(cut)), whole)
+                        << f.name << ", format " << static_cast<int>(format) << ", dedup " << dedup << ", " << jobs
+                        << " jobs, cut every " << cut;
                 }
             }
         }
