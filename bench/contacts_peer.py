@@ -26,6 +26,8 @@ for _b in range(256):
         CP1252.append(bytes([_b]).decode("cp1252"))
     except UnicodeDecodeError:
         CP1252.append(chr(_b))
+CP1252_BYTE = {c: b for b, c in enumerate(CP1252)}
+BLANKS = " \t"
 
 
 def strip(text):
@@ -47,13 +49,76 @@ def decode_plain(data):
         return "".join(CP1252[b] for b in data)
 
 
+def unmarked_codec(head):
+    """UTF-32 or UTF-16 without a mark: after blank lines, four ASCII characters other than NUL."""
+    for unit, codec in ((4, "utf-32"), (2, "utf-16")):
+        for order in ("little", "big"):
+            letters = 0
+            for at in range(0, len(head) - unit + 1, unit):
+                if letters >= 4:
+                    break
+                u = int.from_bytes(head[at:at + unit], order)
+                if letters == 0 and u in (9, 10, 13, 32):
+                    continue
+                if u == 0 or u >= 0x80:
+                    break
+                letters += 1
+            if letters == 4:
+                return codec + ("-le" if order == "little" else "-be")
+    return None
+
+
 def decode_file(data):
-    marks = [(b"\xff\xfe\x00\x00", "utf-32-le"), (b"\x00\x00\xfe\xff", "utf-32-be"), (b"\xef\xbb\xbf", "utf-8"),
+    """The file's text and how a value's bytes are had back from it (for CHARSET): 'utf8' (valid
+    UTF-8 or transcoded), 'cp1252', or 'mark8' (UTF-8 with a mark, broken bytes kept as escapes)."""
+    marks = [(b"\xff\xfe\x00\x00", "utf-32-le"), (b"\x00\x00\xfe\xff", "utf-32-be"),
              (b"\xff\xfe", "utf-16-le"), (b"\xfe\xff", "utf-16-be")]
+    if data.startswith(b"\xef\xbb\xbf"):
+        return data[3:].decode("utf-8", "surrogateescape"), "mark8"
     for mark, codec in marks:
         if data.startswith(mark):
-            return data[len(mark):].decode(codec, errors="replace")
-    return decode_plain(data)
+            return data[len(mark):].decode(codec, errors="replace"), "utf8"
+    codec = unmarked_codec(data[:1024])
+    if codec:
+        return data.decode(codec, errors="replace"), "utf8"
+    try:
+        return data.decode("utf-8"), "utf8"
+    except UnicodeDecodeError:
+        return "".join(CP1252[b] for b in data), "cp1252"
+
+
+def fix(text):
+    """Broken UTF-8 kept as escapes becomes U+FFFD, one per maximal broken part."""
+    return text.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def raw_bytes(text, mode):
+    if mode == "cp1252":
+        return bytes(CP1252_BYTE[c] for c in text)
+    return text.encode("utf-8", "surrogateescape")
+
+
+def decode_charset(raw, charset):
+    """None when Python knows no such charset."""
+    if upper_ascii(charset) in ("UTF-8", "UTF8"):
+        return raw.decode("utf-8", errors="replace")
+    if not charset or "/" in charset:
+        return None
+    try:
+        return raw.decode(charset, errors="replace")
+    except LookupError:
+        return None
+
+
+def number_digits(number):
+    """The digits of a number up to its extension (a letter, '#', ',' or ';' after a digit)."""
+    out = []
+    for c in number:
+        if "0" <= c <= "9":
+            out.append(c)
+        elif out and (("a" <= c <= "z") or ("A" <= c <= "Z") or c in "#,;"):
+            break
+    return "".join(out)
 
 
 def split_outside_quotes(text, sep):
@@ -69,6 +134,7 @@ def split_outside_quotes(text, sep):
 
 
 def unquote(value):
+    value = value.strip(BLANKS)
     if len(value) >= 2 and value[0] == '"' and value[-1] == '"':
         return value[1:-1]
     if value.startswith('"'):
@@ -87,27 +153,30 @@ def colon_outside_quotes(line):
 
 
 class Prop:
-    def __init__(self, line):
+    def __init__(self, line, mode="utf8"):
+        self.mode = mode
         colon = colon_outside_quotes(line)
         self.ok = colon >= 0
         if not self.ok:
             return
         header, self.value = line[:colon], line[colon + 1:]
         semi = header.find(";")
-        name_field = header if semi < 0 else header[:semi]
+        name_field = (header if semi < 0 else header[:semi]).strip(BLANKS)
         dot = name_field.rfind(".")
         self.group = name_field[:dot] if dot >= 0 else ""
         self.name = upper_ascii(name_field[dot + 1:])
         self.params = []  # (NAME or None, [values])
         if semi >= 0:
             for text in split_outside_quotes(header[semi + 1:], ";"):
+                text = text.strip(BLANKS)
                 if not text:
                     continue
                 eq, quote = text.find("="), text.find('"')
                 if eq < 0 or (0 <= quote < eq):
                     self.params.append((None, [unquote(text)]))
                 else:
-                    self.params.append((upper_ascii(text[:eq]), [unquote(v) for v in split_outside_quotes(text[eq + 1:], ",")]))
+                    self.params.append((upper_ascii(text[:eq].strip(BLANKS)),
+                                        [unquote(v) for v in split_outside_quotes(text[eq + 1:], ",")]))
 
     def qp(self):
         for name, values in self.params:
@@ -127,16 +196,21 @@ class Prop:
         return any(name == "VALUE" and any(lower_ascii(strip(v)) == "uri" for v in values) for name, values in self.params)
 
     def text(self):
-        if not self.qp():
-            return self.value
-        raw = QP_BYTE.sub(lambda m: bytes([int(m.group(1), 16)]), self.value.encode("utf-8", "surrogatepass"))
         charset = strip(self.charset())
-        if upper_ascii(charset) in ("UTF-8", "UTF8"):
-            return raw.decode("utf-8", errors="replace")
-        try:
-            return raw.decode(charset, errors="replace") if charset else decode_plain(raw)
-        except LookupError:
-            return decode_plain(raw)
+        if not self.qp():
+            raw = raw_bytes(self.value, self.mode)
+            if charset and any(b >= 0x80 for b in raw):
+                # Read on their own: UTF-8 when valid, else in the charset when it is known.
+                try:
+                    return raw.decode("utf-8")
+                except UnicodeDecodeError:
+                    decoded = decode_charset(raw, charset)
+                    if decoded is not None:
+                        return decoded
+            return fix(self.value)
+        raw = QP_BYTE.sub(lambda m: bytes([int(m.group(1), 16)]), fix(self.value).encode("utf-8", "surrogatepass"))
+        decoded = decode_charset(raw, charset)
+        return decoded if decoded is not None else decode_plain(raw)
 
 
 def unescape(text):
@@ -188,6 +262,10 @@ def logical_lines(text):
         i += 1
         colon = colon_outside_quotes(line)
         if colon >= 0 and Prop(line[:colon] + ":").qp():
+            # An empty value may stand on the next line, when that is no property line.
+            if len(line) == colon + 1 and i < len(unfolded) and colon_outside_quotes(unfolded[i]) < 0:
+                line += unfolded[i]
+                i += 1
             while line.endswith("=") and len(line) > colon + 1 and i < len(unfolded):
                 line = line[:-1] + unfolded[i]
                 i += 1
@@ -219,7 +297,9 @@ class Phones:
         return got
 
 
-def card_rows(props, number, phones):
+def card_rows(lines, number, phones):
+    """The card's rows, each with the place of its TEL line in the file."""
+    props = [p for _, p in lines]
     fn = n = org = None
     for p in props:
         if p.name == "FN" and not fn:
@@ -231,7 +311,7 @@ def card_rows(props, number, phones):
             org = strip(components(p.text())[0])
     name = fn or n or org or ""
     rows = []
-    for p in props:
+    for place, p in lines:
         if p.name != "TEL":
             continue
         value = p.text()
@@ -250,17 +330,19 @@ def card_rows(props, number, phones):
             else:
                 continue
             for v in candidates:
-                v = lower_ascii(strip(v))
+                v = lower_ascii(strip(fix(v)))
                 if v and v not in types:
                     types.append(v)
         written = strip(unescape(value))
-        ext = ""
+        ext = context = ""
         if lower_ascii(written[:4]) == "tel:" or p.uri():
             uri = written[4:] if lower_ascii(written[:4]) == "tel:" else written
             pieces = uri.split(";")
             for piece in pieces[1:]:
-                if lower_ascii(piece[:4]) == "ext=" and not ext:
+                if lower_ascii(piece[:4]) == "ext=" and len(piece) > 4 and not ext:
                     ext = piece[4:]
+                elif lower_ascii(piece[:15]) == "phone-context=+" and not context:
+                    context = piece[14:]
             written = strip(pieces[0])
         label = ""
         if p.group:
@@ -271,16 +353,19 @@ def card_rows(props, number, phones):
                         label = label[4:-4]
                     label = strip(label)
                     break
-        e164, pext, valid = phones.forms(written)
-        rows.append([str(number), name, ",".join(types), label, written, e164, ext or pext, valid])
+        # A local number in a tel: URI's phone-context is read with that calling code.
+        key = context + " " + written if context and not written.startswith("+") else written
+        e164, pext, valid = phones.forms(key)
+        rows.append((place, [str(number), name, ",".join(types), label, written, e164, ext or pext, valid]))
     return rows
 
 
 def file_rows(data, phones):
-    text = decode_file(data)
-    stack, count, rows = [], 0, []
-    for line in logical_lines(text):
-        p = Prop(line)
+    """Rows in the order of their TEL lines: those of nested cards wait for the outermost card."""
+    text, mode = decode_file(data)
+    stack, count, rows, group = [], 0, [], []
+    for place, line in enumerate(logical_lines(text)):
+        p = Prop(line, mode)
         if not p.ok:
             continue
         if p.name == "BEGIN" and is_vcard(p):
@@ -288,13 +373,17 @@ def file_rows(data, phones):
             stack.append((count, []))
         elif p.name == "END" and is_vcard(p):
             if stack:
-                number, props = stack.pop()
-                rows += card_rows(props, number, phones)
+                number, lines = stack.pop()
+                group += card_rows(lines, number, phones)
+                if not stack:
+                    rows += [row for _, row in sorted(group, key=lambda r: r[0])]
+                    group = []
         elif stack and p.name in ("FN", "N", "ORG", "TEL", "X-ABLABEL"):
-            stack[-1][1].append(p)
+            stack[-1][1].append((place, p))
     while stack:
-        number, props = stack.pop()
-        rows += card_rows(props, number, phones)
+        number, lines = stack.pop()
+        group += card_rows(lines, number, phones)
+    rows += [row for _, row in sorted(group, key=lambda r: r[0])]
     return rows
 
 
@@ -320,7 +409,7 @@ def main(argv):
         name = path.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
         for row in file_rows(data, phones):
             if args.dedup:
-                key = row[5] if row[5] else "#" + "".join(c for c in row[4] if "0" <= c <= "9")
+                key = row[5] if row[5] else "#" + number_digits(row[4])
                 if key in seen:
                     continue
                 seen.add(key)

@@ -1,6 +1,6 @@
-# One options target: the language standard, the warnings (errors unless a
-# packager turns QUORVANE_WERROR off; scripts/test.sh turns it on) and Qt's
-# strict text defines. Every target of the project links it.
+# One options target: the language standard, the warnings (errors with
+# QUORVANE_WERROR, which scripts/test.sh turns on) and Qt's strict text
+# defines. Every target of the project links it.
 add_library(quorvane_options INTERFACE)
 target_compile_features(quorvane_options INTERFACE cxx_std_20)
 if(QUORVANE_WERROR)
@@ -17,6 +17,50 @@ target_compile_definitions(quorvane_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
   QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)
+
+# Release builds (the package's) take Debian's hardening flags as
+# dpkg-buildflags gives them with every feature on: fortified library calls,
+# the stack protector, format checks, a read-only relocation table bound at
+# start (relro, bind-now); and position-independent programs (PIE). The
+# programs read files from anywhere. Without dpkg-buildflags, the flags of
+# Debian 12's. Source paths are mapped to "." so they do not reach the
+# programs (two builds of one commit are byte for byte the same).
+set(QUORVANE_HARDENING_COMPILE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
+set(QUORVANE_HARDENING_LINK -Wl,-z,relro -Wl,-z,now)
+find_program(QUORVANE_DPKG_BUILDFLAGS dpkg-buildflags)
+if(QUORVANE_DPKG_BUILDFLAGS)
+  set(compile)
+  set(link)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                            ${QUORVANE_DPKG_BUILDFLAGS} --get ${kind}
+                    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      continue()
+    endif()
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    foreach(flag ${flags})
+      # Only the hardening: the optimisation and debug flags stay the build type's.
+      if(flag MATCHES "^(-D_FORTIFY_SOURCE|-fstack-protector|-fstack-clash-protection|-fcf-protection|-Wformat|-Werror=format)")
+        list(APPEND compile ${flag})
+      elseif(flag MATCHES "^-Wl,-z,")
+        list(APPEND link ${flag})
+      endif()
+    endforeach()
+  endforeach()
+  if(compile AND link)
+    set(QUORVANE_HARDENING_COMPILE ${compile})
+    set(QUORVANE_HARDENING_LINK ${link})
+  endif()
+endif()
+target_compile_options(quorvane_options INTERFACE
+  "$<$<CONFIG:Release>:${QUORVANE_HARDENING_COMPILE};-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
+target_link_options(quorvane_options INTERFACE "$<$<CONFIG:Release>:${QUORVANE_HARDENING_LINK}>")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
 
 if(QUORVANE_SANITIZE)
   # The library's own checks as well: an index past the end of a vector or a
@@ -48,7 +92,8 @@ endif()
 # creates the QApplication first (tests/window/GuiTestMain.cpp) and links Qt
 # Widgets and Qt Test; every test runs on the offscreen platform and gets its
 # own temporary HOME and XDG folders, so no test ever reads or writes the real
-# user's settings.
+# user's settings. (Files a test hands to an unprivileged user live in a
+# TempDir under the system's temporary folder instead: see tests/support.)
 function(quorvane_add_test)
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -58,8 +103,7 @@ function(quorvane_add_test)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Widgets Qt6::Test)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS})
-  set(env "QT_QPA_PLATFORM=offscreen" "QUORVANE_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}"
-          "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"
+  set(env "QT_QPA_PLATFORM=offscreen" "HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/home"
           "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-tmp/${T_NAME}/config"
           "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"

@@ -31,4 +31,26 @@ The package holds the window program, quorvane, which a file manager can open
 vCard files with, and its command-line companion, quorvane-cli, for batch work
 over many files and folders.")
 
+# The strip also removes the compiler's .comment section (its name and
+# version), as Debian's own packages do. This runs after every other install
+# rule (they run in the order they were declared).
+install(CODE "set(quorvane_strip \"${CMAKE_STRIP}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program quorvane quorvane-cli)
+      set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/${program}")
+      if(EXISTS "${file}")
+        execute_process(COMMAND "${quorvane_strip}" --remove-section=.comment "${file}" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
+# Two packages of one commit are byte for byte the same: every time stamp in
+# the package is the last commit's (SOURCE_DATE_EPOCH, which CPack honours),
+# read when the package is made; a SOURCE_DATE_EPOCH already set wins.
+find_package(Git QUIET)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/QuorvanePackageTime.cmake.in ${CMAKE_BINARY_DIR}/QuorvanePackageTime.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/QuorvanePackageTime.cmake)
+
 include(CPack)

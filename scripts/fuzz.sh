@@ -8,7 +8,8 @@
 # along the way stay in build-fuzz/corpus/<target>/. Every finding (crash,
 # leak, timeout, out-of-memory) is copied into fuzz/corpus/<target>/ as a
 # regression file, which the test build then replays; the script then exits
-# non-zero.
+# non-zero. QUORVANE_WERROR=ON in the environment makes warnings errors, as
+# scripts/test.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 scripts/install-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
+  -DQUORVANE_WERROR="${QUORVANE_WERROR:-OFF}" >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 found=0

@@ -12,7 +12,7 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool xclip
   hyperfine ripgrep time python3
-  dpkg-dev lintian man-db bash-completion parallel
+  dpkg-dev lintian man-db bash-completion parallel locales
   libphonenumber-dev libicu-dev python3-phonenumbers
 )
 

@@ -2,7 +2,8 @@
 # Checks that every C++ file is formatted, then builds (warnings are errors)
 # and runs every test twice: a plain optimised build, then a build under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer. Both replay
-# the saved fuzz inputs. The tests of the threaded parts run a third time under
+# the saved fuzz inputs. Between them, the contacts tests run in a build
+# without the contacts fast path. The tests of the threaded parts run a third time under
 # ThreadSanitizer; a short fuzzing round ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,15 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR=ON -DQ
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Contacts mode as it runs against a libphonenumber without the metadata its
+# fast path reads: only the library's public interface, the same rows. Only
+# the contacts tests build and run here.
+echo "== Contacts tests without the fast path (libphonenumber's public interface only)"
+nofast_tests=(test_card_reader test_contact_output test_phone_normaliser test_text_decoding test_contacts_companion)
+cmake -S . -B build-nofast -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR=ON -DQUORVANE_PHONE_FASTPATH=OFF -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-nofast -j "$jobs" --target "${nofast_tests[@]}" quorvane-cli
+ctest --test-dir build-nofast --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${nofast_tests[*]}")|cross_check_contacts)\$"
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
@@ -29,7 +39,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # extraction, the folder walk's helpers and the companion's progress line.
 echo "== ThreadSanitizer build and tests of the threaded parts"
 tsan_tests=(test_ordered_extraction test_split_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion)
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 # Some kernels place memory where ThreadSanitizer cannot work with it; setarch
@@ -39,4 +49,4 @@ setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jo
 # A short fuzzing round: keeps the libFuzzer build compiling and tries new
 # inputs against every target (the saved corpus already ran in both builds).
 echo "== Fuzzing, 15 s per target"
-scripts/fuzz.sh 15
+QUORVANE_WERROR=ON scripts/fuzz.sh 15

@@ -107,6 +107,10 @@ const std::vector<OptionSpec>& optionTable()
             "with --contacts and --format csv: a byte-order mark first, and a ' before\n"
             "fields a spreadsheet would take for a formula or a number",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
+        { "--quiet", nullptr,
+            "with --contacts: no warnings (a file with no card, a card never\n"
+            "closed or cut off, an unknown charset)",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.quiet); } },
         { "--help", nullptr, "show this help",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.help); } },
         { "--version", nullptr, "show the version",

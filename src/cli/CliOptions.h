@@ -25,6 +25,7 @@ struct CliOptions {
     bool lengthsGiven = false;
     bool contacts = false; // read cards: one row per telephone entry
     bool excel = false; // contacts csv for spreadsheets
+    bool quiet = false; // no warnings
     std::optional<std::string> region; // "none", or a region code as given; unset: the locale's
 };
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 namespace qv::cli {
@@ -102,7 +103,8 @@ private:
 
 } // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env)
+static int runUnguarded(
+    const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env)
 {
     std::string error;
     const std::optional<CliOptions> parsed = parseArguments(args, error);
@@ -179,12 +181,25 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     std::atomic<std::uint64_t> bytes { 0 };
     std::atomic<std::size_t> filesDone { 0 };
     std::unique_ptr<Progress> progress;
-    if (env.progressOnTerminal)
-        progress = std::make_unique<Progress>(err, errMutex, files.size(), bytes, filesDone);
+    if (env.progressOnTerminal) {
+        try {
+            progress = std::make_unique<Progress>(err, errMutex, files.size(), bytes, filesDone);
+        } catch (const std::system_error&) {
+            // No thread for it: the run goes on without a progress line.
+        }
+    }
 
     OrderedCallbacks callbacks;
     callbacks.onRows = [&](std::string_view lines) { writer->rows(lines); };
     callbacks.onError = reportFailure;
+    if (!options.quiet) {
+        callbacks.onWarning = [&](const std::string& path, const std::string& message) {
+            std::lock_guard lock(errMutex);
+            if (env.progressOnTerminal)
+                err << "\r\033[K";
+            err << kProgram << ": " << path << ": warning: " << message << '\n';
+        };
+    }
     callbacks.onFileDone = [&] { filesDone.fetch_add(1, std::memory_order_relaxed); };
     try {
         if (options.contacts)
@@ -199,6 +214,20 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     progress.reset();
     return someFailed ? 1 : 0;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env)
+{
+    // Whatever no step expected (no memory, a failure from below) ends the
+    // run with a message and status 1, never with an abort.
+    try {
+        return runUnguarded(args, out, err, env);
+    } catch (const std::exception& e) {
+        err << kProgram << ": " << e.what() << '\n';
+    } catch (...) {
+        err << kProgram << ": unknown failure\n";
+    }
+    return 1;
 }
 
 } // namespace qv::cli

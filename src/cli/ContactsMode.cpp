@@ -40,15 +40,22 @@ public:
         , m_format(contactFormat(options.format))
         , m_excel(options.excel)
         , m_dedup(options.dedup)
+        , m_quiet(options.quiet)
     {
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
-        m_reader.read(path, [&](const contacts::ContactRow& row) { record(out, path, row, false); });
+        m_reader.read(
+            path, [&](const contacts::ContactRow& row) { record(out, path, row, false); },
+            [&](const std::string& warning) { out.warn(warning); });
     }
+    // Warnings name a file's cards by number and come once per file, which a
+    // piece cannot tell alone: with warnings shown, files are read whole.
     std::size_t readPiece(
         const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
     {
+        if (!m_quiet)
+            return FileWorker::readPiece(path, piece, share, out);
         const bool numbered = m_format != ContactFormat::Lines;
         if (numbered && piece.index == 0) {
             out.text().append(kPieceStart);
@@ -86,6 +93,7 @@ private:
     ContactFormat m_format;
     bool m_excel;
     bool m_dedup;
+    bool m_quiet;
 };
 
 class ContactsWriter final : public RowWriter {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 
 namespace qv::cli {
@@ -69,6 +70,14 @@ private:
     std::uint64_t m_reported = 0;
 };
 
+void tellWarnings(const OrderedCallbacks& callbacks, const std::string& path, const std::vector<std::string>& warnings)
+{
+    if (!callbacks.onWarning)
+        return;
+    for (const std::string& warning : warnings)
+        callbacks.onWarning(path, warning);
+}
+
 void readSerially(const std::vector<std::string>& paths, const WorkerFactory& makeWorker,
     std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks)
 {
@@ -82,8 +91,11 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
         block.clear();
     };
     RecordOutput out(block, checkAt, flush);
+    std::vector<std::string> warnings;
+    out.keepWarningsIn(&warnings);
     for (const std::string& path : paths) {
         std::optional<std::string> error;
+        warnings.clear();
         try {
             counting.worker().readFile(path, out);
         } catch (const Failure& failure) {
@@ -92,6 +104,7 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
         counting.account();
         if (!block.empty())
             flush();
+        tellWarnings(callbacks, path, warnings);
         if (error)
             callbacks.onError(path, *error);
         callbacks.onFileDone();
@@ -160,6 +173,7 @@ struct UnitOutput {
     struct FileEnd {
         std::size_t end;
         std::optional<std::string> error;
+        std::vector<std::string> warnings;
         std::size_t next; // of a piece: the next piece whose reading counts
     };
     std::string rows;
@@ -206,11 +220,15 @@ public:
     {
         std::vector<std::thread> helpers;
         helpers.reserve(jobs - 1);
-        try {
-            for (unsigned j = 1; j < jobs; ++j)
+        // A helper the system will not start (a limit on processes, no
+        // memory for its stack) is simply not there: the threads that did
+        // start, the calling one at least, do all the units.
+        for (unsigned j = 1; j < jobs; ++j) {
+            try {
                 helpers.emplace_back([this] { work(); });
-        } catch (...) {
-            fail(std::current_exception());
+            } catch (const std::system_error&) {
+                break;
+            }
         }
         work();
         for (auto& helper : helpers)
@@ -295,14 +313,16 @@ private:
 
         for (;;) {
             std::optional<std::string> error;
+            std::vector<std::string> warnings;
             std::size_t next = 0;
             try {
                 RecordOutput out(output.rows, checkAt, flush);
+                out.keepWarningsIn(&warnings);
                 next = readItem(counting.worker(), m_items[file], out);
             } catch (const Failure& failure) {
                 error = std::string(failure.what());
             }
-            output.files.push_back({ output.rows.size(), std::move(error), next });
+            output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings), next });
             ++file;
             if (due) {
                 counting.account();
@@ -366,6 +386,7 @@ private:
                 if (used(item)) {
                     if (fileEnd.end > begin)
                         m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
+                    tellWarnings(m_callbacks, m_paths[item.file], fileEnd.warnings);
                     if (fileEnd.error)
                         m_callbacks.onError(m_paths[item.file], *fileEnd.error);
                     if (item.split != nullptr)

@@ -24,6 +24,9 @@ struct OrderedCallbacks {
     // A file that could not be read, in input order, after the rows read from
     // it before the failure.
     std::function<void(const std::string& path, const std::string& description)> onError;
+    // A warning a worker gave about a file (optional), in input order, after
+    // the file's rows and before its error.
+    std::function<void(const std::string& path, const std::string& message)> onWarning;
     // A file is finished (read or failed).
     std::function<void()> onFileDone;
 };
@@ -42,6 +45,13 @@ public:
     {
     }
     std::string& text() { return m_text; }
+    // A warning about the file being read; kept until its rows are handed over.
+    void warn(std::string message)
+    {
+        if (m_warnings != nullptr)
+            m_warnings->push_back(std::move(message));
+    }
+    void keepWarningsIn(std::vector<std::string>* warnings) { m_warnings = warnings; }
     void recordDone()
     {
         if (m_text.size() >= m_checkAt)
@@ -53,6 +63,7 @@ private:
     std::size_t& m_checkAt;
     void* m_onFull;
     void (*m_call)(void*);
+    std::vector<std::string>* m_warnings = nullptr;
 };
 
 // What the readings of the pieces of one file share (see FileWorker::readPiece):

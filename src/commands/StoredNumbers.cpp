@@ -2,10 +2,10 @@
 
 #include "foundation/Failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace qv {
@@ -102,12 +102,45 @@ std::size_t decimalPrefix(std::string_view text, std::string& normalised)
     return i;
 }
 
+// Reads what decimalPrefix() normalised, the same in every locale (strtod
+// would take the decimal separator from LC_NUMERIC: "2,5" in German). Beyond
+// the range of a double it overflows; below it, it is 0.
 double toDouble(const std::string& normalised)
 {
-    const double value = std::strtod(normalised.c_str(), nullptr);
-    if (std::isinf(value))
-        overflow();
-    return value;
+    std::string_view text = normalised;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small: the decimal exponent of the first
+        // significant digit tells which.
+        const std::size_t e = text.find('e');
+        const std::string_view mantissa = text.substr(0, e);
+        long exponent = 0;
+        if (e != std::string_view::npos) {
+            std::string_view digits = text.substr(e + 1);
+            const bool down = !digits.empty() && digits.front() == '-';
+            if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+                digits.remove_prefix(1);
+            for (const char c : digits)
+                exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+            if (down)
+                exponent = -exponent;
+        }
+        const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+        const std::size_t first = mantissa.find_first_of("123456789");
+        const long magnitude = first == std::string_view::npos ? -100000L
+            : first < point ? static_cast<long>(point - first)
+                            : -static_cast<long>(first - point - 1);
+        if (magnitude + exponent > 0)
+            overflow();
+        return negative ? -0.0 : 0.0;
+    }
+    if (error != std::errc() || end != text.data() + text.size())
+        typeMismatch();
+    return negative ? -value : value;
 }
 
 bool isBlank(char c)

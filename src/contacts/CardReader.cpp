@@ -68,9 +68,13 @@ void CardReader::reset()
     m_atLineStart = true;
     m_skipLf = false;
     m_haveLine = false;
+    m_pendingLine = false;
     m_line.clear();
     if (m_line.capacity() > kKeptCardBytes)
         std::string().swap(m_line);
+    m_pending.clear();
+    if (m_pending.capacity() > kKeptCardBytes)
+        std::string().swap(m_pending);
     m_depth = 0;
     // A few cards' buffers are kept for the next file, not those of every
     // depth a deeply nested file reached.
@@ -78,6 +82,7 @@ void CardReader::reset()
         m_open.resize(kKeptCards);
     m_overflow = 0;
     m_cardCount = 0;
+    m_order = 0;
 }
 
 void CardReader::feed(std::string_view bytes)
@@ -96,11 +101,22 @@ void CardReader::feed(std::string_view bytes)
             m_atLineStart = false;
             if ((*p == ' ' || *p == '\t') && m_haveLine) {
                 ++p; // folding: the line goes on, without this character
-            } else if (m_haveLine && m_headerDone && m_quotedPrintable && m_trailingEquals > 0) {
+                continue;
+            }
+            if (m_pendingLine)
+                resolvePending();
+            if (m_haveLine && m_headerDone && m_quotedPrintable && m_trailingEquals > 0) {
                 // A soft line break: the '=' and the line end go.
                 if (!m_tooLong && m_kind != LineKind::Skip)
                     m_line.pop_back();
                 --m_trailingEquals;
+            } else if (m_haveLine && m_headerDone && m_quotedPrintable && m_valueEmpty && !m_pendingUsed
+                && !m_tooLong) {
+                // The value may stand on the next line: which it is shows
+                // once that line (unfolded) is read.
+                m_pendingLine = true;
+                m_pendingUsed = true;
+                m_pending.clear();
             } else {
                 if (m_haveLine)
                     endLogicalLine();
@@ -113,7 +129,10 @@ void CardReader::feed(std::string_view bytes)
             continue;
         }
         const char* eol = findLineEnd(p, end);
-        appendContent(p, static_cast<std::size_t>(eol - p));
+        if (m_pendingLine)
+            appendPending(p, static_cast<std::size_t>(eol - p));
+        else
+            appendContent(p, static_cast<std::size_t>(eol - p));
         if (eol == end)
             break;
         p = eol + 1;
@@ -157,14 +176,27 @@ const char* CardReader::skipLine(const char* p, const char* end)
 
 void CardReader::finish()
 {
+    if (m_pendingLine)
+        resolvePending();
+    // A TEL line with no line end, in an open card: the input was cut off.
+    std::uint64_t cutOff = 0;
+    if (m_haveLine && !m_atLineStart && m_kind == LineKind::Tel && m_depth > 0 && m_overflow == 0)
+        cutOff = m_open[m_depth - 1].number;
     if (m_haveLine)
         endLogicalLine();
     m_haveLine = false;
     m_atLineStart = true;
     m_skipLf = false;
     m_overflow = 0;
-    while (m_depth > 0)
+    if (cutOff != 0)
+        m_sink.notice(CardSink::Notice::CutOffInTel, cutOff);
+    while (m_depth > 0) {
+        if (m_open[m_depth - 1].number != cutOff)
+            m_sink.notice(CardSink::Notice::NeverClosed, m_open[m_depth - 1].number);
         closeCard();
+    }
+    if (m_cardCount == 0)
+        m_sink.notice(CardSink::Notice::NoCard, 0);
     m_cardCount = 0;
 }
 
@@ -172,12 +204,47 @@ bool CardReader::endAtCardBoundary()
 {
     if (!m_atLineStart)
         return false;
+    if (m_pendingLine)
+        resolvePending();
+    // A line after an empty quoted-printable value would be read as the value
+    // only without a ':', and the next line is a card start.
     if (m_haveLine) {
         if (m_headerDone && m_quotedPrintable && m_trailingEquals > 0)
             return false; // a soft line break: the next line goes on with this value
         endLogicalLine();
     }
     return m_depth == 0 && m_overflow == 0;
+}
+
+void CardReader::appendPending(const char* p, std::size_t n)
+{
+    if (m_pending.size() + n <= kMaxLineBytes) {
+        m_pending.append(p, n);
+        return;
+    }
+    // Too long to be the value: a line of its own, dropped as any kept line
+    // past the limit is.
+    m_pendingLine = false;
+    std::string().swap(m_pending);
+    endLogicalLine();
+    startLogicalLine();
+    m_kind = LineKind::Skip;
+    m_nameDone = true;
+    m_headerDone = true;
+    m_tooLong = true;
+}
+
+// The line after an empty quoted-printable value is read: without a ':'
+// outside double quotes it is the value, otherwise a line of its own.
+void CardReader::resolvePending()
+{
+    m_pendingLine = false;
+    if (headerEnd(m_pending) != std::string_view::npos) {
+        endLogicalLine();
+        startLogicalLine();
+    }
+    appendContent(m_pending.data(), m_pending.size());
+    m_pending.clear();
 }
 
 void CardReader::startLogicalLine()
@@ -190,6 +257,8 @@ void CardReader::startLogicalLine()
     m_quotedPrintable = false;
     m_tooLong = false;
     m_trailingEquals = 0;
+    m_valueEmpty = false;
+    m_pendingUsed = false;
     m_line.clear();
 }
 
@@ -200,6 +269,7 @@ void CardReader::appendContent(const char* p, std::size_t n)
         appendHeader(p, end);
     if (p == end)
         return;
+    m_valueEmpty = false;
     n = static_cast<std::size_t>(end - p);
     if (m_kind != LineKind::Skip && !m_tooLong) {
         if (m_line.size() + n > kMaxLineBytes) {
@@ -277,6 +347,7 @@ void CardReader::nameComplete()
 void CardReader::headerComplete()
 {
     m_headerDone = true;
+    m_valueEmpty = true;
     if (!mentionsQuotedPrintable(m_line))
         return;
     PropertyLine property;
@@ -325,7 +396,7 @@ void CardReader::endLogicalLine()
         break;
     }
     card.properties.push_back(
-        { kind, static_cast<std::uint32_t>(card.text.size()), static_cast<std::uint32_t>(m_line.size()) });
+        { kind, static_cast<std::uint32_t>(card.text.size()), static_cast<std::uint32_t>(m_line.size()), m_order++ });
     card.text.append(m_line);
     if (card.ascii && hasNonAscii(m_line))
         card.ascii = false;
@@ -354,6 +425,7 @@ void CardReader::closeCard()
     if (m_depth == 0)
         return; // END without BEGIN
     RawCard& card = m_open[--m_depth];
+    card.enclosed = m_depth > 0;
     m_sink.card(card);
     // The card's buffers serve the next card at this depth, unless they grew
     // large: kept, they would add up over the depths.

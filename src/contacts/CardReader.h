@@ -16,11 +16,13 @@ struct RawCard {
         Kind kind;
         std::uint32_t offset; // into text
         std::uint32_t length;
+        std::uint64_t order; // the line's place among the file's kept lines
     };
     std::uint64_t number = 0; // 1 for the file's first BEGIN
     std::string text;
     std::vector<Property> properties;
     bool ascii = true; // every byte of text is ASCII
+    bool enclosed = false; // a card around it is still open: its rows wait for that card's
 
     std::string_view line(const Property& p) const { return std::string_view(text).substr(p.offset, p.length); }
     void clear()
@@ -29,6 +31,7 @@ struct RawCard {
         text.clear();
         properties.clear();
         ascii = true;
+        enclosed = false;
     }
 };
 
@@ -38,10 +41,21 @@ public:
     // A card has ended (its END, or the end of the file). Cards arrive in the
     // order they end, so a nested card comes before the card around it.
     virtual void card(RawCard& card) = 0;
+
+    enum class Notice : std::uint8_t {
+        NoCard, // the input ended without any BEGIN:VCARD
+        NeverClosed, // the input ended inside the card
+        CutOffInTel, // the input ended inside the card's TEL line, with no line end
+    };
+    // Said at the end of the input (card is the card's number, 0 for NoCard);
+    // a card cut off inside a TEL line is not also said to be never closed.
+    virtual void notice(Notice, std::uint64_t /*card*/) { }
 };
 
 // Reads vCard cards from bytes that arrive in pieces of any size: lines (CR LF,
-// LF or a lone CR), folding, quoted-printable soft breaks, BEGIN/END nesting.
+// LF or a lone CR), folding, quoted-printable soft breaks, BEGIN/END nesting,
+// and a quoted-printable value left empty whose next line is no property line
+// (has no ':' outside double quotes): that line is the value.
 // Only the lines of the properties rows need are kept; every other line costs
 // the search for its end. The bytes are UTF-8 or windows-1252 (the reader looks
 // at ASCII bytes only, which both share).
@@ -90,6 +104,8 @@ private:
     void endLogicalLine();
     void openCard();
     void closeCard();
+    void appendPending(const char* p, std::size_t n);
+    void resolvePending();
 
     CardSink& m_sink;
 
@@ -106,12 +122,17 @@ private:
     bool m_quotedPrintable = false;
     bool m_tooLong = false;
     std::size_t m_trailingEquals = 0; // '=' ending the value so far
+    bool m_valueEmpty = false; // nothing after the header's ':' yet
+    bool m_pendingLine = false; // reading the line after an empty quoted-printable value
+    bool m_pendingUsed = false; // this logical line has had that line
+    std::string m_pending; // that line, up to kMaxLineBytes
     std::string m_line; // a kept line whole; any other line's header only
 
     std::vector<RawCard> m_open; // the open cards, innermost at m_depth - 1; those past it are kept for reuse
     std::size_t m_depth = 0;
     std::size_t m_overflow = 0; // open cards past kMaxDepth
     std::uint64_t m_cardCount = 0;
+    std::uint64_t m_order = 0; // kept lines so far
 };
 
 } // namespace qv::contacts

@@ -45,11 +45,17 @@ ContactFileReader::ContactFileReader(PhoneNormaliser& phones, std::size_t buffer
 {
 }
 
-void ContactFileReader::begin(const RowHandler& onRow)
+void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onWarning)
 {
     m_reader.reset();
     m_onRow = &onRow;
     m_share = nullptr;
+    m_onWarning = &onWarning;
+    m_group.clear();
+    m_groupBytes = 0;
+    m_unknownCharset.clear();
+    m_neverClosed = 0;
+    m_firstNeverClosed = 0;
     m_carry.clear();
     m_waiting.clear();
     m_waitingText.clear();
@@ -69,9 +75,28 @@ void ContactFileReader::begin(const RowHandler& onRow)
     m_offset = 0;
 }
 
-void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
+// How many bytes at the start of a file show whether it is UTF-16 or UTF-32
+// without a mark: room for some blank lines before the first characters.
+constexpr std::size_t kHeadBytes = 1024;
+
+std::size_t ContactFileReader::startDecoding(std::string_view head)
 {
-    begin(onRow);
+    const ByteOrderMark mark = CheckByteOrderMark(head.substr(0, 4));
+    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
+    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
+    if (mark.encoding == TextEncoding::Plain) {
+        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(head.substr(0, kHeadBytes));
+        m_unitSize = unmarked.unitSize;
+        m_bigEndian = unmarked.bigEndian;
+    }
+    if (mark.encoding != TextEncoding::Plain || m_unitSize != 1)
+        settle(FileDecoding::Utf8);
+    return mark.length;
+}
+
+void ContactFileReader::read(const std::string& path, const RowHandler& onRow, const WarningHandler& onWarning)
+{
+    begin(onRow, onWarning);
     RawFile file(path);
     m_file = &file;
     struct Forget {
@@ -84,17 +109,13 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
     for (;;) {
         const std::size_t n = file.read(m_buffer.data() + got, m_buffer.size() - got);
         got += n;
-        if (n == 0 || got >= 4)
+        if (n == 0 || got >= std::min(kHeadBytes, m_buffer.size()))
             break;
     }
-    const ByteOrderMark mark = CheckByteOrderMark(std::string_view(m_buffer.data(), std::min<std::size_t>(got, 4)));
-    m_offset = mark.length;
+    const std::size_t markLength = startDecoding(std::string_view(m_buffer.data(), got));
+    m_offset = markLength;
     m_bytes += got;
-    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
-    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
-    if (mark.encoding != TextEncoding::Plain)
-        settle(FileDecoding::Utf8);
-    feedRaw(std::string_view(m_buffer.data() + mark.length, got - mark.length), false);
+    feedRaw(std::string_view(m_buffer.data() + markLength, got - markLength), false);
     for (;;) {
         const std::size_t n = file.read(m_buffer.data(), m_buffer.size());
         m_bytes += n;
@@ -106,17 +127,12 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow)
     end();
 }
 
-void ContactFileReader::readBytes(
-    std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow)
+void ContactFileReader::readBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes,
+    const RowHandler& onRow, const WarningHandler& onWarning)
 {
-    begin(onRow);
+    begin(onRow, onWarning);
     m_file = nullptr;
-    const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
-    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
-    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
-    if (mark.encoding != TextEncoding::Plain)
-        settle(FileDecoding::Utf8);
-    bytes.remove_prefix(mark.length);
+    bytes.remove_prefix(startDecoding(bytes));
     std::size_t next = 0;
     while (!bytes.empty()) {
         std::size_t size = pieceSizes.empty() ? bytes.size() : std::max<std::size_t>(pieceSizes[next], 1);
@@ -144,7 +160,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
     std::uint64_t at = pieceStart(file, piece, piece.index);
     if (at == FilePiece::kToEnd)
         return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
-    begin(onRow);
+    static const WarningHandler kNoWarnings;
+    begin(onRow, kNoWarnings);
     m_file = &file;
     m_share = &decision;
     struct Forget {
@@ -182,6 +199,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
             }
             if (!m_waiting.empty())
                 settle(decision.decide(file));
+            if (!m_group.empty())
+                flushGroup();
             return { piece.count, 0 };
         }
         const std::size_t next = piece.pieceAt(end);
@@ -189,6 +208,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
             const PieceResult result { next, m_reader.cardsBegun() };
             if (!m_waiting.empty())
                 settle(decision.decide(file));
+            if (!m_group.empty())
+                flushGroup();
             m_reader.reset();
             return result;
         }
@@ -320,7 +341,41 @@ void ContactFileReader::end()
     m_reader.finish();
     if (!m_decided)
         settle(m_validator.finish() ? FileDecoding::Utf8 : FileDecoding::Windows1252);
+    if (!m_group.empty())
+        flushGroup();
+    if (m_neverClosed > 0) {
+        std::string text = "card " + std::to_string(m_firstNeverClosed);
+        if (m_neverClosed > 1)
+            text += " and " + std::to_string(m_neverClosed - 1) + " more are";
+        else
+            text += " is";
+        warn(text + " never closed (no END:VCARD)");
+    }
     m_onRow = nullptr;
+    m_onWarning = nullptr;
+}
+
+void ContactFileReader::warn(const std::string& text)
+{
+    if (m_onWarning != nullptr && *m_onWarning)
+        (*m_onWarning)(text);
+}
+
+void ContactFileReader::notice(Notice notice, std::uint64_t card)
+{
+    switch (notice) {
+    case Notice::NoCard:
+        warn("no card found (no BEGIN:VCARD line)");
+        break;
+    case Notice::CutOffInTel:
+        warn("card " + std::to_string(card) + " is cut off inside a TEL line at the end of the file");
+        break;
+    case Notice::NeverClosed:
+        // Innermost first: the last said is the first in the file.
+        ++m_neverClosed;
+        m_firstNeverClosed = card;
+        break;
+    }
 }
 
 void ContactFileReader::card(RawCard& card)
@@ -339,7 +394,7 @@ void ContactFileReader::card(RawCard& card)
     }
     m_waitingText.append(card.text);
     m_waitingProperties.insert(m_waitingProperties.end(), card.properties.begin(), card.properties.end());
-    m_waiting.push_back({ card.number, m_waitingText.size(), m_waitingProperties.size() });
+    m_waiting.push_back({ card.number, m_waitingText.size(), m_waitingProperties.size(), card.enclosed });
     m_waitingBytes += card.text.size() + card.properties.size() * sizeof(RawCard::Property) + sizeof(WaitingCard);
     if (m_waitingBytes < kMaxWaitingBytes || m_file == nullptr)
         return;
@@ -362,7 +417,32 @@ void ContactFileReader::card(RawCard& card)
 
 void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
 {
-    m_builder.build(card, decoding, *m_onRow);
+    if (!card.enclosed && m_group.empty()) {
+        m_builder.build(card, decoding, *m_onRow);
+    } else {
+        const RowHandler keep = [this](const ContactRow& row) {
+            m_groupBytes += sizeof row + row.name.size() + row.type.size() + row.label.size() + row.number.size()
+                + row.e164.size() + row.extension.size();
+            m_group.emplace_back(m_builder.rowOrder(), row);
+        };
+        m_builder.build(card, decoding, keep);
+        if (!card.enclosed || m_groupBytes > CardReader::kMaxCardBytes)
+            flushGroup();
+    }
+    if (m_unknownCharset.empty() && !m_builder.unknownCharset().empty()) {
+        m_unknownCharset = m_builder.unknownCharset();
+        warn("card " + std::to_string(card.number) + ": unknown charset '" + m_unknownCharset
+            + "'; its values are read without it");
+    }
+}
+
+void ContactFileReader::flushGroup()
+{
+    std::stable_sort(m_group.begin(), m_group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, row] : m_group)
+        (*m_onRow)(row);
+    m_group.clear();
+    m_groupBytes = 0;
 }
 
 void ContactFileReader::settle(FileDecoding decoding)
@@ -373,6 +453,7 @@ void ContactFileReader::settle(FileDecoding decoding)
     std::size_t properties = 0;
     for (const WaitingCard& waiting : m_waiting) {
         m_replay.number = waiting.number;
+        m_replay.enclosed = waiting.enclosed;
         m_replay.text.assign(m_waitingText, text, waiting.textEnd - text);
         m_replay.properties.assign(m_waitingProperties.begin() + static_cast<std::ptrdiff_t>(properties),
             m_waitingProperties.begin() + static_cast<std::ptrdiff_t>(waiting.propertiesEnd));

@@ -16,8 +16,15 @@
 namespace qv::contacts {
 
 // Reads the cards of files and builds their rows. A file with a byte-order mark
-// is decoded by it (UTF-16 and UTF-32 become UTF-8 first); a file without one
+// is decoded by it (UTF-16 and UTF-32 become UTF-8 first), as is one whose
+// first characters show UTF-16 or UTF-32 by their zero bytes; any other file
 // is UTF-8 when it is valid UTF-8 throughout, windows-1252 otherwise.
+//
+// Rows come in the order of their TEL lines in the file: the rows of a card
+// that holds another (an AGENT, or a missing END before the next BEGIN) wait
+// until the outermost card ends, then all go in file order. Should the rows
+// waiting so exceed kMaxCardBytes, they go at once and the cards around them
+// follow when they end.
 //
 // That last decision needs the whole file, yet rows stream out as cards end:
 // a card whose kept bytes are all ASCII reads the same either way; other cards
@@ -29,6 +36,10 @@ namespace qv::contacts {
 class ContactFileReader final : private CardSink {
 public:
     using RowHandler = std::function<void(const ContactRow&)>;
+    // A warning about the file being read: no card in it, a card never
+    // closed or cut off inside a TEL line, a charset iconv does not know.
+    // At most one of each kind per file, naming the card.
+    using WarningHandler = std::function<void(const std::string&)>;
     static constexpr std::size_t kMaxWaitingBytes = std::size_t { 1 } << 20;
 
     explicit ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize = std::size_t { 256 } * 1024);
@@ -36,7 +47,7 @@ public:
     // Reads the file at path, handing each row to onRow in order. Throws
     // Failure when the file cannot be opened or read; rows handed over before
     // a read error stay handed over.
-    void read(const std::string& path, const RowHandler& onRow);
+    void read(const std::string& path, const RowHandler& onRow, const WarningHandler& onWarning = {});
 
     // Bytes of files read so far.
     std::uint64_t bytesRead() const noexcept { return m_bytes; }
@@ -44,7 +55,8 @@ public:
     // The same reading over bytes in memory, fed in pieces of the given sizes
     // (cycled; for tests and fuzzing). Without a mark, the decision is taken
     // as the bytes arrive, never ahead.
-    void readBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow);
+    void readBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow,
+        const WarningHandler& onWarning = {});
 
     struct PieceResult {
         std::size_t next = 0; // the next piece whose reading counts
@@ -54,16 +66,21 @@ public:
     // Reads one piece of the file at path while other readers read the others
     // (see FilePiece), sharing the file's decision, and hands each row to onRow
     // in order; card numbers count from the piece's start. A file that cannot
-    // be cut (UTF-16, UTF-32) is read whole as its first piece. Throws Failure
-    // as read() does.
+    // be cut (UTF-16, UTF-32) is read whole as its first piece. Warnings are
+    // not told: they name the file's cards and come once per file, which one
+    // piece cannot tell. Throws Failure as read() does.
     PieceResult readPiece(
         const std::string& path, const FilePiece& piece, SharedFileDecision& decision, const RowHandler& onRow);
 
 private:
     void card(RawCard& card) override;
+    void notice(Notice notice, std::uint64_t card) override;
     void emit(const RawCard& card, FileDecoding decoding);
+    void flushGroup();
+    void warn(const std::string& text);
     void settle(FileDecoding decoding);
-    void begin(const RowHandler& onRow);
+    void begin(const RowHandler& onRow, const WarningHandler& onWarning);
+    std::size_t startDecoding(std::string_view head); // the mark's length
     void feedText(std::string_view bytes); // bytes in UTF-8 or windows-1252
     void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark
     void end();
@@ -79,6 +96,7 @@ private:
         std::uint64_t number;
         std::size_t textEnd;
         std::size_t propertiesEnd;
+        bool enclosed;
     };
     std::vector<WaitingCard> m_waiting;
     std::string m_waitingText;
@@ -92,6 +110,13 @@ private:
     bool m_bigEndian = false;
     char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
+    const WarningHandler* m_onWarning = nullptr;
+    // Rows of cards inside a card still open, with their lines' order.
+    std::vector<std::pair<std::uint64_t, ContactRow>> m_group;
+    std::size_t m_groupBytes = 0;
+    std::string m_unknownCharset; // the first of the file, once warned
+    std::uint64_t m_neverClosed = 0; // cards the file left open
+    std::uint64_t m_firstNeverClosed = 0;
     RawFile* m_file = nullptr; // the file being read, for checking ahead
     SharedFileDecision* m_share = nullptr; // the decision, when reading a piece
     std::vector<char> m_ahead; // what is read ahead

@@ -55,7 +55,7 @@ void appendJsonString(std::string& out, std::string_view text)
 
 std::string dedupKey(const ContactRow& row)
 {
-    return !row.e164.empty() ? row.e164 : digitsOf(row.number);
+    return !row.e164.empty() ? row.e164 : numberDigits(row.number);
 }
 
 void appendRow(
@@ -65,7 +65,7 @@ void appendRow(
         if (!row.e164.empty())
             out.append(row.e164);
         else
-            out.append(digitsOf(row.number));
+            out.append(numberDigits(row.number));
         out.push_back('\n');
         return;
     }

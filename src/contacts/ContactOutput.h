@@ -12,10 +12,10 @@ enum class ContactFormat { Lines, Csv, Jsonl };
 inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid\r\n";
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-// Appends one row in a format: "lines" (e164, else the digits of number, and
-// LF), "csv" (RFC 4180, CR LF; with excel, a field that a spreadsheet would
-// take for a formula or a number gets a leading "'") or "jsonl" (one object
-// per line). path is the file's name as given; it is made valid UTF-8.
+// Appends one row in a format: "lines" (e164, else the digits of number up to
+// its extension, and LF), "csv" (RFC 4180, CR LF; with excel, a field that a
+// spreadsheet would take for a formula or a number gets a leading "'") or
+// "jsonl" (one object per line). path is the file's name as given; it is made valid UTF-8.
 //
 // With markCard the card number of csv and jsonl stands between two kCardMark
 // bytes (which never occur in UTF-8), for a reader of a piece of a file whose
@@ -24,8 +24,8 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     bool markCard = false);
 inline constexpr char kCardMark = '\xFD';
 
-// What --dedup compares: e164 when it is not empty, else the digits of number.
-// The two never collide, as e164 starts with '+'.
+// What --dedup compares: e164 when it is not empty, else the digits of number
+// up to its extension. The two never collide, as e164 starts with '+'.
 std::string dedupKey(const ContactRow& row);
 
 } // namespace qv::contacts

@@ -77,18 +77,50 @@ std::string digitsOf(std::string_view text)
     return digits;
 }
 
+std::string numberDigits(std::string_view number)
+{
+    std::string digits;
+    for (const char c : number) {
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+        else if (!digits.empty()
+            && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' || c == ',' || c == ';'))
+            break;
+    }
+    return digits;
+}
+
 // The value of a property as text: quoted-printable decoded to bytes and those
-// decoded in the property's charset, or the file's bytes decoded as the file is.
+// decoded in the property's charset. Raw 8-bit bytes of a property with a
+// charset are read on their own, whatever the file's decoding: as UTF-8 when
+// they are valid UTF-8, else in that charset when iconv knows it. Any other
+// value is the file's bytes decoded as the file is.
 void RowBuilder::valueText(const PropertyLine& property, FileDecoding decoding, std::string& out)
 {
     out.clear();
+    const std::string_view charset = property.charset();
     if (property.quotedPrintable()) {
         m_raw.clear();
         appendDecoded(m_raw, property.value, decoding);
-        appendCharset(out, decodeQuotedPrintable(m_raw), property.charset());
+        if (!appendCharset(out, decodeQuotedPrintable(m_raw), charset))
+            unknownCharset(charset);
+    } else if (!trimUnicode(charset).empty() && hasNonAscii(property.value)) {
+        if (isValidUtf8(property.value)) {
+            out.append(property.value);
+        } else if (!appendCharset(out, property.value, charset)) {
+            unknownCharset(charset);
+            out.clear();
+            appendDecoded(out, property.value, decoding);
+        }
     } else {
         appendDecoded(out, property.value, decoding);
     }
+}
+
+void RowBuilder::unknownCharset(std::string_view charset)
+{
+    if (m_unknownCharset.empty())
+        appendUtf8Lossy(m_unknownCharset, trimUnicode(charset));
 }
 
 // The name: the first non-empty FN, else the first N's parts, else the first
@@ -191,6 +223,7 @@ void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding
 
 void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
 {
+    m_unknownCharset.clear();
     bool named = false;
     for (const RawCard::Property& p : card.properties) {
         if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), m_property))
@@ -211,6 +244,7 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         std::string_view written = trimUnicode(m_written);
         row.extension.clear();
         bool uriExtension = false;
+        std::string_view context; // a tel: URI's phone-context=+CC, for a local number
         if (startsWithAsciiNoCase(written, "tel:") || m_property.uriValue()) {
             if (startsWithAsciiNoCase(written, "tel:"))
                 written.remove_prefix(4);
@@ -224,6 +258,8 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
                 if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
                     row.extension.assign(parameter.substr(4));
                     uriExtension = true;
+                } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
+                    context = parameter.substr(14);
                 }
                 rest.remove_prefix(parameter.size());
             }
@@ -231,11 +267,19 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         row.number.assign(written);
         label(card, m_property.group, decoding, row.label);
 
-        const PhoneForms& forms = m_phones.normalise(row.number);
+        std::string_view toParse = row.number;
+        if (!context.empty() && !row.number.starts_with('+')) {
+            m_scratch.assign(context);
+            m_scratch.push_back(' ');
+            m_scratch.append(row.number);
+            toParse = m_scratch;
+        }
+        const PhoneForms& forms = m_phones.normalise(toParse);
         row.e164 = forms.e164;
         if (!uriExtension)
             row.extension = forms.extension;
         row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        m_order = p.order;
         onRow(row);
     }
 }

@@ -42,11 +42,18 @@ public:
     // onRow (the row is valid during the call only).
     void build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow);
 
+    // During onRow: where the row's TEL line stands among the file's kept lines.
+    std::uint64_t rowOrder() const { return m_order; }
+    // After build: the first charset the card named that iconv does not know
+    // and its values needed (empty when none).
+    const std::string& unknownCharset() const { return m_unknownCharset; }
+
 private:
     void valueText(const PropertyLine& property, FileDecoding decoding, std::string& out);
     void cardName(const RawCard& card, FileDecoding decoding);
     void typeOf(const PropertyLine& property, FileDecoding decoding, std::string& type);
     void label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out);
+    void unknownCharset(std::string_view charset);
 
     PhoneNormaliser& m_phones;
     PropertyLine m_property;
@@ -58,9 +65,15 @@ private:
     std::string m_raw;
     std::string m_scratch;
     std::vector<std::string> m_parts;
+    std::string m_unknownCharset;
+    std::uint64_t m_order = 0;
 };
 
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);
+
+// The digits of a written number without its extension: those before the
+// first letter ("x", "ext."), '#', ',' or ';' that follows a digit.
+std::string numberDigits(std::string_view number);
 
 } // namespace qv::contacts

@@ -6,7 +6,8 @@
 
 namespace qv::contacts {
 
-// libphonenumber's compiled-in metadata, read once for the whole process.
+// libphonenumber's compiled-in metadata, read once for the whole process;
+// empty when the library does not offer it (or the build leaves it alone).
 struct PhoneMetadataIndex {
     using Metadata = i18n::phonenumbers::PhoneMetadata;
 

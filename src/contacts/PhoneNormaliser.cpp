@@ -168,9 +168,15 @@ const Tables& tables()
 } // namespace
 
 PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity)
+    : PhoneNormaliser(std::move(region), withValidity, shortcutInUse())
+{
+}
+
+PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity, bool useShortcut)
     : m_region(region.empty() ? std::string("ZZ") : std::move(region))
     , m_noRegion(m_region == "ZZ")
     , m_withValidity(withValidity)
+    , m_useShortcut(useShortcut)
     , m_cache(kFirstCacheSlots)
 {
     // libphonenumber itself starts on first use: most numbers never reach it.
@@ -190,7 +196,7 @@ std::string PhoneNormaliser::knownRegion(std::string_view code)
             c = static_cast<char>(c - 'a' + 'A');
     }
     const Tables& t = tables();
-    if (t.byRegion.empty()) { // the metadata could not be read here: ask the library
+    if (!shortcutInUse()) { // the metadata is not used here: ask the library
         std::set<std::string> regions;
         util().GetSupportedRegions(&regions);
         return regions.count(upper) != 0 ? upper : std::string();
@@ -253,7 +259,55 @@ PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const
     return compute(number, false, shortcut);
 }
 
+bool PhoneNormaliser::shortcutInUse()
+{
+    static const bool inUse = shortcutAgreesWithLibrary();
+    return inUse;
+}
+
+bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter)
+{
+    const Tables& t = tables();
+    if (t.byRegion.empty())
+        return false;
+    const PhoneNumberUtil& u = util();
+    const PhoneNumberUtil::PhoneNumberType types[] = { PhoneNumberUtil::FIXED_LINE, PhoneNumberUtil::MOBILE,
+        PhoneNumberUtil::TOLL_FREE, PhoneNumberUtil::PREMIUM_RATE, PhoneNumberUtil::SHARED_COST, PhoneNumberUtil::VOIP,
+        PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN, PhoneNumberUtil::VOICEMAIL };
+    std::string plain;
+    for (const auto& entry : t.byRegion) {
+        const PhoneNormaliser phones(entry.first, true, true);
+        for (const PhoneNumberUtil::PhoneNumberType type : types) {
+            PhoneNumber example;
+            if (!u.GetExampleNumberForType(entry.first, type, &example))
+                continue;
+            std::string international;
+            std::string national;
+            u.Format(example, PhoneNumberUtil::E164, &international);
+            u.Format(example, PhoneNumberUtil::NATIONAL, &national);
+            std::string changed = international;
+            changed.back() = changed.back() == '9' ? '0' : static_cast<char>(changed.back() + 1);
+            for (const std::string& number : { international, national, changed }) {
+                PhoneForms quick;
+                if (!plainForm(number, plain) || !phones.quickForms(plain, quick))
+                    continue;
+                if (alter)
+                    alter(quick);
+                const PhoneForms library = phones.compute(number, false, false);
+                if (quick.e164 != library.e164 || quick.extension != library.extension || quick.valid != library.valid)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
+{
+    return m_useShortcut && quickForms(plain, forms);
+}
+
+bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) const
 {
     const Tables& t = tables();
     std::string_view national = plain;
@@ -385,11 +439,13 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         return forms;
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
-    if (m_withValidity) {
+    if (m_withValidity && m_useShortcut) {
         // As IsValidNumber, without the library's locked pattern cache.
         std::string national;
         u.GetNationalSignificantNumber(parsed, &national);
         forms.valid = m_validity.valid(parsed.country_code(), national);
+    } else if (m_withValidity) {
+        forms.valid = u.IsValidNumber(parsed);
     }
     return forms;
 }

@@ -3,6 +3,7 @@
 #include "contacts/NumberValidity.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,20 @@ public:
     explicit PhoneNormaliser(std::string region, bool withValidity = true);
     ~PhoneNormaliser();
 
+    // Whether the shortcut (below) is in use: the build has it
+    // (QUORVANE_PHONE_FASTPATH), libphonenumber's metadata could be read, and
+    // shortcutAgreesWithLibrary() found no difference. Decided once, on first
+    // use. Without it every number goes to libphonenumber's public interface:
+    // slower, the same forms.
+    static bool shortcutInUse();
+
+    // The shortcut's forms against libphonenumber's own for the library's
+    // example numbers of every type in every region, written in international
+    // and national form and with the last digit changed.
+    // `alter`, for tests, changes each of the shortcut's answers before the
+    // comparison. False when any differs or the metadata could not be read.
+    static bool shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter = {});
+
     const PhoneForms& normalise(std::string_view number);
 
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
@@ -54,7 +69,8 @@ public:
     // region's own calling code, a national prefix unless it is written out
     // and no number of the region can begin with it, as the 0 of
     // +44 (0)20 or 030 in Germany), a length libphonenumber accepts. False
-    // when the number is not such a case: then only libphonenumber can tell.
+    // when the number is not such a case, or the shortcut is not in use:
+    // then only libphonenumber can tell.
     bool shortcut(std::string_view plain, PhoneForms& forms) const;
 
     // What the shortcut knows of one region's metadata.
@@ -66,12 +82,15 @@ private:
         PhoneForms forms;
         bool used = false;
     };
+    PhoneNormaliser(std::string region, bool withValidity, bool useShortcut);
     PhoneForms compute(std::string_view key, bool plain, bool shortcut) const;
+    bool quickForms(std::string_view plain, PhoneForms& forms) const; // the shortcut, in use or not
 
     std::string m_region;
     bool m_noRegion;
     const Prefixes* m_regionPrefixes = nullptr; // the default region's, when it has metadata
     bool m_withValidity;
+    bool m_useShortcut;
     mutable NumberValidity m_validity; // for the shortcut's numbers; its compiled patterns are a cache
     std::vector<Slot> m_cache; // direct-mapped by the key's hash: no allocation per number
     std::size_t m_misses = 0; // since the cache last grew

@@ -6,8 +6,19 @@ namespace qv::contacts {
 
 namespace {
 
+// vCard 2.1 allows spaces and tabs around ';', '=' and ','.
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string_view unquote(std::string_view value)
 {
+    value = trimBlanks(value);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         return value.substr(1, value.size() - 2);
     if (!value.empty() && value.front() == '"') // an unterminated quote runs to the end
@@ -86,6 +97,7 @@ std::size_t headerEnd(std::string_view line)
 
 std::string_view propertyName(std::string_view nameField)
 {
+    nameField = trimBlanks(nameField);
     const std::size_t dot = nameField.rfind('.');
     return dot == std::string_view::npos ? nameField : nameField.substr(dot + 1);
 }
@@ -100,13 +112,14 @@ bool parsePropertyLine(std::string_view line, PropertyLine& property)
     property.parameters.clear();
     property.values.clear();
     std::size_t semicolon = header.find(';');
-    const std::string_view nameField = header.substr(0, semicolon);
+    const std::string_view nameField = trimBlanks(header.substr(0, semicolon));
     const std::size_t dot = nameField.rfind('.');
     property.group = dot == std::string_view::npos ? std::string_view() : nameField.substr(0, dot);
     property.name = propertyName(nameField);
     if (semicolon == std::string_view::npos)
         return true;
     splitOutsideQuotes(header.substr(semicolon + 1), ';', [&](std::string_view text) {
+        text = trimBlanks(text);
         if (text.empty())
             return;
         Parameter parameter;
@@ -117,7 +130,7 @@ bool parsePropertyLine(std::string_view line, PropertyLine& property)
         if (eq == std::string_view::npos || (quote != std::string_view::npos && quote < eq)) {
             property.values.push_back(unquote(text));
         } else {
-            parameter.name = text.substr(0, eq);
+            parameter.name = trimBlanks(text.substr(0, eq));
             splitOutsideQuotes(
                 text.substr(eq + 1), ',', [&](std::string_view v) { property.values.push_back(unquote(v)); });
         }

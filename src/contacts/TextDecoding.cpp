@@ -3,6 +3,7 @@
 #include "extract/TextFileReader.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -262,21 +263,21 @@ std::string decodeQuotedPrintable(std::string_view text)
     return out;
 }
 
-void appendCharset(std::string& out, std::string_view bytes, std::string_view charset)
+bool appendCharset(std::string& out, std::string_view bytes, std::string_view charset)
 {
     std::string name(trimUnicode(charset));
     for (char& c : name)
         c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     if (name == "UTF-8" || name == "UTF8") {
         appendUtf8Lossy(out, bytes);
-        return;
+        return true;
     }
     static thread_local Converters converters;
     iconv_t cd
         = name.empty() || name.find('/') != std::string::npos ? reinterpret_cast<iconv_t>(-1) : converters.get(name);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         appendDecoded(out, bytes, isValidUtf8(bytes) ? FileDecoding::Utf8 : FileDecoding::Windows1252);
-        return;
+        return name.empty();
     }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string input(bytes);
@@ -310,6 +311,34 @@ void appendCharset(std::string& out, std::string_view bytes, std::string_view ch
         appendUtf8Lossy(clean, out);
         out.swap(clean);
     }
+    return true;
+}
+
+UnmarkedUnicode detectUnmarkedUnicode(std::string_view head)
+{
+    constexpr std::size_t kLetters = 4;
+    for (const int unit : { 4, 2 }) {
+        for (const bool bigEndian : { false, true }) {
+            const auto size = static_cast<std::size_t>(unit);
+            std::size_t letters = 0;
+            for (std::size_t at = 0; at + size <= head.size() && letters < kLetters; at += size) {
+                std::uint32_t u = 0;
+                for (std::size_t k = 0; k < size; ++k) {
+                    const std::size_t i = bigEndian ? at + k : at + size - 1 - k;
+                    u = (u << 8) | static_cast<unsigned char>(head[i]);
+                }
+                const bool blank = u == '\r' || u == '\n' || u == ' ' || u == '\t';
+                if (blank && letters == 0)
+                    continue;
+                if (u == 0 || u >= 0x80)
+                    break;
+                ++letters;
+            }
+            if (letters == kLetters)
+                return { unit, bigEndian };
+        }
+    }
+    return {};
 }
 
 std::string unescapeText(std::string_view text)

@@ -42,8 +42,19 @@ std::string decodeQuotedPrintable(std::string_view text);
 
 // Appends bytes in the named charset as UTF-8, through iconv. A charset iconv
 // does not know, or an empty name, decodes as a file does: UTF-8 when valid,
-// otherwise windows-1252. Bytes invalid in the charset become U+FFFD.
-void appendCharset(std::string& out, std::string_view bytes, std::string_view charset);
+// otherwise windows-1252. Bytes invalid in the charset become U+FFFD. Returns
+// false when a charset was named and iconv does not know it.
+bool appendCharset(std::string& out, std::string_view bytes, std::string_view charset);
+
+// Text in UTF-16 or UTF-32 without a byte-order mark, told by its zero bytes:
+// after any blank lines (CR, LF, spaces, tabs in that form) the first four
+// characters are ASCII other than NUL. unitSize is 1 when the text is none of
+// these (or too short to tell).
+struct UnmarkedUnicode {
+    int unitSize = 1;
+    bool bigEndian = false;
+};
+UnmarkedUnicode detectUnmarkedUnicode(std::string_view head);
 
 // Unescapes a text value: "\\" "\," "\;" become "\" "," ";", "\n" and "\N" a
 // space; any other backslash stays.

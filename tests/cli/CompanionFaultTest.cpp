@@ -14,6 +14,8 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace qv::cli {
@@ -161,6 +163,74 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
         EXPECT_EQ(runIt({ a, locked, a }), "1|" + mode.row1 + mode.row1 + "|" + denied);
         EXPECT_EQ(runIt({ tree }), "0|" + mode.row1 + mode.row3 + "|");
     }
+}
+
+// A machine that refuses new threads (a limit on the user's processes, as
+// `prlimit --nproc` sets it, for an unprivileged user: root is exempt): every
+// helper the run asks for is refused, and the calling thread does all the
+// work. The rows are those of an unlimited run, in both modes, over files
+// and a walked folder, with the progress line asked for too.
+TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
+{
+    test::TempDir dir;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        const std::string number = "+1555000" + std::to_string(1000 + i);
+        const std::string card = "BEGIN:VCARD\r\nTEL:" + number + "\r\nEND:VCARD\r\n";
+        const std::string path = dir.write((i < 6 ? "f" : "tree/f") + std::to_string(i) + ".vcf", card);
+        if (i < 6)
+            inputs.push_back(path);
+    }
+    inputs.push_back((dir.path() / "tree").string());
+    std::filesystem::permissions(dir.path() / "tree", std::filesystem::perms(0755));
+
+    for (const std::vector<std::string>& mode : { std::vector<std::string> {},
+             std::vector<std::string> { "--contacts", "--region", "none", "--format", "csv" } }) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), { "--jobs", "4" });
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        auto runIt = [&] {
+            RunEnvironment env;
+            env.progressOnTerminal = true;
+            std::ostringstream out, err;
+            const int status = run(args, out, err, env);
+            return std::to_string(status) + "|" + out.str() + "|" + err.str();
+        };
+        const std::string unlimited = runIt();
+        const std::string limited = test::runAsNobody([&] {
+            const rlimit one { 1, 1 };
+            if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+                return std::string("setrlimit failed");
+            // The limit must bite, or this test shows nothing.
+            try {
+                std::thread probe([] {});
+                probe.join();
+                return std::string("a thread started despite the limit");
+            } catch (const std::system_error&) {
+            }
+            return runIt();
+        });
+        SCOPED_TRACE(mode.empty() ? "numbers" : "contacts");
+        EXPECT_EQ(limited, unlimited);
+        EXPECT_EQ(unlimited.substr(0, 2), "0|");
+    }
+}
+
+// An exception no step of the run expected (here from the stream the list of
+// files comes from) ends the run with its message and status 1.
+TEST(CompanionUnexpectedFailure, IsReportedWithStatusOne)
+{
+    struct BrokenList : std::streambuf {
+        int_type underflow() override { throw std::runtime_error("the list broke"); }
+    } broken;
+    std::istream list(&broken);
+    list.exceptions(std::ios::badbit);
+    RunEnvironment env;
+    env.standardInput = &list;
+    std::ostringstream out, err;
+    EXPECT_EQ(run({ "--files-from", "-" }, out, err, env), 1);
+    EXPECT_EQ(err.str(), "quorvane-cli: the list broke\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 } // namespace

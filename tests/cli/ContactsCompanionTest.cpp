@@ -124,6 +124,80 @@ TEST_F(ContactsCompanion, OutputIsTheSameForEveryJobCount)
     }
 }
 
+// Warnings name the file and card, in input order with the files' errors,
+// whatever the job count; they change no exit status; --quiet drops them.
+TEST_F(ContactsCompanion, WarningsComeInInputOrder)
+{
+    const std::string good = "BEGIN:VCARD\r\nFN:A\r\nTEL:+1 415 555 2671\r\nEND:VCARD\r\n";
+    struct Kind {
+        std::string bytes;
+        std::string warning; // empty: none
+    };
+    const Kind kinds[] = {
+        { good, "" },
+        { "no cards here\r\n", "no card found (no BEGIN:VCARD line)" },
+        { good + "BEGIN:VCARD\r\nTEL:+1 415 555 2672\r\n", "card 2 is never closed (no END:VCARD)" },
+        { good + "BEGIN:VCARD\r\nFN;CHARSET=X-NOPE:\xFC\r\nTEL:+1 415 555 2673\r\nEND:VCARD\r\n",
+            "card 2: unknown charset 'X-NOPE'; its values are read without it" },
+        { "BEGIN:VCARD\r\nTEL:+1 415 555 26", "card 1 is cut off inside a TEL line at the end of the file" },
+    };
+    std::vector<std::string> files;
+    std::string expected;
+    for (int i = 0; i < 120; ++i) {
+        const Kind& kind = kinds[static_cast<std::size_t>(i * 7 % 5)];
+        files.push_back(dir.write("w" + std::to_string(i) + ".vcf", kind.bytes));
+        if (!kind.warning.empty())
+            expected += "quorvane-cli: " + files.back() + ": warning: " + kind.warning + "\n";
+    }
+    std::vector<std::string> args = { "--contacts", "--region", "US", "--jobs", "1" };
+    args.insert(args.end(), files.begin(), files.end());
+    const Result one = runCli(args);
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, expected);
+    EXPECT_NE(one.out.find("+141555526\n"), std::string::npos) << "the cut-off card still gives its row";
+    for (const char* jobs : { "2", "5" }) {
+        args[4] = jobs;
+        const Result many = runCli(args);
+        EXPECT_EQ(many.status, 0);
+        EXPECT_EQ(many.err, expected) << jobs << " jobs";
+        EXPECT_EQ(many.out, one.out) << jobs << " jobs";
+    }
+    // A missing file's error comes in its place among the warnings.
+    args.insert(args.begin() + 6, (dir.path() / "missing.vcf").string());
+    const Result failed = runCli(args);
+    EXPECT_EQ(failed.status, 1);
+    const std::string missing = "quorvane-cli: " + args[6] + ": No such file or directory\n";
+    EXPECT_EQ(failed.err.substr(0, missing.size()), missing);
+    args.insert(args.begin(), "--quiet");
+    const Result quiet = runCli(args);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, missing);
+    EXPECT_EQ(quiet.out, one.out);
+}
+
+TEST_F(ContactsCompanion, DigitsWithoutE164LeaveOutTheExtension)
+{
+    const std::string file = dir.write("ext.vcf",
+        "BEGIN:VCARD\r\nTEL:415-555-0100 ext. 12\r\nTEL:415-555-0100 x 13\r\n"
+        "TEL:tel:30-1234567;phone-context=+49\r\nEND:VCARD\r\n");
+    EXPECT_EQ(runCli({ "--contacts", "--region", "none", file }).out, "4155550100\n4155550100\n+49301234567\n");
+    EXPECT_EQ(runCli({ "--contacts", "--region", "none", "--dedup", file }).out, "4155550100\n+49301234567\n");
+}
+
+// UTF-16 without a mark is told from its zero bytes in contacts mode only;
+// numbers mode reads the bytes as it always has (the NULs cut the digit runs).
+TEST_F(ContactsCompanion, UnmarkedUtf16OnlyInContactsMode)
+{
+    std::string bytes;
+    for (const char c : std::string("BEGIN:VCARD\r\nTEL:+1 415 555 2671\r\nEND:VCARD\r\n")) {
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    const std::string file = dir.write("utf16.vcf", bytes);
+    EXPECT_EQ(runCli({ "--contacts", "--region", "none", file }).out, "+14155552671\n");
+    EXPECT_EQ(runCli({ file }).out, "");
+}
+
 TEST_F(ContactsCompanion, WritesTheOutputFile)
 {
     const std::string target = (dir.path() / "rows.csv").string();

@@ -40,6 +40,7 @@ RunOutput readContacts(
     options.contacts = true;
     options.format = format;
     options.dedup = dedup;
+    options.quiet = true; // warnings shown make files be read whole
     std::ostringstream out;
     StreamSink sink(out);
     const auto writer = makeContactsWriter(options, sink);

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardRules,
         Case { "NestedAgentIsACardOfItsOwn",
             "BEGIN:VCARD\r\nFN:Outer\r\nTEL:(415) 555-2671\r\nAGENT:BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:Inner\r\n"
             "TEL:(415) 555-2672\r\nEND:VCARD\r\nTEL:(415) 555-2673\r\nEND:VCARD\r\n",
-            { "2|Inner|||(415) 555-2672|+14155552672||yes", "1|Outer||" + kRow,
+            { "1|Outer||" + kRow, "2|Inner|||(415) 555-2672|+14155552672||yes",
                 "1|Outer|||(415) 555-2673|+14155552673||yes" } },
         Case { "BeginEndWithGroupParametersAndSpaces", "x.BEGIN;A=b: vcard \r\nFN:A\r\n" + kTel + "y.end:VCARD \r\n",
             { "1|A||" + kRow } },
@@ -211,6 +211,185 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardRules,
         Case { "ValueWithoutDigitGivesNoRow", card("FN:A\r\nTEL:tel:\r\nTEL:none\r\nTEL:\r\n"), {} },
         Case { "UnparsableNumber", card("FN:A\r\nTEL:12\r\n"), { "1|A|||12|+112||no" } }),
     caseName);
+
+std::string tel(int last)
+{
+    return "TEL:(415) 555-" + std::to_string(last) + "\r\n";
+}
+
+std::string telRow(int card, const std::string& name, int last)
+{
+    const std::string n = std::to_string(last);
+    return std::to_string(card) + "|" + name + "|||(415) 555-" + n + "|+1415555" + n + "||yes";
+}
+
+// Rows stand in the order of their TEL lines, whatever the nesting; cards keep
+// the numbers of their BEGINs.
+INSTANTIATE_TEST_SUITE_P(FileOrder, CardRules,
+    ::testing::Values(Case { "MissingEndBeforeTheNextBegin",
+                          "BEGIN:VCARD\r\nFN:A\r\n" + tel(2601) + "BEGIN:VCARD\r\nFN:B\r\n" + tel(2602)
+                              + "END:VCARD\r\n" + tel(2603) + card("FN:C\r\n" + tel(2604)),
+                          { telRow(1, "A", 2601), telRow(2, "B", 2602), telRow(1, "A", 2603), telRow(3, "C", 2604) } },
+        Case { "ThreeDeepWithTheOuterNameLast",
+            "BEGIN:VCARD\r\n" + tel(2601) + "BEGIN:VCARD\r\n" + tel(2602) + "BEGIN:VCARD\r\nFN:C\r\n" + tel(2603)
+                + "END:VCARD\r\n" + tel(2604) + "FN:B\r\nEND:VCARD\r\n" + tel(2605) + "FN:A\r\nEND:VCARD\r\n"
+                + card("FN:D\r\n" + tel(2606)),
+            { telRow(1, "A", 2601), telRow(2, "B", 2602), telRow(3, "C", 2603), telRow(2, "B", 2604),
+                telRow(1, "A", 2605), telRow(4, "D", 2606) } },
+        Case { "NoEndAtAllKeepsFileOrder",
+            "BEGIN:VCARD\r\nFN:A\r\n" + tel(2601) + "BEGIN:VCARD\r\nFN:B\r\n" + tel(2602) + "BEGIN:VCARD\r\nFN:C\r\n"
+                + tel(2603),
+            { telRow(1, "A", 2601), telRow(2, "B", 2602), telRow(3, "C", 2603) } },
+        // A windows-1252 byte late in the file: the nested cards wait for the
+        // decision and still come in file order.
+        Case { "NestedCardsWaitingForTheDecoding",
+            "BEGIN:VCARD\r\nFN:\xC3\xA9\r\n" + tel(2601) + "BEGIN:VCARD\r\nFN:B\r\n" + tel(2602) + "END:VCARD\r\n"
+                + tel(2603) + "END:VCARD\r\n" + card("FN:\xE9\r\n" + tel(2604)),
+            { telRow(1, "\xC3\x83\xC2\xA9", 2601), telRow(2, "B", 2602), telRow(1, "\xC3\x83\xC2\xA9", 2603),
+                telRow(3, "\xC3\xA9", 2604) } }),
+    caseName);
+
+// vCard 2.1 allows blanks around ';', '=' and ',' in parameters.
+INSTANTIATE_TEST_SUITE_P(ParameterBlanks, CardRules,
+    ::testing::Values(Case { "TypesAndPref", card("FN:A\r\nTEL; TYPE = CELL , PREF\t;\tHOME :(415) 555-2671\r\n"),
+                          { "1|A|cell,pref,home|" + kRow } },
+        Case { "EncodingAfterABlank", card("FN; ENCODING=QUOTED-PRINTABLE; CHARSET = UTF-8 :J=C3=BCrgen\r\n" + kTel),
+            { "1|J\xC3\xBCrgen||" + kRow } },
+        Case { "BlankBeforeTheFirstSemicolon",
+            card("N ;CHARSET=ISO-8859-1; QUOTED-PRINTABLE :M=FC=\r\nller;Ann\r\nTEL ;WORK:(415) 555-2671\r\n"),
+            { "1|Ann M\xC3\xBCller|work|" + kRow } },
+        Case {
+            "BlanksInsideQuotesStay", card("FN:A\r\nTEL;TYPE= \" x y \" :(415) 555-2671\r\n"), { "1|A|x y|" + kRow } }),
+    caseName);
+
+std::string widenUnmarked(std::string_view bytes, int unit, bool bigEndian)
+{
+    return widen(bytes, unit, bigEndian).substr(static_cast<std::size_t>(unit));
+}
+
+// UTF-16 and UTF-32 without a byte-order mark, told by their zero bytes.
+INSTANTIATE_TEST_SUITE_P(UnmarkedUnicode, CardRules,
+    ::testing::Values(Case { "Utf16LittleEndian",
+                          utf16le(u"BEGIN:VCARD\r\nFN:Zo\u00EB\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n", false),
+                          { "1|Zo\xC3\xAB||" + kRow } },
+        Case { "Utf16BigEndianAfterBlankLines", widenUnmarked("\r\n \r\n" + card("FN:A\r\n" + kTel), 2, true),
+            { "1|A||" + kRow } },
+        Case { "Utf32LittleEndian", widenUnmarked(card("FN:A\r\n" + kTel), 4, false), { "1|A||" + kRow } },
+        Case { "Utf32BigEndian", widenUnmarked("\n" + card("FN:A\r\n" + kTel), 4, true), { "1|A||" + kRow } },
+        // The start decides: the 8-bit bytes after the first card read as
+        // UTF-16 give no row, and no harm.
+        Case { "FirstCardUtf16ThenEightBit",
+            utf16le(u"BEGIN:VCARD\r\nFN:A\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n", false) + card("FN:B\r\n" + kTel),
+            { "1|A||" + kRow } },
+        Case { "TooShortToTellStaysEightBit", std::string("B\0E\0", 4), {} }),
+    caseName);
+
+// A CHARSET on raw bytes that are not UTF-8 decodes them, whatever the file's
+// decoding; UTF-8 stays UTF-8; a charset iconv does not know leaves the
+// file's decoding.
+INSTANTIATE_TEST_SUITE_P(DeclaredCharset, CardRules,
+    ::testing::Values(Case { "ShiftJis", card("N;CHARSET=SHIFT_JIS:\x8E\x52\x93\x63;\x91\xBE\x98\x59\r\n" + kTel),
+                          { "1|\xE5\xA4\xAA\xE9\x83\x8E \xE5\xB1\xB1\xE7\x94\xB0||" + kRow } },
+        Case { "MacRoman", card("FN;CHARSET=MACINTOSH:J\x9Frgen \x8A\r\n" + kTel),
+            { "1|J\xC3\xBCrgen \xC3\xA4||" + kRow } },
+        Case { "Latin2InAUtf8File",
+            card("FN:Zo\xC3\xAB\r\n" + kTel) + card("FN;CHARSET=ISO-8859-2:\xA3\xF3\x64\xBC\r\n" + kTel),
+            { "1|Zo\xC3\x83\xC2\xAB||" + kRow, "2|\xC5\x81\xC3\xB3\x64\xC5\xBA||" + kRow } },
+        Case { "ValidUtf8StaysUtf8InAWindows1252File",
+            card("FN:\xE9\r\n" + kTel) + card("FN;CHARSET=SHIFT_JIS:J\xC3\xBCrgen\r\n" + kTel),
+            { "1|\xC3\xA9||" + kRow, "2|J\xC3\xBCrgen||" + kRow } },
+        Case { "UnknownCharsetKeepsTheFileDecoding", card("FN;CHARSET=X-NOPE:J\xFCrgen\r\n" + kTel),
+            { "1|J\xC3\xBCrgen||" + kRow } },
+        Case { "Utf8MarkAndUnknownCharset", "\xEF\xBB\xBF" + card("FN;CHARSET=X-NOPE:J\xFCrgen\r\n" + kTel),
+            { "1|J\xEF\xBF\xBDrgen||" + kRow } }),
+    caseName);
+
+// A quoted-printable value left empty, with the value on the next line.
+INSTANTIATE_TEST_SUITE_P(NextLineValue, CardRules,
+    ::testing::Values(Case { "ValueOnTheNextLine",
+                          card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:\r\n;=D0=A2=D0=B0=D0=BD=D1=8F\r\n" + kTel),
+                          { "1|\xD0\xA2\xD0\xB0\xD0\xBD\xD1\x8F||" + kRow } },
+        Case { "NextLineSoftBreaksOn", card("FN;QUOTED-PRINTABLE:\r\nAn=\r\nn\r\n" + kTel), { "1|Ann||" + kRow } },
+        Case { "NextLineFoldedOn", card("FN;QUOTED-PRINTABLE:\r\nAn\r\n n\r\n" + kTel), { "1|Ann||" + kRow } },
+        Case { "APropertyLineIsNotTheValue", card("FN;QUOTED-PRINTABLE:\r\nTEL:(415) 555-2671\r\nN:Doe;Jo\r\n"),
+            { "1|Jo Doe||" + kRow } },
+        Case { "OnlyOneLine", card("FN;QUOTED-PRINTABLE:\r\n\r\nx\r\nN:Doe\r\n" + kTel), { "1|Doe||" + kRow } },
+        Case {
+            "AQuotedColonDoesNotCount", card("FN;QUOTED-PRINTABLE:\r\n\"a:b\"\r\n" + kTel), { "1|\"a:b\"||" + kRow } },
+        Case { "NotForPlainValues", card("FN:\r\nB\r\nN:Doe\r\n" + kTel), { "1|Doe||" + kRow } }),
+    caseName);
+
+// Where the digits of a number come from: a tel: URI's phone-context.
+INSTANTIATE_TEST_SUITE_P(TelUris, CardRules,
+    ::testing::Values(
+        Case { "PhoneContextGivesTheCallingCode", card("FN:A\r\nTEL:tel:30-1234567;phone-context=+49\r\n"),
+            { "1|A|||30-1234567|+49301234567||yes" } },
+        Case { "PhoneContextDomainIsNoCallingCode",
+            card("FN:A\r\nTEL;VALUE=uri:tel:(415) 555-2671;phone-context=example.com\r\n"), { "1|A||" + kRow } },
+        Case { "GlobalNumberIgnoresTheContext", card("FN:A\r\nTEL:tel:+1-415-555-2671;phone-context=+49\r\n"),
+            { "1|A|||+1-415-555-2671|+14155552671||yes" } }),
+    caseName);
+
+std::vector<std::string> warningsOf(std::string_view bytes)
+{
+    PhoneNormaliser phones("US");
+    ContactFileReader reader(phones);
+    std::vector<std::string> warnings;
+    reader.readBytes(
+        bytes, {}, [](const ContactRow&) {}, [&](const std::string& w) { warnings.push_back(w); });
+    return warnings;
+}
+
+TEST(ContactFileReader, WarnsOncePerKindNamingTheCard)
+{
+    struct WarningCase {
+        const char* name;
+        std::string input;
+        std::vector<std::string> warnings;
+    };
+    const std::string never = " is never closed (no END:VCARD)";
+    const WarningCase cases[] = {
+        { "good cards", card("FN:A\r\n" + kTel) + card(kTel), {} },
+        { "empty file", "", { "no card found (no BEGIN:VCARD line)" } },
+        { "only other text", "hello\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n",
+            { "no card found (no BEGIN:VCARD line)" } },
+        { "last card open", card(kTel) + "BEGIN:VCARD\r\n" + kTel, { "card 2" + never } },
+        { "several open", "BEGIN:VCARD\r\n" + card(kTel) + "BEGIN:VCARD\r\nBEGIN:VCARD\r\n",
+            { "card 1 and 2 more are never closed (no END:VCARD)" } },
+        { "cut inside a TEL line", "BEGIN:VCARD\r\nFN:A\r\nTEL:(415) 555-26",
+            { "card 1 is cut off inside a TEL line at the end of the file" } },
+        { "cut inside a nested TEL line", "BEGIN:VCARD\r\nBEGIN:VCARD\r\nTEL:(415) 555-26",
+            { "card 2 is cut off inside a TEL line at the end of the file", "card 1" + never } },
+        { "open card whose TEL line ended", "BEGIN:VCARD\r\n" + kTel, { "card 1" + never } },
+        { "unknown charsets, first only",
+            card("FN;CHARSET=X-ONE;QUOTED-PRINTABLE:=FC\r\n" + kTel) + card("FN;CHARSET=X-TWO:\xFC\r\n" + kTel),
+            { "card 1: unknown charset 'X-ONE'; its values are read without it" } },
+        { "unknown charset on ASCII needs no decoding", card("FN;CHARSET=X-ONE:A\r\n" + kTel), {} },
+    };
+    for (const WarningCase& c : cases)
+        EXPECT_EQ(warningsOf(c.input), c.warnings) << c.name;
+}
+
+// Rows waiting for the card around them are bounded: past the limit they go
+// at once, and none is lost.
+TEST(ContactFileReader, NestedRowsPastTheLimitAllCome)
+{
+    std::string bytes = "BEGIN:VCARD\r\nFN:Outer\r\nBEGIN:VCARD\r\n";
+    const std::string line = "TEL:555 0100\r\n";
+    const std::size_t count = CardReader::kMaxCardBytes / sizeof(ContactRow) + 1000;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += line;
+    bytes += "END:VCARD\r\n" + card("FN:Last\r\n" + kTel);
+    const std::vector<std::string> rows = rowsOf(bytes, {}, "");
+    ASSERT_EQ(rows.size(), count + 1);
+    EXPECT_EQ(rows.front(), "2||||555 0100|||");
+    EXPECT_EQ(rows.back(), "3|Last|||(415) 555-2671|||");
+}
+
+TEST(ContactFileReader, CutOffTelephoneStillGivesItsRow)
+{
+    EXPECT_EQ(rowsOf("BEGIN:VCARD\r\nFN:A\r\nTEL:(415) 555-2671"), (std::vector<std::string> { "1|A||" + kRow }));
+}
 
 TEST(CardReader, RegionNoneParsesOnlyInternationalNumbers)
 {
@@ -259,6 +438,16 @@ TEST(CardReader, SurvivesHostileInput)
         { "END without BEGIN", "END:VCARD\r\nEND:VCARD\r\n" },
         { "a line longer than the limit",
             "BEGIN:VCARD\r\nTEL:" + std::string(CardReader::kMaxLineBytes + 10, '5') + "\r\nEND:VCARD\r\n" },
+        { "two thousand cards never closed, each with a number",
+            [] {
+                std::string s;
+                for (int i = 0; i < 2000; ++i)
+                    s += "BEGIN:VCARD\r\nTEL:+1 415 555 " + std::to_string(1000 + i) + "\r\n";
+                return s;
+            }() },
+        { "an empty quoted-printable value, then a line past the limit",
+            "BEGIN:VCARD\r\nFN;QUOTED-PRINTABLE:\r\n" + std::string(CardReader::kMaxLineBytes + 10, 'x')
+                + "\r\nEND:VCARD\r\n" },
     };
     for (const auto& [name, damage] : cases) {
         const std::vector<std::string> rows = rowsOf(damage + good, { 4096 });

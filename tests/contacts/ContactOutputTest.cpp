@@ -73,12 +73,24 @@ TEST(ContactOutput, JsonLinesAreValidForAnyText)
         "\"valid\":\"yes\"}\n");
 }
 
-TEST(ContactOutput, LinesShowE164ElseTheDigits)
+TEST(ContactOutput, LinesShowE164ElseTheDigitsWithoutTheExtension)
 {
     EXPECT_EQ(format(ContactFormat::Lines, false, sampleRow()), "+49301234567\n");
-    ContactRow row;
-    row.number = "(555) 12-34 x";
-    EXPECT_EQ(format(ContactFormat::Lines, false, row), "5551234\n");
+    const std::pair<const char*, const char*> cases[] = {
+        { "(555) 12-34 x", "5551234" },
+        { "415-555-0100 ext. 12", "4155550100" },
+        { "415-555-0100 x12", "4155550100" },
+        { "415-555-0100 #12", "4155550100" },
+        { "415-555-0100,,12", "4155550100" },
+        { "Mobile: 555-0100", "5550100" }, // letters before the first digit are no extension
+        { "1-800-FLOWERS", "1800" },
+        { "none", "" },
+    };
+    for (const auto& [number, digits] : cases) {
+        ContactRow row;
+        row.number = number;
+        EXPECT_EQ(format(ContactFormat::Lines, false, row), std::string(digits) + "\n") << number;
+    }
 }
 
 TEST(ContactOutput, DedupKeys)
@@ -91,6 +103,8 @@ TEST(ContactOutput, DedupKeys)
     c.number = "555-1234";
     d.number = "555 1234";
     EXPECT_EQ(dedupKey(c), dedupKey(d)) << "no e164, same digits";
+    d.number = "555 1234 ext. 9";
+    EXPECT_EQ(dedupKey(c), dedupKey(d)) << "no e164, same digits before the extension";
     ContactRow e;
     e.number = "+49301234567"; // did not parse: its digits never equal an e164
     EXPECT_NE(dedupKey(e), dedupKey(a));

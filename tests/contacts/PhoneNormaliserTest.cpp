@@ -51,6 +51,57 @@ void checkWhereTaken(const PhoneNormaliser& phones, const std::string& number, s
     }
 }
 
+// The shortcut takes more than `least` of the numbers it was shown, or none
+// when it is not in use.
+void expectTaken(std::size_t taken, std::size_t least)
+{
+    if (PhoneNormaliser::shortcutInUse())
+        EXPECT_GT(taken, least);
+    else
+        EXPECT_EQ(taken, 0u);
+}
+
+// What libphonenumber's public interface makes of a number as written: the
+// full parse, no shortcut, no plain form.
+PhoneForms libraryForms(const std::string& region, const std::string& number, bool withValidity)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    PhoneForms forms;
+    PhoneNumber parsed;
+    if (util.Parse(number, region.empty() ? "ZZ" : region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return forms;
+    util.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
+    forms.extension = parsed.extension();
+    forms.valid = withValidity && util.IsValidNumber(parsed);
+    return forms;
+}
+
+// The example numbers libphonenumber gives for a region, in international
+// and national form.
+std::vector<std::string> exampleNumbers(const std::string& region)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    std::vector<std::string> numbers;
+    for (const PhoneNumberUtil::PhoneNumberType type : { PhoneNumberUtil::FIXED_LINE, PhoneNumberUtil::MOBILE,
+             PhoneNumberUtil::TOLL_FREE, PhoneNumberUtil::PREMIUM_RATE, PhoneNumberUtil::SHARED_COST,
+             PhoneNumberUtil::VOIP, PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN,
+             PhoneNumberUtil::VOICEMAIL }) {
+        PhoneNumber example;
+        if (!util.GetExampleNumberForType(region, type, &example))
+            continue;
+        for (const PhoneNumberUtil::PhoneNumberFormat format :
+            { PhoneNumberUtil::E164, PhoneNumberUtil::INTERNATIONAL, PhoneNumberUtil::NATIONAL }) {
+            numbers.emplace_back();
+            util.Format(example, format, &numbers.back());
+        }
+    }
+    return numbers;
+}
+
 // The regions the companion accepts are the ones libphonenumber supports.
 TEST(PhoneNormaliser, KnowsTheLibrarysRegions)
 {
@@ -118,10 +169,11 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryAtItsEdges)
         std::string plain;
         ASSERT_TRUE(PhoneNormaliser::plainForm(row.number, plain));
         PhoneForms quick;
-        EXPECT_EQ(phones.shortcut(plain, quick), row.shortcut);
+        const bool taken = phones.shortcut(plain, quick);
+        EXPECT_EQ(taken, row.shortcut && PhoneNormaliser::shortcutInUse());
         const std::string library = show(phones.parse(row.number, false));
         EXPECT_EQ(show(phones.parse(row.number)), library);
-        if (row.shortcut) {
+        if (taken) {
             EXPECT_EQ(show(quick), library);
         }
         if (!row.forms.empty()) {
@@ -152,7 +204,7 @@ TEST(PhoneNormaliser, ShortcutAgreesWithLibraryOnRandomNumbers)
             checkWhereTaken(phones, number, taken);
         }
     }
-    EXPECT_GT(taken, 1000u); // the comparison above is not empty
+    expectTaken(taken, 1000); // the comparison above is not empty
 }
 
 // libphonenumber's own example numbers, of every type in every region, in
@@ -219,7 +271,7 @@ TEST(PhoneNormaliser, WrittenNationalPrefixAgreesWithLibrary)
             checkWhereTaken(phones, number, taken);
         }
     }
-    EXPECT_GT(taken, 2000u); // the comparisons above are not empty
+    expectTaken(taken, 2000); // the comparisons above are not empty
 }
 
 // Numbers with an extension written after them: the shortcut takes only the
@@ -289,6 +341,95 @@ TEST(PhoneNormaliser, BracesAgreeWithLibrary)
                 number += random() % 3 == 0 ? pieces[random() % std::size(pieces)] : std::to_string(random() % 10);
             SCOPED_TRACE(region + ": " + number);
             EXPECT_EQ(show(phones.parse(number)), show(phones.parse(number, false)));
+        }
+    }
+}
+
+// The shortcut is used only after it gave libphonenumber's own answers on the
+// library's example numbers; one answer changed is enough to leave it out.
+TEST(PhoneNormaliser, ShortcutIsCheckedAgainstTheLibraryBeforeUse)
+{
+    EXPECT_EQ(PhoneNormaliser::shortcutInUse(), PhoneNormaliser::shortcutAgreesWithLibrary());
+#if QUORVANE_PHONE_FASTPATH_BUILT
+    EXPECT_TRUE(PhoneNormaliser::shortcutInUse()) << "the fast path is built but disagrees with this libphonenumber";
+#else
+    EXPECT_FALSE(PhoneNormaliser::shortcutInUse());
+#endif
+    if (!PhoneNormaliser::shortcutInUse())
+        return;
+    std::size_t seen = 0;
+    EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([&](PhoneForms& forms) {
+        if (++seen == 500)
+            forms.valid = !forms.valid;
+    }));
+    EXPECT_GE(seen, 500u);
+    EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([](PhoneForms& forms) { forms.e164 += "1"; }));
+}
+
+// The path numbers take in a run: normalise(), through its cache (which
+// grows while numbers keep missing it) and, without validity, the shortcut
+// taken before the cache. Every answer, first or repeated, is what a full
+// libphonenumber parse of the number as written gives: for random numbers
+// written every way a card may (separators, a plus, extensions, letters, a
+// fullwidth plus) and for the library's example numbers of every region.
+TEST(PhoneNormaliser, NormaliseAgreesWithTheLibrarysFullParse)
+{
+    std::mt19937 random(2121);
+    const std::vector<std::string> separators = { "", " ", "-", ".", "(", ")", "/", " (0)", "  " };
+    const std::vector<std::string> tails
+        = { "", "", "", " x12", " ext. 345", ";ext=9", " X7", "#", " / 030 123", "a", "\xEF\xBC\x90" };
+    auto randomNumber = [&] {
+        std::string number;
+        switch (random() % 5) {
+        case 0:
+            number = "+" + std::to_string(1 + random() % 999) + separators[random() % separators.size()];
+            break;
+        case 1:
+            number = "\xEF\xBC\x8B" + std::to_string(1 + random() % 99) + " ";
+            break;
+        case 2:
+            number = random() % 2 == 0 ? "0" : "00";
+            break;
+        default:
+            break;
+        }
+        const std::size_t groups = 1 + random() % 4;
+        for (std::size_t g = 0; g < groups; ++g) {
+            appendDigits(number, random, 5);
+            number += separators[random() % separators.size()];
+        }
+        appendDigits(number, random, 4);
+        return number + tails[random() % tails.size()];
+    };
+    // Enough different numbers that the cache grows several times (it doubles
+    // after twice its size in misses), and each seen again, soon or much later.
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 12000; ++i)
+        numbers.push_back(randomNumber());
+    for (int i = 0; i < 6000; ++i)
+        numbers.push_back(numbers[random() % numbers.size()]);
+    const std::pair<std::string, bool> setups[]
+        = { { "US", true }, { "US", false }, { "DE", true }, { "", true }, { "", false } };
+    for (const auto& [region, withValidity] : setups) {
+        SCOPED_TRACE(region + (withValidity ? " with validity" : " without validity"));
+        PhoneNormaliser phones(region, withValidity);
+        std::size_t parsed = 0;
+        for (const std::string& number : numbers) {
+            const PhoneForms library = libraryForms(region, number, withValidity);
+            ASSERT_EQ(show(phones.normalise(number)), show(library)) << number;
+            parsed += library.e164.empty() ? 0 : 1;
+        }
+        EXPECT_GT(parsed, numbers.size() / 5); // many comparisons are of numbers that parse
+    }
+    for (const std::string& region : allRegions()) {
+        for (const bool withValidity : { true, false }) {
+            PhoneNormaliser phones(region, withValidity);
+            for (int round = 0; round < 2; ++round) {
+                for (const std::string& number : exampleNumbers(region)) {
+                    EXPECT_EQ(show(phones.normalise(number)), show(libraryForms(region, number, withValidity)))
+                        << region << " " << number;
+                }
+            }
         }
     }
 }

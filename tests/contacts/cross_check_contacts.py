@@ -4,8 +4,9 @@ reading of the same rules with python3-phonenumbers.
 
 Builds a small generated corpus (gen_corpus.py small, tiny sizes, fixed seed) plus hand-made
 files aimed at the reader's edges (windows-1252 bytes after the first cards, 2.1 quoted-printable
-names in two charsets, folds inside names and values, lone CRs, nested cards, tel: URIs, Apple
-labels), runs the companion over them once per case of CASES and compares its CSV byte for byte
+names in two charsets, folds inside names and values, lone CRs, nested and unclosed cards in file
+order, blanks around parameters, UTF-16 and UTF-32 without a mark, CHARSET on raw bytes,
+quoted-printable values on the next line, tel: URIs with phone-context, Apple labels), runs the companion over them once per case of CASES and compares its CSV byte for byte
 with the peer's. Exits 77 (skipped) when python3-phonenumbers is missing.
 
 Usage: cross_check_contacts.py PATH/TO/quorvane-cli [--keep DIR]
@@ -56,6 +57,25 @@ def tricky_files(folder):
                       b"TEL:12\nEND:VCARD\n"),
         "utf16.vcf": "\ufeffBEGIN:VCARD\r\nFN:\u5c71\u7530 \U0001F600\r\nTEL:03-1234-5678\r\nEND:VCARD\r\n".encode("utf-16-le"),
         "open.vcf": b"END:VCARD\r\nBEGIN:VCARD\r\nTEL:+1 (555) 201-4477\r\nBEGIN:VCARD\r\nFN:x\r\n",
+        "unclosed-in-order.vcf": b"BEGIN:VCARD\nTEL:+1 415 555 0101\nBEGIN:VCARD\nFN:B\nTEL:+1 415 555 0102\nEND:VCARD\n"
+                                 b"TEL:+1 415 555 0103\nFN:A\nBEGIN:VCARD\nFN:C\nTEL:030 1234567\nEND:VCARD\n",
+        "blanks21.vcf": b"BEGIN:VCARD\r\nVERSION:2.1\r\nFN; CHARSET = UTF-8 ; ENCODING = QUOTED-PRINTABLE :J=C3=BCrgen\r\n"
+                        b"TEL; TYPE = CELL , PREF\t; HOME :+49 30 1234567\r\nTEL ;WORK:415-555-0100 ext. 12\r\n"
+                        b"TEL:tel:30-7654321;phone-context=+49\r\nTEL:tel:5550100;phone-context=example.com\r\n"
+                        b"TEL:415-555-0100 x 13\r\nEND:VCARD\r\n",
+        "utf16le-nomark.vcf": "\r\nBEGIN:VCARD\r\nFN:Zo\u00eb\r\nTEL:+44 20 7946 0958\r\nEND:VCARD\r\n".encode("utf-16-le"),
+        "utf16be-nomark.vcf": "BEGIN:VCARD\nFN:\u5c71\u7530\nTEL:+81 3-1234-5678\nEND:VCARD\n".encode("utf-16-be"),
+        "utf32le-nomark.vcf": "BEGIN:VCARD\nFN:A\nTEL:+1 415 555 0104\nEND:VCARD\n".encode("utf-32-le"),
+        "utf16-then-8bit.vcf": "BEGIN:VCARD\nFN:A\nTEL:+1 415 555 0105\nEND:VCARD\n".encode("utf-16-le")
+                               + b"BEGIN:VCARD\nFN:B\nTEL:+1 415 555 0106\nEND:VCARD\n",
+        "charsets.vcf": b"BEGIN:VCARD\nN;CHARSET=SHIFT_JIS:\x8e\x52\x93\x63;\x91\xbe\x98\x59\nTEL:+81 3-1234-5679\nEND:VCARD\n"
+                        b"BEGIN:VCARD\nFN;CHARSET=MACINTOSH:J\x9frgen\nTEL:+49 30 1234568\nEND:VCARD\n"
+                        b"BEGIN:VCARD\nFN;CHARSET=X-NOPE:Ren\xe9\nTEL:+33 1 23 45 67 89\nEND:VCARD\n"
+                        b"BEGIN:VCARD\nFN;CHARSET=ISO-8859-2:Zo\xc3\xab\nTEL:+48 12 345 67 89\nEND:VCARD\n",
+        "mark8-charset.vcf": b"\xef\xbb\xbfBEGIN:VCARD\nFN;CHARSET=X-NOPE:Ren\xe9 \xe2\x82\nN;CHARSET=ISO-8859-2:\xa3\nTEL:+1 415 555 0107\nEND:VCARD\n",
+        "qp-next-line.vcf": b"BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:\r\n;=D0=A2=D0=B0=D0=BD=D1=8F\r\n"
+                            b"TEL;CELL:+7 912 345-67-89\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN;QUOTED-PRINTABLE:\r\n"
+                            b"TEL:+1 415 555 0108\r\nN:Doe;Jo\r\nEND:VCARD\r\n",
     }
     paths = []
     for name, data in files.items():

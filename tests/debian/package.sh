@@ -81,6 +81,35 @@ grep -v 'running with root privileges' "$scratch/lintian.log"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 
+# ---- hardening -------------------------------------------------------------------------
+
+# Release builds carry Debian's hardening (see cmake/QuorvaneOptions.cmake):
+# lintian finds none of its hardening tags, and readelf sees each feature in
+# both programs. Other builds (the sanitizers') are not packaged for users.
+if [ "$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")" = Release ]; then
+  if grep 'hardening-' "$scratch/lintian.log"; then
+    fail "lintian reports hardening tags (above)"
+  fi
+  for program in quorvane quorvane-cli; do
+    file="$root/usr/bin/$program"
+    header=$(readelf -h "$file")
+    segments=$(readelf -lW "$file")
+    dynamic=$(readelf -dW "$file")
+    symbols=$(readelf --dyn-syms -W "$file")
+    sections=$(readelf -SW "$file")
+    features=()
+    grep -q 'Type: *DYN' <<<"$header" && features+=(pie)
+    grep -q 'GNU_RELRO' <<<"$segments" && features+=(relro)
+    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" && features+=(bindnow)
+    grep -q ' __stack_chk_fail' <<<"$symbols" && features+=(stackprotector)
+    grep -qE ' __[a-z_]+_chk(@|$)' <<<"$symbols" && features+=(fortify)
+    grep -q ' \.comment ' <<<"$sections" || features+=(no-comment)
+    echo "readelf $program: ${features[*]}"
+    [ "${features[*]}" = "pie relro bindnow stackprotector fortify no-comment" ] ||
+      fail "$program lacks some of: pie relro bindnow stackprotector fortify no-comment"
+  done
+fi
+
 for page in quorvane quorvane-cli; do
   warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page warns: $warnings"

@@ -15,9 +15,9 @@ namespace qv::test {
 // runs in this process. The body must not use gtest assertions; an exception
 // it throws comes back as a std::runtime_error naming it.
 //
-// The child works below the test's temporary folders, which are made for
-// root: give each folder the body needs the mode 0755 (or hand it to nobody)
-// before the call.
+// The child's files belong in a TempDir, which that user can reach wherever
+// the build tree is; folders made inside it belong to root: give each one the
+// body needs the mode 0755 (or hand it to nobody) before the call.
 inline std::string runAsNobody(const std::function<std::string()>& body)
 {
     if (::geteuid() != 0)

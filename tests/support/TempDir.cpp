@@ -1,6 +1,5 @@
 #include "TempDir.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -13,13 +12,16 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir()
 {
-    static std::atomic<int> counter { 0 };
-    const char* base = std::getenv("QUORVANE_TEST_TMP");
-    fs::path root = base ? fs::path(base) : fs::temp_directory_path() / "quorvane-tests";
-    fs::create_directories(root);
-    m_path = root / ("t" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
+    // Under the system's temporary folder, never in the build tree: tests
+    // hand these files to an unprivileged user, who must reach them wherever
+    // the checkout lives (a home folder of mode 0700 is out of that user's
+    // reach). The folder is open to read and search (0755), as a test's
+    // unprivileged part needs it; tests that want less take it away.
+    std::string pattern = (fs::temp_directory_path() / "quorvane-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a temporary folder like " + pattern);
+    m_path = pattern;
+    fs::permissions(m_path, fs::perms(0755));
 }
 
 TempDir::~TempDir()

@@ -6,7 +6,9 @@
 
 namespace qv::test {
 
-// A fresh folder under the test's own temporary area, removed at the end.
+// A fresh folder under the system's temporary folder (TMPDIR, else /tmp),
+// which the unprivileged user of permission tests can reach (see AsNobody.h),
+// removed with everything in it at the end.
 class TempDir {
 public:
     TempDir();
