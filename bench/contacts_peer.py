@@ -279,6 +279,21 @@ def is_vcard(prop):
     return upper_ascii(strip(value)) == "VCARD"
 
 
+KIND_NAMES = {
+    phonenumbers.PhoneNumberType.FIXED_LINE: "fixed-line",
+    phonenumbers.PhoneNumberType.MOBILE: "mobile",
+    phonenumbers.PhoneNumberType.FIXED_LINE_OR_MOBILE: "fixed-line-or-mobile",
+    phonenumbers.PhoneNumberType.TOLL_FREE: "toll-free",
+    phonenumbers.PhoneNumberType.PREMIUM_RATE: "premium-rate",
+    phonenumbers.PhoneNumberType.SHARED_COST: "shared-cost",
+    phonenumbers.PhoneNumberType.VOIP: "voip",
+    phonenumbers.PhoneNumberType.PERSONAL_NUMBER: "personal",
+    phonenumbers.PhoneNumberType.PAGER: "pager",
+    phonenumbers.PhoneNumberType.UAN: "uan",
+    phonenumbers.PhoneNumberType.VOICEMAIL: "voicemail",
+}
+
+
 class Phones:
     def __init__(self, region):
         self.region = region
@@ -290,9 +305,10 @@ class Phones:
             try:
                 parsed = phonenumbers.parse(number, self.region)
                 got = (phonenumbers.format_number(parsed, phonenumbers.PhoneNumberFormat.E164),
-                       parsed.extension or "", "yes" if phonenumbers.is_valid_number(parsed) else "no")
+                       parsed.extension or "", "yes" if phonenumbers.is_valid_number(parsed) else "no",
+                       KIND_NAMES.get(phonenumbers.number_type(parsed), "unknown"))
             except phonenumbers.NumberParseException:
-                got = ("", "", "")
+                got = ("", "", "", "")
             self.cache[number] = got
         return got
 
@@ -355,8 +371,8 @@ def card_rows(lines, number, phones):
                     break
         # A local number in a tel: URI's phone-context is read with that calling code.
         key = context + " " + written if context and not written.startswith("+") else written
-        e164, pext, valid = phones.forms(key)
-        rows.append((place, [str(number), name, ",".join(types), label, written, e164, ext or pext, valid]))
+        e164, pext, valid, kind = phones.forms(key)
+        rows.append((place, [str(number), name, ",".join(types), label, written, e164, ext or pext, valid, kind]))
     return rows
 
 
@@ -401,7 +417,7 @@ def main(argv):
     args = ap.parse_args(argv)
     phones = Phones(None if args.region == "none" else args.region.upper())
     out = sys.stdout.buffer
-    out.write(b"file,card,name,type,label,number,e164,extension,valid\r\n")
+    out.write(b"file,card,name,type,label,number,e164,extension,valid,kind\r\n")
     seen = set()
     for path in args.files:
         with open(path, "rb") as f:

@@ -17,6 +17,7 @@
 
 #include "extract/ExtractionRun.h"
 #include "extract/ResultsOperations.h"
+#include "foundation/SessionSettings.h"
 #include "foundation/Settings.h"
 #include "window/Form1.h"
 #include "window/QtDesktop.h"
@@ -52,18 +53,7 @@ public:
     std::vector<std::string> reports;
 };
 
-class NoSettings : public qv::Settings {
-public:
-    std::string read(const std::string& key, const std::string& defaultValue) const override
-    {
-        const auto it = m_values.find(key);
-        return it == m_values.end() ? defaultValue : it->second;
-    }
-    void write(const std::string& key, const std::string& value) override { m_values[key] = value; }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
+using NoSettings = qv::SessionSettings;
 
 double seconds(std::chrono::steady_clock::time_point since)
 {

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target quorvane quorvane-cli quorvane_samples quorvane_pointer_images
+cmake --build build -j "$(nproc)" --target quorvane quorvane-cli quorvane_samples quorvane_pointer_images
 
 if [ -x build/bin/quorvane ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   exec build/bin/quorvane "$@"

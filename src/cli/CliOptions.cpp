@@ -107,6 +107,49 @@ const std::vector<OptionSpec>& optionTable()
             "with --contacts and --format csv: a byte-order mark first, and a ' before\n"
             "fields a spreadsheet would take for a formula or a number",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
+        { "--number-format", "FORMAT",
+            "with --contacts: how lines shows numbers: e164 (default), international,\n"
+            "national, rfc3966 (a tel: link) or digits; csv and jsonl keep E.164",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                using contacts::NumberFormat;
+                static constexpr std::pair<std::string_view, NumberFormat> kFormats[]
+                    = { { "e164", NumberFormat::E164 }, { "international", NumberFormat::International },
+                          { "national", NumberFormat::National }, { "rfc3966", NumberFormat::Rfc3966 },
+                          { "digits", NumberFormat::Digits } };
+                for (const auto& [name, format] : kFormats) {
+                    if (v == name) {
+                        o.numberFormat = format;
+                        o.numberFormatGiven = true;
+                        return true;
+                    }
+                }
+                error = "bad number format '" + v + "' (use e164, international, national, rfc3966 or digits)";
+                return false;
+            } },
+        { "--valid-only", nullptr, "with --contacts: only rows whose number libphonenumber finds valid",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.validOnly); } },
+        { "--kind", "LIST",
+            "with --contacts: only rows of these kinds, e.g. mobile,fixed-line-or-mobile\n"
+            "(fixed-line, mobile, fixed-line-or-mobile, toll-free, premium-rate,\n"
+            "shared-cost, voip, personal, pager, uan, voicemail, unknown)",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                std::uint32_t kinds = 0;
+                std::string_view rest = v;
+                while (true) {
+                    const std::string_view item = rest.substr(0, rest.find(','));
+                    const std::optional<contacts::NumberKind> kind = contacts::kindFromName(item);
+                    if (!kind) {
+                        error = "bad kind '" + std::string(item) + "' in --kind (e.g. mobile,fixed-line-or-mobile)";
+                        return false;
+                    }
+                    kinds |= std::uint32_t { 1 } << static_cast<unsigned>(*kind);
+                    if (item.size() == rest.size())
+                        break;
+                    rest.remove_prefix(item.size() + 1);
+                }
+                o.kinds = kinds;
+                return true;
+            } },
         { "--quiet", nullptr,
             "with --contacts: no warnings (a file with no card, a card never\n"
             "closed or cut off, an unknown charset)",
@@ -119,12 +162,50 @@ const std::vector<OptionSpec>& optionTable()
     return table;
 }
 
+namespace {
+
+// The help fits an 80-column terminal with a column to spare.
+constexpr std::size_t kHelpWidth = 79;
+
+// Appends `text`, which starts at `column`, broken at blanks so that no line
+// is wider than kHelpWidth (a longer word stands alone); lines after the first
+// start `indent` blanks in. Line breaks in the text count as blanks: the
+// width decides where lines end.
+void appendWrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent)
+{
+    bool lineHasWord = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (lineHasWord && column + 1 + word.size() > kHelpWidth) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            lineHasWord = false;
+        }
+        if (lineHasWord) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        lineHasWord = true;
+    }
+    out += '\n';
+}
+
+} // namespace
+
 const char* usageText()
 {
     static const std::string text = [] {
-        std::string t = "Usage: quorvane-cli [OPTION]... PATH...\n"
-                        "Prints every telephone number found in the given vCard files and folders, one row per "
-                        "number.\n\n";
+        std::string t = "Usage: quorvane-cli [OPTION]... PATH...\n";
+        appendWrapped(
+            t, "Prints every telephone number found in the given vCard files and folders, one row per number.", 0, 0);
+        t += '\n';
         constexpr std::size_t kHelpColumn = 22;
         for (const OptionSpec& option : optionTable()) {
             std::string left = std::string("  ") + option.name;
@@ -132,14 +213,11 @@ const char* usageText()
                 left += std::string(" ") + option.argument;
             left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
             t += left;
-            for (const char* c = option.help; *c != '\0'; ++c) {
-                t += *c;
-                if (*c == '\n')
-                    t += std::string(kHelpColumn, ' ');
-            }
-            t += '\n';
+            appendWrapped(t, option.help, left.size(), kHelpColumn);
         }
-        t += "\nExit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.\n";
+        t += '\n';
+        appendWrapped(
+            t, "Exit status: 0 when every input was read, 1 when some could not be, 2 for a usage error.", 0, 0);
         return t;
     }();
     return text.c_str();
@@ -157,6 +235,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
             error = "format 'text' does not apply with --contacts (use lines, csv or jsonl)";
         else if (options.excel && options.format != OutputFormat::Csv)
             error = "option --excel needs --format csv";
+        else if (options.numberFormatGiven && options.format != OutputFormat::Lines)
+            error = "option --number-format needs --format lines (csv and jsonl keep E.164)";
         return error.empty();
     }
     if (options.format == OutputFormat::Jsonl)
@@ -165,6 +245,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
         error = "option --excel needs --contacts and --format csv";
     else if (options.region)
         error = "option --region needs --contacts";
+    else if (options.numberFormatGiven || options.validOnly || options.kinds != 0)
+        error = "options --number-format, --valid-only and --kind need --contacts";
     return error.empty();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "contacts/PhoneNormaliser.h"
 #include "extract/LengthMask.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ struct CliOptions {
     bool excel = false; // contacts csv for spreadsheets
     bool quiet = false; // no warnings
     std::optional<std::string> region; // "none", or a region code as given; unset: the locale's
+    contacts::NumberFormat numberFormat = contacts::NumberFormat::E164; // of lines, in contacts mode
+    bool numberFormatGiven = false;
+    bool validOnly = false; // contacts: rows of valid numbers only
+    std::uint32_t kinds = 0; // contacts: bit k keeps rows of NumberKind k; 0 keeps all
 };
 
 // One command-line option: its name, the name of its argument (nullptr for a

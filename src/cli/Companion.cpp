@@ -3,10 +3,10 @@
 #include "QuorvaneVersion.h"
 #include "cli/CliOptions.h"
 #include "cli/ContactsMode.h"
-#include "cli/InputExpansion.h"
-#include "cli/OrderedExtraction.h"
 #include "cli/RowWriters.h"
+#include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
+#include "input/InputExpansion.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -101,6 +102,60 @@ private:
     std::thread m_thread;
 };
 
+// Writes an answer (--help, --version) whole; 1 when it could not be written.
+int answer(std::ostream& out, std::ostream& err, std::string_view text)
+{
+    try {
+        StreamSink sink(out);
+        sink.write(text);
+        sink.finish();
+    } catch (const Failure& failure) {
+        err << kProgram << ": standard output: " << failure.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// What stands where the rows go, when it can be told.
+std::optional<struct stat> rowsDestination(const CliOptions& options, const RunEnvironment& env)
+{
+    struct stat st { };
+    const bool toStandardOutput = options.outputFile.empty() || options.outputFile == "-";
+    const bool known = toStandardOutput ? env.standardOutput >= 0 && ::fstat(env.standardOutput, &st) == 0
+                                        : ::stat(options.outputFile.c_str(), &st) == 0;
+    return known ? std::optional<struct stat>(st) : std::nullopt;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev);
+}
+
+// The first input that is the very file the rows would overwrite, if any.
+const std::string* inputThatIsTheOutput(const std::vector<std::string>& files, const std::optional<struct stat>& output)
+{
+    if (!output || !S_ISREG(output->st_mode))
+        return nullptr;
+    for (const std::string& file : files) {
+        struct stat st { };
+        if (::stat(file.c_str(), &st) == 0 && sameFile(st, *output))
+            return &file;
+    }
+    return nullptr;
+}
+
+// A progress line goes to a terminal on standard error, unless the rows go to
+// that terminal too (they would run into each other).
+bool showProgress(const RunEnvironment& env, const std::optional<struct stat>& destination)
+{
+    if (!env.progressOnTerminal)
+        return false;
+    struct stat terminal { };
+    return !destination || env.standardError < 0 || ::fstat(env.standardError, &terminal) != 0
+        || !sameFile(terminal, *destination);
+}
+
 } // namespace
 
 static int runUnguarded(
@@ -111,14 +166,10 @@ static int runUnguarded(
     if (!parsed)
         return usageError(err, error);
     const CliOptions& options = *parsed;
-    if (options.help) {
-        out << usageText();
-        return 0;
-    }
-    if (options.version) {
-        out << kProgram << ' ' << kVersion << '\n';
-        return 0;
-    }
+    if (options.help)
+        return answer(out, err, usageText());
+    if (options.version)
+        return answer(out, err, std::string(kProgram) + ' ' + kVersion + '\n');
     std::string region;
     if (options.contacts) {
         const std::optional<std::string> known = contactsRegion(options.region, env.locale);
@@ -130,12 +181,14 @@ static int runUnguarded(
     if (options.inputs.empty() && options.filesFrom.empty())
         return usageError(err, "no input files");
 
+    const std::optional<struct stat> destination = rowsDestination(options, env);
+    const bool progressShown = showProgress(env, destination);
     std::mutex errMutex;
     bool someFailed = false;
     auto reportFailure = [&](const std::string& path, const std::string& description) {
         std::lock_guard lock(errMutex);
         // On a terminal, first wipe a progress line that may stand there.
-        if (env.progressOnTerminal)
+        if (progressShown)
             err << "\r\033[K";
         err << kProgram << ": " << path << ": " << description << '\n';
         someFailed = true;
@@ -161,6 +214,16 @@ static int runUnguarded(
     const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
     const std::vector<std::string> files = expandInputs(inputs, options.allFiles, reportFailure, jobs);
 
+    // Refused before anything is written: the rows would destroy what they
+    // are read from.
+    if (const std::string* input = inputThatIsTheOutput(files, destination)) {
+        std::lock_guard lock(errMutex);
+        err << kProgram << ": " << *input << ": is also the output; nothing was written\n";
+        return 2;
+    }
+    const std::string outputName
+        = options.outputFile.empty() || options.outputFile == "-" ? std::string("standard output") : options.outputFile;
+
     std::unique_ptr<ByteSink> sink;
     try {
         // "-" names standard output, which is this run's `out`.
@@ -169,7 +232,7 @@ static int runUnguarded(
         else
             sink = std::make_unique<FileSink>(options.outputFile);
     } catch (const Failure& failure) {
-        reportFailure(options.outputFile, failure.what());
+        reportFailure(outputName, failure.what());
         return 1;
     }
     const std::unique_ptr<RowWriter> writer = options.contacts
@@ -181,7 +244,7 @@ static int runUnguarded(
     std::atomic<std::uint64_t> bytes { 0 };
     std::atomic<std::size_t> filesDone { 0 };
     std::unique_ptr<Progress> progress;
-    if (env.progressOnTerminal) {
+    if (progressShown) {
         try {
             progress = std::make_unique<Progress>(err, errMutex, files.size(), bytes, filesDone);
         } catch (const std::system_error&) {
@@ -195,7 +258,7 @@ static int runUnguarded(
     if (!options.quiet) {
         callbacks.onWarning = [&](const std::string& path, const std::string& message) {
             std::lock_guard lock(errMutex);
-            if (env.progressOnTerminal)
+            if (progressShown)
                 err << "\r\033[K";
             err << kProgram << ": " << path << ": warning: " << message << '\n';
         };
@@ -209,7 +272,7 @@ static int runUnguarded(
         writer->finish();
     } catch (const Failure& failure) {
         progress.reset();
-        reportFailure(options.outputFile.empty() ? std::string("standard output") : options.outputFile, failure.what());
+        reportFailure(outputName, failure.what());
         return 1;
     }
     progress.reset();

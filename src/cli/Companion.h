@@ -9,14 +9,20 @@ namespace qv::cli {
 // What the companion may use beyond its output streams.
 struct RunEnvironment {
     std::istream* standardInput = nullptr; // for "--files-from -"; none: that option fails
-    bool progressOnTerminal = false; // standard error is a terminal: show a progress line
+    bool progressOnTerminal = false; // standard error is a terminal: show a progress line there
+    // The descriptors behind out and err, when they have one (-1: none): an
+    // output that is an input is refused, and no progress line is shown on
+    // the terminal the rows go to.
+    int standardOutput = -1;
+    int standardError = -1;
     std::string locale; // the user's locale name, e.g. "de_DE.UTF-8" (contacts mode's default region)
 };
 
 // Runs the command-line companion with args (without the program name).
 // Rows go to out (or the --output file), messages to err; nothing else is
 // touched. Returns the exit status: 0 when every input was read, 1 when some
-// could not be (or the output could not be written), 2 for a usage error.
+// could not be (or the output could not be written, --help and --version
+// included), 2 for a usage error or an output that is also an input.
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env = {});
 
 } // namespace qv::cli

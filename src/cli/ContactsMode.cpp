@@ -35,12 +35,15 @@ ContactFormat contactFormat(OutputFormat format)
 class ContactsWorker final : public FileWorker {
 public:
     ContactsWorker(const CliOptions& options, const std::string& region)
-        : m_phones(region, options.format != OutputFormat::Lines)
+        : m_phones(region, options.format != OutputFormat::Lines || options.validOnly || options.kinds != 0)
         , m_reader(m_phones)
         , m_format(contactFormat(options.format))
         , m_excel(options.excel)
         , m_dedup(options.dedup)
         , m_quiet(options.quiet)
+        , m_numberFormat(options.numberFormat)
+        , m_validOnly(options.validOnly)
+        , m_kinds(options.kinds)
     {
     }
     void readFile(const std::string& path, RecordOutput& out) override
@@ -73,16 +76,21 @@ public:
         return result.next;
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
+    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
     void record(RecordOutput& out, const std::string& path, const contacts::ContactRow& row, bool markCard)
     {
+        if (m_validOnly && row.valid != "yes")
+            return;
+        if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
+            return;
         std::string& text = out.text();
         if (m_dedup) {
             text.append(contacts::dedupKey(row));
             text.push_back(kKeyEnd);
         }
-        contacts::appendRow(text, m_format, m_excel, path, row, markCard);
+        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard);
         if (m_dedup)
             text.push_back(kRecordEnd);
         out.recordDone();
@@ -94,6 +102,9 @@ private:
     bool m_excel;
     bool m_dedup;
     bool m_quiet;
+    contacts::NumberFormat m_numberFormat;
+    bool m_validOnly;
+    std::uint32_t m_kinds;
 };
 
 class ContactsWriter final : public RowWriter {
@@ -184,15 +195,7 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
             return std::nullopt;
         return known;
     }
-    // language[_TERRITORY][.codeset][@modifier]
-    const std::size_t underscore = locale.find('_');
-    if (underscore == std::string_view::npos)
-        return std::string();
-    std::string_view territory = locale.substr(underscore + 1);
-    territory = territory.substr(0, territory.find_first_of(".@"));
-    if (territory.size() != 2)
-        return std::string();
-    return contacts::PhoneNormaliser::knownRegion(territory);
+    return contacts::PhoneNormaliser::localeRegion(locale);
 }
 
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region)

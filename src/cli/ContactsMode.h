@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/CliOptions.h"
-#include "cli/OrderedExtraction.h"
 #include "cli/RowWriters.h"
+#include "extract/OrderedExtraction.h"
 
 #include <memory>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "foundation/OutputWriter.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,12 +10,17 @@ namespace qv::cli {
 
 // The companion's output file, written through the programs' one writer
 // (qv::OutputWriter): a regular file is replaced only when commit() succeeds,
-// a link's target is replaced and the link kept, a pipe, device or standard
-// output is written in place. Destroyed before commit(), it leaves an older
-// file as it was and no temporary file. Throws qv::Failure.
+// a link's target is replaced and the link kept, a pipe, device, descriptor
+// or standard output is written in place. Destroyed before commit(), it
+// leaves an older file as it was and no temporary file. Throws qv::Failure.
+//
+// While a temporary file is being written, SIGINT, SIGTERM and SIGHUP (those
+// not ignored) remove it and then end the process as the signal would have;
+// the old file stays. One output file at a time has this guard.
 class OutputFile {
 public:
-    explicit OutputFile(std::string path);
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -22,7 +28,8 @@ public:
     void commit();
 
 private:
-    OutputWriter m_writer;
+    std::optional<OutputWriter> m_writer;
+    bool m_guarded = false;
 };
 
 } // namespace qv::cli

@@ -267,18 +267,33 @@ void SinkBuffer::flush()
     m_buffer.clear();
 }
 
+namespace {
+
+// Why a stream stopped taking bytes: the system's reason when the write that
+// failed left one (a stream on a descriptor does), else a plain "Write error".
+Failure streamFailure(int error)
+{
+    if (error != 0)
+        return Failure::fromErrno(error);
+    return Failure(std::make_error_code(std::errc::io_error), "Write error");
+}
+
+} // namespace
+
 void StreamSink::write(std::string_view bytes)
 {
+    errno = 0;
     m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!m_out)
-        throw Failure(std::make_error_code(std::errc::io_error), "Write error");
+        throw streamFailure(errno);
 }
 
 void StreamSink::finish()
 {
+    errno = 0;
     m_out.flush();
     if (!m_out)
-        throw Failure(std::make_error_code(std::errc::io_error), "Write error");
+        throw streamFailure(errno);
 }
 
 std::unique_ptr<RowWriter> makeRowWriter(OutputFormat format, ByteSink& sink, bool dedup, std::string& error)

@@ -1,6 +1,7 @@
 #include "cli/Companion.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
 
@@ -8,11 +9,20 @@
 // before it starts (no memory for the arguments): nothing ends in an abort.
 int main(int argc, char** argv)
 try {
+    // A standard stream the caller closed is held by /dev/null opened the
+    // wrong way round, so its writes (or reads) fail with "Bad file
+    // descriptor" and no file this run opens can take its number.
+    for (const int fd : { STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO }) {
+        if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd)
+            return 1;
+    }
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     qv::cli::RunEnvironment env;
     env.standardInput = &std::cin;
     env.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    env.standardOutput = STDOUT_FILENO;
+    env.standardError = STDERR_FILENO;
     for (const char* variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {

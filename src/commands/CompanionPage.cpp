@@ -1,21 +1,13 @@
 #include "commands/CompanionPage.h"
 
-#include "foundation/Addresses.h"
 #include "foundation/ErrorTrap.h"
-#include "foundation/Failure.h"
-
-#include <string>
 
 namespace qv {
 
-void PushButton10_Click(Desktop& desktop)
+void PushButton10_Click(Desktop& desktop, const std::function<void()>& openFormatWindow)
 {
     ErrorTrap trap(desktop, kFormatResultsLocation);
-    trap.run(100, [&] {
-        const std::string address(kCompanionPageUrl);
-        if (!desktop.openUrl(address))
-            throw Failure(Errc::InvalidCall, "No application could open " + address);
-    });
+    trap.run(100, [&] { openFormatWindow(); });
 }
 
 } // namespace qv

@@ -2,13 +2,15 @@
 
 #include "foundation/Desktop.h"
 
+#include <functional>
+
 namespace qv {
 
 inline constexpr const char* kFormatResultsLocation = "in Tellimark2021/08/31.Form1.PushButton10_Click ";
 
-// "Format Phone Number Results": asks the desktop to open the companion
-// product's page in the default browser. The window and lists are unchanged; a
-// page that cannot be opened is reported under the command's location.
-void PushButton10_Click(Desktop& desktop);
+// "Format Phone Number Results": opens the Format window (or raises it when it
+// is open). A failure is reported under the command's location, and the
+// command ends.
+void PushButton10_Click(Desktop& desktop, const std::function<void()>& openFormatWindow);
 
 } // namespace qv

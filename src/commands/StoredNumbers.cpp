@@ -132,8 +132,8 @@ double toDouble(const std::string& normalised)
         const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
         const std::size_t first = mantissa.find_first_of("123456789");
         const long magnitude = first == std::string_view::npos ? -100000L
-            : first < point ? static_cast<long>(point - first)
-                            : -static_cast<long>(first - point - 1);
+            : first < point                                    ? static_cast<long>(point - first)
+                                                               : -static_cast<long>(first - point - 1);
         if (magnitude + exponent > 0)
             overflow();
         return negative ? -0.0 : 0.0;

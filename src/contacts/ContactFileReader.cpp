@@ -114,11 +114,11 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow, c
     }
     const std::size_t markLength = startDecoding(std::string_view(m_buffer.data(), got));
     m_offset = markLength;
-    m_bytes += got;
+    count(got);
     feedRaw(std::string_view(m_buffer.data() + markLength, got - markLength), false);
     for (;;) {
         const std::size_t n = file.read(m_buffer.data(), m_buffer.size());
-        m_bytes += n;
+        count(n);
         if (n == 0)
             break;
         feedRaw(std::string_view(m_buffer.data(), n), false);

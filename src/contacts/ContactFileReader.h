@@ -8,6 +8,7 @@
 #include "extract/FilePieces.h"
 #include "foundation/RawFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +52,9 @@ public:
 
     // Bytes of files read so far.
     std::uint64_t bytesRead() const noexcept { return m_bytes; }
+    // Also adds the bytes, as they are read, to a total other threads may
+    // read (a progress display); nullptr stops that.
+    void countInto(std::atomic<std::uint64_t>* total) noexcept { m_total = total; }
 
     // The same reading over bytes in memory, fed in pieces of the given sizes
     // (cycled; for tests and fuzzing). Without a mark, the decision is taken
@@ -84,6 +88,12 @@ private:
     void feedText(std::string_view bytes); // bytes in UTF-8 or windows-1252
     void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark
     void end();
+    void count(std::size_t bytes)
+    {
+        m_bytes += bytes;
+        if (m_total != nullptr)
+            m_total->fetch_add(bytes, std::memory_order_relaxed);
+    }
 
     CardReader m_reader;
     std::vector<char> m_buffer;
@@ -122,6 +132,7 @@ private:
     std::vector<char> m_ahead; // what is read ahead
     std::uint64_t m_offset = 0; // bytes of it fed so far
     std::uint64_t m_bytes = 0;
+    std::atomic<std::uint64_t>* m_total = nullptr;
 };
 
 } // namespace qv::contacts

@@ -7,13 +7,34 @@
 
 namespace qv::contacts {
 
+// A field a spreadsheet would not keep as the text it is: one it reads as a
+// formula (it begins with "=", "+", "-", "@", a tab or a carriage return), or
+// one made only of digits, with at most a leading sign and the separators a
+// spreadsheet reads numbers, dates or fractions through (spaces, dashes, dots,
+// commas, parentheses, slashes): leading zeros would be lost, long numbers
+// rounded, "(415) 555" turned negative.
+bool spreadsheetGuard(std::string_view field)
+{
+    if (field.empty())
+        return false;
+    const char first = field[0];
+    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    bool digits = false;
+    for (const char c : field) {
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != ' ' && c != '-' && c != '.' && c != ',' && c != '(' && c != ')' && c != '/')
+            return false;
+    }
+    return digits;
+}
+
 namespace {
 
 void appendCsvField(std::string& out, std::string_view field, bool excel)
 {
-    const bool guard = excel && !field.empty()
-        && (field[0] == '=' || field[0] == '+' || field[0] == '-' || field[0] == '@' || field[0] == '\t'
-            || field[0] == '\r');
+    const bool guard = excel && spreadsheetGuard(field);
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
     if (!quote) {
         if (guard)
@@ -58,11 +79,15 @@ std::string dedupKey(const ContactRow& row)
     return !row.e164.empty() ? row.e164 : numberDigits(row.number);
 }
 
-void appendRow(
-    std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row, bool markCard)
+void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
+    NumberFormat numberFormat, bool markCard)
 {
     if (format == ContactFormat::Lines) {
-        if (!row.e164.empty())
+        if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
+            std::string shown;
+            PhoneNormaliser::format(row.e164, numberFormat, shown);
+            out.append(shown.empty() ? std::string_view(row.e164) : std::string_view(shown));
+        } else if (!row.e164.empty())
             out.append(row.e164);
         else
             out.append(numberDigits(row.number));
@@ -83,15 +108,17 @@ void appendRow(
     if (markCard)
         *digits++ = kCardMark;
     const std::string_view card(number, static_cast<std::size_t>(digits - number));
+    // The kind of a number libphonenumber could not read is empty, as its validity.
+    const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
     const std::string_view fields[]
-        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid };
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind };
     static constexpr std::string_view kKeys[]
-        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid" };
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind" };
     if (format == ContactFormat::Csv) {
         for (std::size_t i = 0; i < std::size(fields); ++i) {
             if (i > 0)
                 out.push_back(',');
-            appendCsvField(out, fields[i], excel);
+            appendCsvField(out, fields[i], excel && i != 1); // the card's number stays a number
         }
         out.append("\r\n");
         return;

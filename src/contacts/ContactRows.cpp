@@ -279,6 +279,7 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         if (!uriExtension)
             row.extension = forms.extension;
         row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        row.kind = forms.kind;
         m_order = p.order;
         onRow(row);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/CardReader.h"
+#include "contacts/NumberKind.h"
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/PropertyLine.h"
 #include "contacts/TextDecoding.h"
@@ -22,6 +23,7 @@ struct ContactRow {
     std::string e164;
     std::string extension;
     std::string valid; // "yes", "no", or empty when e164 is empty
+    NumberKind kind = NumberKind::Unknown; // Unknown also when validity was not computed
 
     bool operator==(const ContactRow&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "contacts/PhoneMetadata.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <unicode/regex.h>
@@ -112,18 +113,29 @@ struct Description {
     }
 };
 
-// A region's descriptions: of all its numbers, then of each number type, the
-// common types first (a number is valid when it has any of them).
+// A region's descriptions: of all its numbers, then of each number type in
+// the order libphonenumber tells a number's type by.
 struct Region {
     Description general;
     std::vector<Description> types;
+    bool sameMobileAndFixed;
     std::unique_ptr<Pattern> leadingDigits;
+
+    // The kinds of `types`, in order; fixed line and mobile come last.
+    static constexpr std::array<NumberKind, 10> kKinds { NumberKind::PremiumRate, NumberKind::TollFree,
+        NumberKind::SharedCost, NumberKind::Voip, NumberKind::Personal, NumberKind::Pager, NumberKind::Uan,
+        NumberKind::Voicemail, NumberKind::FixedLine, NumberKind::Mobile };
+    static constexpr std::size_t kFixed = 8;
+    static constexpr std::size_t kMobile = 9;
+    // Validity only asks whether any type fits: the common types first.
+    static constexpr std::array<std::size_t, 10> kValidityOrder { kFixed, kMobile, 1, 0, 2, 3, 4, 5, 6, 7 };
 
     explicit Region(const PhoneMetadata& m)
         : general(m.general_desc())
+        , sameMobileAndFixed(m.same_mobile_and_fixed_line_pattern())
     {
-        for (const PhoneNumberDesc* desc : { &m.fixed_line(), &m.mobile(), &m.toll_free(), &m.premium_rate(),
-                 &m.shared_cost(), &m.voip(), &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail() })
+        for (const PhoneNumberDesc* desc : { &m.premium_rate(), &m.toll_free(), &m.shared_cost(), &m.voip(),
+                 &m.personal_number(), &m.pager(), &m.uan(), &m.voicemail(), &m.fixed_line(), &m.mobile() })
             types.emplace_back(*desc);
         if (m.has_leading_digits())
             leadingDigits = std::make_unique<Pattern>(m.leading_digits());
@@ -133,11 +145,27 @@ struct Region {
     {
         if (!general.matches(number))
             return false;
-        for (const Description& type : types) {
-            if (type.matches(number))
+        for (std::size_t i : kValidityOrder) {
+            if (types[i].matches(number))
                 return true;
         }
         return false;
+    }
+
+    NumberKind kind(NumberText& number) const
+    {
+        if (!general.matches(number))
+            return NumberKind::Unknown;
+        for (std::size_t i = 0; i < kFixed; ++i) {
+            if (types[i].matches(number))
+                return kKinds[i];
+        }
+        if (types[kFixed].matches(number))
+            return sameMobileAndFixed || types[kMobile].matches(number) ? NumberKind::FixedLineOrMobile
+                                                                        : NumberKind::FixedLine;
+        if (!sameMobileAndFixed && types[kMobile].matches(number))
+            return NumberKind::Mobile;
+        return NumberKind::Unknown;
     }
 };
 
@@ -162,28 +190,45 @@ NumberValidity::NumberValidity()
 
 NumberValidity::~NumberValidity() = default;
 
-bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
+namespace {
+
+// The region of the calling code a national number belongs to, or null.
+const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, NumberText& number)
 {
     const PhoneMetadataIndex& index = phoneMetadata();
     if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= index.byCode.size())
-        return false;
+        return nullptr;
     const std::vector<const PhoneMetadata*>& regions = index.byCode[static_cast<std::size_t>(callingCode)];
-    Patterns& p = *m_patterns;
-    NumberText number(national);
     if (regions.size() == 1)
-        return p.region(*regions.front()).hasType(number);
+        return &p.region(*regions.front());
     // Several regions share the code: the number is of the first whose
     // leading digits start it or, for a region without them, that has its type.
     for (const PhoneMetadata* m : regions) {
         Region& region = p.region(*m);
         if (region.leadingDigits) {
             if (region.leadingDigits->matches(number, false))
-                return region.hasType(number);
+                return &region;
         } else if (region.hasType(number)) {
-            return true;
+            return &region;
         }
     }
-    return false;
+    return nullptr;
+}
+
+} // namespace
+
+bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
+{
+    NumberText number(national);
+    const Region* region = regionOf(*m_patterns, callingCode, number);
+    return region != nullptr && region->hasType(number);
+}
+
+NumberKind NumberValidity::kind(std::int32_t callingCode, std::string_view national)
+{
+    NumberText number(national);
+    const Region* region = regionOf(*m_patterns, callingCode, number);
+    return region != nullptr ? region->kind(number) : NumberKind::Unknown;
 }
 
 } // namespace qv::contacts

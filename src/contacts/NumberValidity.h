@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contacts/NumberKind.h"
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -24,8 +26,13 @@ public:
     // national: the national significant number, its leading zeros included.
     bool valid(std::int32_t callingCode, std::string_view national);
 
-private:
+    // What the number is, as libphonenumber's GetNumberType tells it (valid()
+    // is kind() != Unknown, found with fewer patterns).
+    NumberKind kind(std::int32_t callingCode, std::string_view national);
+
     struct Patterns;
+
+private:
     std::unique_ptr<Patterns> m_patterns;
 };
 

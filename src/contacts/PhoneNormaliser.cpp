@@ -4,9 +4,12 @@
 #include "contacts/PhoneMetadata.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <bitset>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonemetadata.pb.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -30,6 +33,37 @@ const PhoneNumberUtil& util()
         return u;
     }();
     return *instance;
+}
+
+NumberKind kindOf(PhoneNumberUtil::PhoneNumberType type)
+{
+    switch (type) {
+    case PhoneNumberUtil::FIXED_LINE:
+        return NumberKind::FixedLine;
+    case PhoneNumberUtil::MOBILE:
+        return NumberKind::Mobile;
+    case PhoneNumberUtil::FIXED_LINE_OR_MOBILE:
+        return NumberKind::FixedLineOrMobile;
+    case PhoneNumberUtil::TOLL_FREE:
+        return NumberKind::TollFree;
+    case PhoneNumberUtil::PREMIUM_RATE:
+        return NumberKind::PremiumRate;
+    case PhoneNumberUtil::SHARED_COST:
+        return NumberKind::SharedCost;
+    case PhoneNumberUtil::VOIP:
+        return NumberKind::Voip;
+    case PhoneNumberUtil::PERSONAL_NUMBER:
+        return NumberKind::Personal;
+    case PhoneNumberUtil::PAGER:
+        return NumberKind::Pager;
+    case PhoneNumberUtil::UAN:
+        return NumberKind::Uan;
+    case PhoneNumberUtil::VOICEMAIL:
+        return NumberKind::Voicemail;
+    case PhoneNumberUtil::UNKNOWN:
+        break;
+    }
+    return NumberKind::Unknown;
 }
 
 // Whether a number holds a plus sign (ASCII or U+FF0B FULLWIDTH PLUS SIGN):
@@ -261,11 +295,32 @@ PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const
 
 bool PhoneNormaliser::shortcutInUse()
 {
-    static const bool inUse = shortcutAgreesWithLibrary();
+    static const bool inUse = !tables().byRegion.empty();
     return inUse;
 }
 
-bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter)
+bool PhoneNormaliser::codeAgrees(std::int32_t callingCode)
+{
+    // 0: not checked yet, 1: agrees, -1: differs. Checked under the lock, so
+    // threads meeting a new calling code at once check it once.
+    static std::array<std::atomic<signed char>, 1000> verdicts {};
+    static std::mutex checking;
+    if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= verdicts.size())
+        return false;
+    std::atomic<signed char>& verdict = verdicts[static_cast<std::size_t>(callingCode)];
+    signed char v = verdict.load(std::memory_order_acquire);
+    if (v == 0) {
+        const std::lock_guard lock(checking);
+        v = verdict.load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = shortcutAgreesWithLibrary({}, callingCode) ? 1 : -1;
+            verdict.store(v, std::memory_order_release);
+        }
+    }
+    return v > 0;
+}
+
+bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter, std::int32_t callingCode)
 {
     const Tables& t = tables();
     if (t.byRegion.empty())
@@ -276,6 +331,8 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
         PhoneNumberUtil::PERSONAL_NUMBER, PhoneNumberUtil::PAGER, PhoneNumberUtil::UAN, PhoneNumberUtil::VOICEMAIL };
     std::string plain;
     for (const auto& entry : t.byRegion) {
+        if (callingCode != 0 && entry.second.countryCode != callingCode)
+            continue;
         const PhoneNormaliser phones(entry.first, true, true);
         for (const PhoneNumberUtil::PhoneNumberType type : types) {
             PhoneNumber example;
@@ -289,7 +346,8 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
             changed.back() = changed.back() == '9' ? '0' : static_cast<char>(changed.back() + 1);
             for (const std::string& number : { international, national, changed }) {
                 PhoneForms quick;
-                if (!plainForm(number, plain) || !phones.quickForms(plain, quick))
+                std::int32_t code = 0;
+                if (!plainForm(number, plain) || !phones.quickForms(plain, quick, code))
                     continue;
                 if (alter)
                     alter(quick);
@@ -304,10 +362,16 @@ bool PhoneNormaliser::shortcutAgreesWithLibrary(const std::function<void(PhoneFo
 
 bool PhoneNormaliser::shortcut(std::string_view plain, PhoneForms& forms) const
 {
-    return m_useShortcut && quickForms(plain, forms);
+    std::int32_t callingCode = 0;
+    if (!m_useShortcut || !quickForms(plain, forms, callingCode))
+        return false;
+    if (codeAgrees(callingCode))
+        return true;
+    forms = PhoneForms();
+    return false;
 }
 
-bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) const
+bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms, std::int32_t& callingCode) const
 {
     const Tables& t = tables();
     std::string_view national = plain;
@@ -351,6 +415,7 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) cons
         return false;
     // libphonenumber keeps leading zeros of the national number as written
     // (all but the last digit of an all-zero number), so E.164 is the digits.
+    callingCode = codeValue;
     forms.e164.clear();
     forms.e164.reserve(1 + code.size() + national.size());
     forms.e164.push_back('+');
@@ -358,10 +423,13 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms) cons
     forms.e164.append(national);
     forms.extension.clear();
     forms.valid = false;
+    forms.kind = NumberKind::Unknown;
     // The digits as written are the national significant number, leading
     // zeros and all.
-    if (m_withValidity)
-        forms.valid = m_validity.valid(codeValue, national);
+    if (m_withValidity) {
+        forms.kind = m_validity.kind(codeValue, national);
+        forms.valid = forms.kind != NumberKind::Unknown;
+    }
     return true;
 }
 
@@ -440,14 +508,75 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
     if (m_withValidity && m_useShortcut) {
-        // As IsValidNumber, without the library's locked pattern cache.
+        // As GetNumberType, without the library's locked pattern cache.
         std::string national;
         u.GetNationalSignificantNumber(parsed, &national);
-        forms.valid = m_validity.valid(parsed.country_code(), national);
+        forms.kind = m_validity.kind(parsed.country_code(), national);
+        forms.valid = forms.kind != NumberKind::Unknown;
     } else if (m_withValidity) {
-        forms.valid = u.IsValidNumber(parsed);
+        forms.kind = kindOf(u.GetNumberType(parsed));
+        forms.valid = forms.kind != NumberKind::Unknown;
     }
     return forms;
+}
+
+bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::string& out)
+{
+    out.clear();
+    if (e164.size() < 2 || e164[0] != '+')
+        return false;
+    switch (format) {
+    case NumberFormat::E164:
+        out.assign(e164);
+        return true;
+    case NumberFormat::Digits:
+        out.assign(e164.substr(1));
+        return true;
+    case NumberFormat::International:
+    case NumberFormat::National:
+    case NumberFormat::Rfc3966:
+        break;
+    }
+    const PhoneNumberUtil& u = util();
+    PhoneNumber parsed;
+    if (u.Parse(std::string(e164), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+        return false;
+    u.Format(parsed,
+        format == NumberFormat::International  ? PhoneNumberUtil::INTERNATIONAL
+            : format == NumberFormat::National ? PhoneNumberUtil::NATIONAL
+                                               : PhoneNumberUtil::RFC3966,
+        &out);
+    return true;
+}
+
+std::string PhoneNormaliser::localeRegion(std::string_view locale)
+{
+    // language[_TERRITORY][.codeset][@modifier]
+    const std::size_t underscore = locale.find('_');
+    if (underscore == std::string_view::npos)
+        return std::string();
+    std::string_view territory = locale.substr(underscore + 1);
+    territory = territory.substr(0, territory.find_first_of(".@"));
+    if (territory.size() != 2)
+        return std::string();
+    return knownRegion(territory);
+}
+
+std::string PhoneNormaliser::userRegion()
+{
+    for (const char* variable : { "LC_ALL", "LC_CTYPE", "LANG" }) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return localeRegion(value);
+    }
+    return std::string();
+}
+
+std::vector<std::string> PhoneNormaliser::regions()
+{
+    std::set<std::string> regions;
+    util().GetSupportedRegions(&regions);
+    return { regions.begin(), regions.end() };
 }
 
 } // namespace qv::contacts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "contacts/NumberKind.h"
 #include "contacts/NumberValidity.h"
 
 #include <cstdint>
@@ -10,11 +11,16 @@
 
 namespace qv::contacts {
 
+// The forms a number is shown in: "+4930123456", "+49 30 123456",
+// "030 123456", "tel:+49-30-123456" (RFC 3966), "4930123456".
+enum class NumberFormat : std::uint8_t { E164, International, National, Rfc3966, Digits };
+
 // What libphonenumber makes of a written number.
 struct PhoneForms {
     std::string e164; // empty: the number could not be parsed
     std::string extension;
     bool valid = false; // only meaningful when e164 is not empty
+    NumberKind kind = NumberKind::Unknown; // computed with validity
 };
 
 // Parses numbers with a default region ("" for none: then only numbers in
@@ -32,25 +38,42 @@ public:
     explicit PhoneNormaliser(std::string region, bool withValidity = true);
     ~PhoneNormaliser();
 
-    // Whether the shortcut (below) is in use: the build has it
-    // (QUORVANE_PHONE_FASTPATH), libphonenumber's metadata could be read, and
-    // shortcutAgreesWithLibrary() found no difference. Decided once, on first
-    // use. Without it every number goes to libphonenumber's public interface:
-    // slower, the same forms.
+    // Whether the shortcut (below) may be used: the build has it
+    // (QUORVANE_PHONE_FASTPATH) and libphonenumber's metadata could be read.
+    // Even then it is used for a calling code only once
+    // shortcutAgreesWithLibrary() found no difference for that code (checked
+    // once per process, the first time a number of the code takes it).
+    // Otherwise numbers go to libphonenumber's public interface: slower, the
+    // same forms.
     static bool shortcutInUse();
 
     // The shortcut's forms against libphonenumber's own for the library's
-    // example numbers of every type in every region, written in international
-    // and national form and with the last digit changed.
-    // `alter`, for tests, changes each of the shortcut's answers before the
-    // comparison. False when any differs or the metadata could not be read.
-    static bool shortcutAgreesWithLibrary(const std::function<void(PhoneForms&)>& alter = {});
+    // example numbers of every type in every region (of one calling code, or
+    // of all when it is 0), written in international and national form and
+    // with the last digit changed. `alter`, for tests, changes each of the
+    // shortcut's answers before the comparison. False when any differs or the
+    // metadata could not be read.
+    static bool shortcutAgreesWithLibrary(
+        const std::function<void(PhoneForms&)>& alter = {}, std::int32_t callingCode = 0);
 
     const PhoneForms& normalise(std::string_view number);
 
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
     // knows it; empty otherwise.
     static std::string knownRegion(std::string_view code);
+
+    // The territory of a locale name ("de_DE.UTF-8" gives "DE") when
+    // libphonenumber knows it; empty otherwise.
+    static std::string localeRegion(std::string_view locale);
+    // localeRegion of the user's locale (LC_ALL, else LC_CTYPE, else LANG).
+    static std::string userRegion();
+
+    // Every region libphonenumber knows, by ISO 3166 code, sorted.
+    static std::vector<std::string> regions();
+
+    // Puts an E.164 number in a form (the extension left out). False, with out
+    // empty, when e164 is not a number libphonenumber reads. Thread-safe.
+    static bool format(std::string_view e164, NumberFormat format, std::string& out);
 
     // The plain form of a number written with digits, separators and one
     // leading plus only, with at least three digits; false for any other.
@@ -84,7 +107,9 @@ private:
     };
     PhoneNormaliser(std::string region, bool withValidity, bool useShortcut);
     PhoneForms compute(std::string_view key, bool plain, bool shortcut) const;
-    bool quickForms(std::string_view plain, PhoneForms& forms) const; // the shortcut, in use or not
+    // The shortcut, checked or not; callingCode: the number's.
+    bool quickForms(std::string_view plain, PhoneForms& forms, std::int32_t& callingCode) const;
+    static bool codeAgrees(std::int32_t callingCode); // shortcutAgreesWithLibrary() for the code, once
 
     std::string m_region;
     bool m_noRegion;

@@ -6,9 +6,12 @@ namespace qv {
 
 // The savers' files on disk, written through OutputWriter: a regular file (or
 // the file a symbolic link names) is replaced only when complete, keeping its
-// permission bits; a pipe or device is written in place; a folder, a missing
-// folder or a read-only file or folder fails at create(). A save that fails
-// part-way leaves the old file as it was and no temporary file.
+// permission bits (and owner, where it can); one that cannot be replaced (its
+// folder is not writable) or has several hard links, a pipe, a device or an
+// open descriptor is written in place; a folder, a missing folder, a
+// read-only file or a new file in a read-only folder fails at create(). A
+// replacing save that fails part-way leaves the old file as it was and no
+// temporary file.
 //
 // Lines are gathered in a buffer and written in large blocks.
 class DiskTextFileSystem : public TextFileSystem {

@@ -6,7 +6,6 @@
 #include "export/DiskTextFileSystem.h"
 #include "export/ExportPrompts.h"
 #include "foundation/ErrorTrap.h"
-#include "foundation/Failure.h"
 
 namespace qv {
 
@@ -74,18 +73,10 @@ void ExportCommands::PushButton2_Click()
 void ExportCommands::PushButton8_Click()
 {
     ErrorTrap trap(m_desktop, std::string(kCopyLocation));
-    bool placed = true;
-    trap.run(106, [&] {
-        try {
-            CopyListToClipboard(m_desktop, m_results);
-        } catch (const Failure& failure) {
-            placed = failure.code() != std::errc::device_or_resource_busy;
-            throw;
-        }
-    });
-    // A clipboard that stayed busy has been reported: the results were not
-    // copied, so they are not said to be.
-    if (!placed)
+    // Whatever failed (the list changed under the copy, a clipboard that
+    // stayed busy) has been reported, and the results are not on the
+    // clipboard: they are not said to be.
+    if (!trap.run(106, [&] { CopyListToClipboard(m_desktop, m_results); }))
         return;
     trap.run(108, [&] { m_desktop.information(std::string(kClipboardConfirmation)); });
 }

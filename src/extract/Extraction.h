@@ -7,6 +7,8 @@
 #include "foundation/RawFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,8 @@ public:
         std::string_view chunk;
         while (m_reader.nextScanChunk(chunk)) {
             m_bytes += chunk.size();
+            if (m_total != nullptr)
+                m_total->fetch_add(chunk.size(), std::memory_order_relaxed);
             m_scanner.feed(chunk, mask, sink);
         }
         m_scanner.finish(mask, sink);
@@ -85,12 +89,16 @@ public:
 
     // Text bytes scanned so far (after decoding to the scan form).
     std::uint64_t bytesScanned() const noexcept { return m_bytes; }
+    // Also adds the bytes, as they are scanned, to a total other threads may
+    // read (a progress display); nullptr stops that.
+    void countInto(std::atomic<std::uint64_t>* total) noexcept { m_total = total; }
 
 private:
     TextFileReader m_reader;
     PhoneScanner m_scanner;
     std::vector<char> m_pieceBuffer;
     std::uint64_t m_bytes = 0;
+    std::atomic<std::uint64_t>* m_total = nullptr;
 };
 
 } // namespace qv

@@ -12,8 +12,4 @@ inline constexpr std::string_view kSupportEmail = "support@quorvane.example";
 // The maker's home page, opened now and then at start-up.
 inline constexpr std::string_view kHomePageUrl = "https://www.quorvane.example/";
 
-// The companion product for formatting phone numbers, opened by the button
-// "Format Phone Number Results".
-inline constexpr std::string_view kCompanionPageUrl = "https://www.quorvane.example/format-phone-numbers/";
-
 } // namespace qv

@@ -104,7 +104,7 @@ void SystemFolderLayer::listFiles(const std::string& folder, std::string_view pa
         if (tick && (++seen & 255U) == 0)
             tick();
         if (!isDotOrDotDot(entry->d_name) && matchesWildcard(entry->d_name, pattern))
-            keepIfFile(dir.fd(), entry->d_name, entry->d_type, files);
+            keepIfFile(dir.fd(), entry->d_name, entry->d_type, files, m_unopenable);
     }
     sortFiles(files);
 }

@@ -40,6 +40,11 @@ struct FileEntry {
     int attributes = 0;
 };
 
+// What a file listing does with a matching regular file that it may not open:
+// leave it out (the window's scans), or list it, so that a caller that reads
+// the files reports it as it reports any file it cannot read.
+enum class UnopenableFiles { Leave, List };
+
 // The file and folder operations the input commands rely on. Listings come
 // sorted by name without regard to ASCII letter case (ties by bytes), so orders
 // are stable. Paths and names are the raw bytes the file system uses.
@@ -61,7 +66,8 @@ public:
     virtual void listSubfolders(const std::string& folder, std::vector<std::string>& names) = 0;
 
     // The folder's files (hidden ones included, folders and links to folders
-    // left out) whose names match the wildcard pattern and which can be opened.
+    // left out) whose names match the wildcard pattern and which can be opened
+    // (or, for a layer made with UnopenableFiles::List, may not be).
     // A folder that cannot be read gives no files; never throws. `tick` (when
     // set) is called every few hundred entries of a long listing, so a caller
     // can keep a window responsive.
@@ -83,12 +89,19 @@ public:
 // The real file system.
 class SystemFolderLayer : public FolderLayer {
 public:
+    explicit SystemFolderLayer(UnopenableFiles unopenable = UnopenableFiles::Leave)
+        : m_unopenable(unopenable)
+    {
+    }
     std::optional<PathInfo> inspect(const std::string& path) override;
     void listSubfolders(const std::string& folder, std::vector<std::string>& names) override;
     void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
         const std::function<void()>& tick = {}) override;
     bool isOpenableFile(const std::string& path) override;
     bool exists(const std::string& path) override;
+
+protected:
+    const UnopenableFiles m_unopenable;
 };
 
 // The process-wide real layer.

@@ -129,7 +129,8 @@ bool isSubfolder(int dirFd, const dirent64& entry)
     return entry.d_type == DT_DIR;
 }
 
-void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<FileEntry>& files)
+void keepIfFile(
+    int dirFd, const char* name, unsigned char type, std::vector<FileEntry>& files, UnopenableFiles unopenable)
 {
     if (!mayBeFile(type))
         return;
@@ -148,8 +149,15 @@ void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<Fil
         }
     }
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // Known to be a regular file by now; one that is gone stays out.
+        if (unopenable == UnopenableFiles::List && errno != ENOENT) {
+            struct stat st { };
+            const bool known = ::fstatat(dirFd, name, &st, 0) == 0;
+            files.push_back({ name, attributes | (known ? typeAttributes(st.st_mode) : kAttrArchive) });
+        }
         return;
+    }
     // The read-only bit matters to callers only on hidden files, so a plain
     // file the listing calls regular needs no status call.
     if (type == DT_REG && !(attributes & kAttrHidden)) {

@@ -104,8 +104,10 @@ inline bool mayBeFile(unsigned char type)
 
 // Appends the entry `name` (of listed type `type`) of the open folder dirFd to
 // files when it is a regular file (or a link to one) that can be opened for
-// reading, with the attributes FileEntry promises. Safe to call from several
-// threads on different folders.
-void keepIfFile(int dirFd, const char* name, unsigned char type, std::vector<FileEntry>& files);
+// reading, with the attributes FileEntry promises; with UnopenableFiles::List
+// also a regular file it may not open. Safe to call from several threads on
+// different folders.
+void keepIfFile(
+    int dirFd, const char* name, unsigned char type, std::vector<FileEntry>& files, UnopenableFiles unopenable);
 
 } // namespace qv::folder_reading

@@ -3,10 +3,12 @@
 #include "foundation/Failure.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@ namespace qv {
 namespace {
 
 constexpr int kMaxLinks = 40; // as many as the system follows in one path
+constexpr int kTempAttempts = 100;
 
 // The folder that holds path (its text up to the last '/') and the name in it.
 void splitPath(const std::string& path, std::string& folder, std::string& name)
@@ -32,19 +35,65 @@ void splitPath(const std::string& path, std::string& folder, std::string& name)
     }
 }
 
-// Follows symbolic links at the end of the path to what they name, which may
-// not exist yet (a link to a file still to be written).
-std::string followLinks(const std::string& path)
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The number that is all of text, or -1.
+int wholeNumber(std::string_view text)
+{
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() ? value : -1;
+}
+
+// The descriptor of this process that a path names, or -1.
+int ownDescriptor(const std::string& path)
+{
+    if (path == "-")
+        return STDOUT_FILENO;
+    const std::string tidy = std::filesystem::path(path).lexically_normal().string();
+    if (tidy == "/dev/stdin")
+        return STDIN_FILENO;
+    if (tidy == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (tidy == "/dev/stderr")
+        return STDERR_FILENO;
+    const std::string ownProc = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (const std::string_view folder : { std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+             std::string_view("/proc/thread-self/fd/"), std::string_view(ownProc) }) {
+        if (startsWith(tidy, folder))
+            return wholeNumber(std::string_view(tidy).substr(folder.size()));
+    }
+    return -1;
+}
+
+// Where a path leads once symbolic links at its end are followed: a path that
+// may not exist yet (a link to a file still to be written), or a descriptor of
+// this process, or a descriptor link of another process (which only the system
+// can follow: what it reads as is no path).
+struct Destination {
+    std::string path;
+    int descriptor = -1;
+    bool systemLink = false;
+};
+
+Destination follow(const std::string& path)
 {
     std::string current = path;
     for (int i = 0; i < kMaxLinks; ++i) {
+        if (const int fd = ownDescriptor(current); fd >= 0)
+            return { current, fd };
         struct stat st { };
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+            return { current };
+        if (startsWith(current, "/proc/"))
+            return { current, -1, true };
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
         if (n < 0 || static_cast<std::size_t>(n) >= buffer.size())
-            return current;
+            return { current };
         std::string link(buffer.data(), static_cast<std::size_t>(n));
         if (!link.empty() && link.front() != '/') {
             std::string folder;
@@ -57,15 +106,13 @@ std::string followLinks(const std::string& path)
     throw Failure::fromErrno(ELOOP);
 }
 
-mode_t currentUmask()
+// A copy of an open descriptor of this process, refused (before anything is
+// written) when it is not open for writing.
+int duplicateForWriting(int fd)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-int duplicate(int fd)
-{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        throw Failure::fromErrno(EBADF);
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (copy < 0)
         throw Failure::fromErrno(errno);
@@ -90,8 +137,9 @@ int connectSocket(const std::string& path)
     return fd;
 }
 
-// Opens a pipe or device for writing in place. O_NONBLOCK keeps the open of a
-// pipe without a reader from hanging (it fails instead); the writes block.
+// Opens what stands at path for writing in place, without creating or
+// emptying it. O_NONBLOCK keeps the open of a pipe without a reader from
+// hanging (it fails instead); the writes block.
 int openInPlace(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -99,6 +147,43 @@ int openInPlace(const std::string& path)
         throw Failure::fromErrno(errno);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// Creates a new hidden file beside `name` in `folder`. With `mode` 0666 the
+// system takes the umask off, as for any new file. Returns the descriptor, or
+// -1 with errno set.
+int createTemporary(const std::string& folder, const std::string& name, mode_t mode, std::string& path)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random { std::random_device {}() ^ static_cast<std::uint64_t>(::getpid()) };
+    // Hidden, and in the same folder so the final rename stays on one file system.
+    const std::string base = (folder == "/" ? "/" : folder + "/")
+        + (name.size() + 8 <= NAME_MAX ? "." + name + "." : std::string(".quorvane."));
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        path = base;
+        for (int i = 0; i < 6; ++i)
+            path.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the new file the old one's owner, group and permission bits (in that
+// order: a change of owner clears the set-user-ID bits). False when the owner
+// or group cannot be kept.
+bool takeOver(int fd, const struct stat& old)
+{
+    struct stat now { };
+    if (::fstat(fd, &now) != 0)
+        throw Failure::fromErrno(errno);
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        throw Failure::fromErrno(errno);
+    return true;
 }
 
 } // namespace
@@ -109,13 +194,21 @@ OutputWriter::OutputWriter(const std::string& path)
         throw Failure::fromErrno(ENOENT);
     if (path.find('\0') != std::string::npos)
         throw Failure::fromErrno(EINVAL);
-    if (path == "-" || path == "/dev/stdout" || path == "/dev/stderr") {
-        m_fd = duplicate(path == "/dev/stderr" ? STDERR_FILENO : STDOUT_FILENO);
-        m_target = path;
+    openTarget(path);
+}
+
+void OutputWriter::openTarget(const std::string& path)
+{
+    const Destination destination = follow(path);
+    m_target = destination.path;
+    if (destination.descriptor >= 0) {
+        m_fd = duplicateForWriting(destination.descriptor);
         return;
     }
-
-    m_target = followLinks(path);
+    if (destination.systemLink) {
+        m_fd = openInPlace(m_target);
+        return;
+    }
     struct stat st { };
     const bool exists = ::stat(m_target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
@@ -140,18 +233,33 @@ OutputWriter::OutputWriter(const std::string& path)
         throw Failure::fromErrno(EISDIR);
     if (name.size() > NAME_MAX)
         throw Failure::fromErrno(ENAMETOOLONG);
-    // Hidden, and in the same folder so the final rename stays on one file system.
-    const std::string tempName = name.size() + 8 <= NAME_MAX ? "." + name + ".XXXXXX" : ".quorvane.XXXXXX";
-    std::string temp = (folder == "/" ? "/" : folder + "/") + tempName;
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw Failure::fromErrno(errno);
-    const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) {
+    const auto writeInPlace = [&] {
+        m_fd = openInPlace(m_target);
+        m_truncate = true;
+    };
+    if (exists && st.st_nlink > 1)
+        return writeInPlace();
+
+    std::string temp;
+    const int fd = createTemporary(folder, name, exists ? 0600 : 0666, temp);
+    if (fd < 0) {
         const int error = errno;
+        if (exists)
+            return writeInPlace();
+        throw Failure::fromErrno(error);
+    }
+    bool keptOwner = true;
+    try {
+        keptOwner = !exists || takeOver(fd, st);
+    } catch (...) {
         ::close(fd);
         ::unlink(temp.c_str());
-        throw Failure::fromErrno(error);
+        throw;
+    }
+    if (!keptOwner) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return writeInPlace();
     }
     m_fd = fd;
     m_tempPath = std::move(temp);
@@ -165,10 +273,20 @@ OutputWriter::~OutputWriter()
         ::unlink(m_tempPath.c_str());
 }
 
+void OutputWriter::truncatePending()
+{
+    if (!m_truncate)
+        return;
+    if (::ftruncate(m_fd, 0) != 0)
+        throw Failure::fromErrno(errno);
+    m_truncate = false;
+}
+
 void OutputWriter::write(std::string_view bytes)
 {
     if (m_fd < 0)
         throw Failure::fromErrno(EBADF);
+    truncatePending();
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -184,6 +302,7 @@ void OutputWriter::commit()
 {
     if (m_fd < 0)
         throw Failure::fromErrno(EBADF);
+    truncatePending();
     if (!inPlace() && ::fsync(m_fd) != 0)
         throw Failure::fromErrno(errno);
     const int fd = m_fd;

@@ -10,17 +10,28 @@ namespace qv {
 //
 // - A regular file, new or existing, is replaced only when complete: the bytes
 //   go to a hidden temporary file in the same folder, which commit() syncs and
-//   renames over the target. It keeps the old file's permission bits (a new
-//   file gets 0666 less the umask). Until commit() succeeds, and whenever
-//   anything fails, the old file stays as it was and the temporary file is
-//   removed.
+//   renames over the target. The new file keeps the old one's permission bits,
+//   and its owner and group where they can be kept (root replacing another
+//   user's file); a new file gets 0666 less the umask, applied by the system
+//   (the process-wide umask is never changed: threads share it). Until
+//   commit() succeeds, and whenever anything fails, the old file stays as it
+//   was and the temporary file is removed.
+// - An existing file that cannot be replaced so (its folder refuses new files,
+//   its owner or group could not be kept) or that has several hard links (a
+//   new file would split them) is written in place: it is emptied at the first
+//   write or at commit(), whichever comes first, then written as the bytes come.
 // - A symbolic link is followed to the file it names (also when that file does
-//   not exist yet), which is replaced as above; the link stays.
-// - A pipe, a character device or a socket, and the names "-", "/dev/stdout"
-//   and "/dev/stderr" (this process's standard output and error), are written
-//   in place as the bytes come, never renamed over.
-// - A folder, a missing folder on the path, a read-only file or a folder in
-//   which no file may be created: the constructor throws, nothing is changed.
+//   not exist yet), which is written as above; the link stays.
+// - A name of an open descriptor of this process ("-" and "/dev/stdout" for
+//   standard output, "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N", also when a
+//   link leads there) is written through that descriptor, in place, whatever
+//   it is open on; another process's descriptor (/proc/PID/fd/N) is opened and
+//   written in place.
+// - A pipe, a character or block device or a socket is written in place as
+//   the bytes come, never renamed over.
+// - A folder, a missing folder on the path, a read-only file, a descriptor not
+//   open for writing or a folder in which no file may be created: the
+//   constructor throws, nothing is changed.
 //
 // Every failure throws qv::Failure with the system's description.
 class OutputWriter {
@@ -38,12 +49,18 @@ public:
 
     // True when the target is written in place rather than replaced.
     bool inPlace() const { return m_tempPath.empty(); }
+    // The temporary file being written, until commit() (empty in place).
+    const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
+    void openTarget(const std::string& path);
+    void truncatePending();
+
     int m_fd = -1;
     std::string m_tempPath; // empty when written in place
     std::string m_target;
     bool m_committed = false;
+    bool m_truncate = false; // in place over a regular file: empty it before the first byte
 };
 
 } // namespace qv

@@ -10,9 +10,9 @@
 namespace qv {
 
 namespace {
-QString groupKey(const std::string& key)
+QString groupKey(const QString& section, const std::string& key)
 {
-    return QLatin1String(QSettingsStore::kSection) + QLatin1Char('/') + QString::fromUtf8(key);
+    return section + QLatin1Char('/') + QString::fromUtf8(key);
 }
 
 bool isValidUtf8(const std::string& bytes)
@@ -22,8 +22,9 @@ bool isValidUtf8(const std::string& bytes)
 }
 } // namespace
 
-QSettingsStore::QSettingsStore(const QString& iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+QSettingsStore::QSettingsStore(const QString& iniPath, const char* section)
+    : m_section(QLatin1String(section))
+    , m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
 }
 
@@ -74,7 +75,7 @@ std::string QSettingsStore::read(const std::string& key, const std::string& defa
     // while the file itself can be read, and the values held are the stored ones.
     if (!(m_heldBack && fileReadable()))
         throwOnAccessError("read");
-    const QVariant value = m_settings->value(groupKey(key));
+    const QVariant value = m_settings->value(groupKey(m_section, key));
     if (!value.isValid())
         return defaultValue;
     switch (value.typeId()) {
@@ -96,20 +97,20 @@ void QSettingsStore::write(const std::string& key, const std::string& value)
     // made fails it, and this one would fail the same way.
     renewAfterAccessError();
     throwOnAccessError("written");
-    const QVariant before = m_settings->value(groupKey(key));
+    const QVariant before = m_settings->value(groupKey(m_section, key));
     if (isValidUtf8(value))
-        m_settings->setValue(groupKey(key), QString::fromStdString(value));
+        m_settings->setValue(groupKey(m_section, key), QString::fromStdString(value));
     else
-        m_settings->setValue(groupKey(key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+        m_settings->setValue(groupKey(m_section, key), QByteArray(value.data(), static_cast<qsizetype>(value.size())));
     m_settings->sync();
     if (m_settings->status() == QSettings::AccessError) {
         // QSettings keeps the unwritten value and retries it at every sync.
         // Putting the stored value back makes every later read see what the
         // file holds; the store keeps what it held.
         if (before.isValid())
-            m_settings->setValue(groupKey(key), before);
+            m_settings->setValue(groupKey(m_section, key), before);
         else
-            m_settings->remove(groupKey(key));
+            m_settings->remove(groupKey(m_section, key));
         m_heldBack = true;
         throwOnAccessError("written");
     }
@@ -119,7 +120,8 @@ void QSettingsStore::write(const std::string& key, const std::string& value)
         // would hide a later write failure. The write has rewritten the file
         // whole: a fresh reader proves it, and takes over from here.
         auto fresh = std::make_unique<QSettings>(m_settings->fileName(), QSettings::IniFormat);
-        if (fresh->status() != QSettings::NoError || fresh->value(groupKey(key)) != m_settings->value(groupKey(key)))
+        if (fresh->status() != QSettings::NoError
+            || fresh->value(groupKey(m_section, key)) != m_settings->value(groupKey(m_section, key)))
             throw Failure(Errc::PathFileAccess,
                 "Settings could not be written: " + QFile::encodeName(m_settings->fileName()).toStdString()
                     + " is damaged");

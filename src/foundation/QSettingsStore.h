@@ -26,8 +26,9 @@ public:
     static constexpr const char* kOrganisation = "Marlowen";
     static constexpr const char* kSection = "Quorvane";
 
-    // The store backed by the INI file at iniPath (created on the first write).
-    explicit QSettingsStore(const QString& iniPath);
+    // The store backed by the INI file at iniPath (created on the first write),
+    // over one section of it: the window's own by default.
+    explicit QSettingsStore(const QString& iniPath, const char* section = kSection);
     ~QSettingsStore() override;
 
     // The standard per-user file of the "Marlowen" store.
@@ -40,6 +41,7 @@ public:
 
 private:
     void throwOnAccessError(const char* what) const;
+    QString m_section;
     void renewAfterAccessError() const;
     bool fileReadable() const;
 

@@ -37,6 +37,7 @@ struct FileCheck {
     std::vector<FileEntry> files;
     std::exception_ptr failure;
     State state = State::Waiting;
+    UnopenableFiles unopenable = UnopenableFiles::Leave;
 
     FileCheck() = default;
     ~FileCheck() { closeFolder(); }
@@ -60,7 +61,7 @@ struct FileCheck {
             for (const auto& [at, type] : entries) {
                 if (tick && (++seen & 255U) == 0)
                     tick();
-                keepIfFile(dirFd, names.data() + at, type, files);
+                keepIfFile(dirFd, names.data() + at, type, files, unopenable);
             }
             sortFiles(files);
         } catch (...) {
@@ -160,8 +161,10 @@ struct SingleReadFolderLayer::Shared {
     }
 };
 
-SingleReadFolderLayer::SingleReadFolderLayer(std::string pattern, unsigned helpers, std::function<void()> tick)
-    : m_pattern(std::move(pattern))
+SingleReadFolderLayer::SingleReadFolderLayer(
+    std::string pattern, unsigned helpers, std::function<void()> tick, UnopenableFiles unopenable)
+    : SystemFolderLayer(unopenable)
+    , m_pattern(std::move(pattern))
     , m_tick(std::move(tick))
     , m_shared(std::make_unique<Shared>())
 {
@@ -228,6 +231,7 @@ void SingleReadFolderLayer::listSubfolders(const std::string& folder, std::vecto
         key.pop_back();
     const bool noteFiles = !key.empty() && key != "/";
     auto check = std::make_shared<FileCheck>();
+    check->unopenable = m_unopenable;
     const int inspected = takeInspected(folder);
     DirStream dir
         = inspected >= 0 ? DirStream(inspected) : DirStream(folder); // nothing between the opening and its errno

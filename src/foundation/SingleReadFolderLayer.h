@@ -28,7 +28,8 @@ namespace qv {
 // calling thread tests or waits for, so a window stays responsive.
 class SingleReadFolderLayer : public SystemFolderLayer {
 public:
-    explicit SingleReadFolderLayer(std::string pattern, unsigned helpers = 0, std::function<void()> tick = {});
+    explicit SingleReadFolderLayer(std::string pattern, unsigned helpers = 0, std::function<void()> tick = {},
+        UnopenableFiles unopenable = UnopenableFiles::Leave);
     ~SingleReadFolderLayer() override;
     SingleReadFolderLayer(const SingleReadFolderLayer&) = delete;
     SingleReadFolderLayer& operator=(const SingleReadFolderLayer&) = delete;

@@ -1,7 +1,6 @@
 #include "input/AddFolder.h"
 
 #include "foundation/Failure.h"
-#include "input/CodePoints.h"
 #include "input/TidyPath.h"
 
 #include <algorithm>
@@ -58,7 +57,16 @@ std::string describe(const std::exception_ptr& failure)
     }
 }
 
-// One scan: the folders seen so far, so no physical folder is walked twice.
+// How the walk reached one folder of its lists.
+struct Reach {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t parent = kNone; // kNone for the folders the walk was given
+    bool throughLink = false; // its path passes through a symbolic link below them
+    bool superseded = false; // reached again without a link: it leaves the list with all below it
+};
+
+// One scan: which physical folder each reach stands for, so that no folder is
+// walked twice and the one reached without a link is the one listed.
 class Walk {
 public:
     Walk(FolderLayer& layer, WalkEvents& events)
@@ -67,37 +75,106 @@ public:
     {
     }
 
-    // Walks one level and the levels below it. Returns, for each item of
-    // `folders` as it was given (less the removed ones), whether it exists as
-    // a folder that may be walked, as examined at its turn; the caller joins
-    // the good ones to its own list without examining them again.
-    std::vector<char> level(std::vector<std::string>& folders);
+    // The reach of a folder the walk was given.
+    std::uint32_t givenReach()
+    {
+        m_reaches.emplace_back();
+        return static_cast<std::uint32_t>(m_reaches.size() - 1);
+    }
+
+    // Walks the given folders and every level below them, appending the
+    // deeper levels to `folders`; `reaches` runs beside it. The levels are
+    // kept on the heap, not in nested calls, so a deep tree cannot exhaust
+    // the stack.
+    void run(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
 
 private:
+    // One level below the given folders, with how each folder was reached
+    // and, once examined, whether it may join the level above.
+    struct Level {
+        std::vector<std::string> folders;
+        std::vector<std::uint32_t> reaches;
+        std::vector<char> usable;
+    };
+
+    // Step 2 for one level: examines and lists each folder, its subfolders
+    // going to `below`, then removes the folders that failed. Returns, for
+    // each folder left, whether it exists as a folder that may be walked, as
+    // examined at its turn.
+    std::vector<char> examine(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches, Level& below);
+
+    // Step 4: the folders of `level` (its own, then the deeper ones already
+    // joined to it) that exist and may be walked join the level above.
+    void join(Level& level, std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches);
+
     // Lists one folder's subfolders into newList. Failures end the work on the
     // folder; those of permission and missing paths also remove it.
-    void listFolder(const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals,
-        std::size_t index);
+    void listFolder(const std::string& folder, std::uint32_t reach, std::vector<std::string>& newList,
+        std::vector<std::uint32_t>& newReaches, std::vector<std::size_t>& removals, std::size_t index);
+
+    // True when the reach, or one it came through, was superseded.
+    bool cutOff(std::uint32_t reach) const;
+
+    // Takes the physical folder for `reach`: true when it was not taken yet,
+    // when its holder was cut off, or when the holder came through a link and
+    // this reach did not (the holder is then superseded).
+    bool claim(const FolderId& id, std::uint32_t reach);
 
     FolderLayer& m_layer;
     WalkEvents& m_events;
-    std::unordered_set<FolderId, FolderIdHash> m_seen;
+    std::vector<Reach> m_reaches;
+    std::unordered_map<FolderId, std::uint32_t, FolderIdHash> m_holders;
     std::vector<std::string> m_names; // reused listing buffer
 };
 
-void Walk::listFolder(
-    const std::string& folder, std::vector<std::string>& newList, std::vector<std::size_t>& removals, std::size_t index)
+bool Walk::cutOff(std::uint32_t reach) const
+{
+    // Only a reach through a link is ever superseded, and what lies above the
+    // first link is not.
+    while (reach != Reach::kNone && m_reaches[reach].throughLink) {
+        if (m_reaches[reach].superseded)
+            return true;
+        reach = m_reaches[reach].parent;
+    }
+    return false;
+}
+
+bool Walk::claim(const FolderId& id, std::uint32_t reach)
+{
+    const auto [it, inserted] = m_holders.try_emplace(id, reach);
+    if (inserted)
+        return true;
+    const std::uint32_t holder = it->second;
+    if (!cutOff(holder) && (m_reaches[reach].throughLink || !m_reaches[holder].throughLink))
+        return false;
+    m_reaches[holder].superseded = true;
+    it->second = reach;
+    return true;
+}
+
+void Walk::listFolder(const std::string& folder, std::uint32_t reach, std::vector<std::string>& newList,
+    std::vector<std::uint32_t>& newReaches, std::vector<std::size_t>& removals, std::size_t index)
 {
     try {
         m_layer.listSubfolders(folder, m_names);
+        const bool throughLink = m_reaches[reach].throughLink;
         for (const std::string& name : m_names) {
             m_events.yield();
-            if (characterCount(name) >= kWalkPathLimit || HasOddCharacters(name) || name.find('?') != std::string::npos
-                || name == "." || name == "..")
+            if (name == "." || name == "..")
                 continue;
             std::string& path = newList.emplace_back();
             path.reserve(folder.size() + name.size() + 1);
-            path.append(folder).append(name).push_back(kSeparator);
+            path.append(folder).append(name);
+            // Below a link everything comes through it; elsewhere the entry
+            // itself is asked (without the trailing "/", which would follow it).
+            bool link = throughLink;
+            if (!link) {
+                const std::optional<PathInfo> own = m_layer.inspect(path);
+                link = own && (own->attributes & kAttrReparsePoint) != 0;
+            }
+            path.push_back(kSeparator);
+            m_reaches.push_back({ reach, link, false });
+            newReaches.push_back(static_cast<std::uint32_t>(m_reaches.size() - 1));
         }
     } catch (const Failure& failure) {
         if (failure.code() == Errc::PermissionDenied || failure.code() == Errc::PathNotFound)
@@ -108,10 +185,9 @@ void Walk::listFolder(
     }
 }
 
-std::vector<char> Walk::level(std::vector<std::string>& folders)
+std::vector<char> Walk::examine(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches, Level& below)
 {
     int statement = 104;
-    std::vector<std::string> newList;
     std::vector<std::size_t> removals;
     std::vector<char> usable(folders.size(), 0);
     bool listingBegun = false;
@@ -124,13 +200,15 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
             const std::optional<PathInfo> info = m_layer.inspect(folder);
             if (!isFolder(info))
                 continue; // stays in the list
-            if (!m_seen.insert({ info->device, info->inode }).second) {
-                removals.push_back(i); // reached again through a link
+            // Reached again (through a link, a second mount, or below a
+            // folder since found without a link): not walked twice.
+            if (cutOff(reaches[i]) || !claim({ info->device, info->inode }, reaches[i])) {
+                removals.push_back(i);
                 continue;
             }
             usable[i] = walkable(*info);
             statement = 110;
-            if (characterCount(folder) >= kWalkPathLimit)
+            if (folder.size() >= kWalkPathLimit)
                 continue;
             statement = 114;
             m_events.yield();
@@ -148,7 +226,7 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
         }
         listingBegun = true;
         statement = 118;
-        listFolder(folder, newList, removals, i);
+        listFolder(folder, reaches[i], below.folders, below.reaches, removals, i);
     }
     // Exactly the folders that failed leave the list. The positions were taken
     // before any removal, so they are marked first and the list is compacted
@@ -163,45 +241,71 @@ std::vector<char> Walk::level(std::vector<std::string>& folders)
                 continue;
             if (kept != i) {
                 folders[kept] = std::move(folders[i]);
+                reaches[kept] = reaches[i];
                 usable[kept] = usable[i];
             }
             ++kept;
         }
         folders.resize(kept);
+        reaches.resize(kept);
         usable.resize(kept);
     }
+    return usable;
+}
 
-    // Step 3: the deeper levels are appended to the new list.
-    std::vector<char> newUsable;
-    if (!newList.empty()) {
-        try {
-            statement = 150;
-            newUsable = level(newList);
-        } catch (const WindowClosing&) {
-            throw;
-        } catch (...) {
-            m_events.reportFailure(statement, {}, describe(std::current_exception()));
-        }
-    }
-
-    // Step 4: what exists and may be walked joins the caller's list. Folders
-    // of the deeper levels were tested by the deeper call before it joined them.
-    for (std::size_t j = 0; j < newList.size(); ++j) {
+void Walk::join(Level& level, std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
+{
+    // The level's own folders were examined at their turn; the deeper ones
+    // were tested before they joined it. A folder found again without a link
+    // after it was walked through one leaves now, with everything reached
+    // through it.
+    int statement = 152;
+    for (std::size_t j = 0; j < level.folders.size(); ++j) {
         try {
             statement = 154;
-            if (j < newUsable.size() && !newUsable[j])
+            if ((j < level.usable.size() && !level.usable[j]) || cutOff(level.reaches[j]))
                 continue;
             statement = 156;
             m_events.yield();
             statement = 160;
-            folders.push_back(std::move(newList[j]));
+            folders.push_back(std::move(level.folders[j]));
+            reaches.push_back(level.reaches[j]);
         } catch (const WindowClosing&) {
             throw;
         } catch (...) {
-            m_events.reportFailure(statement, newList[j], describe(std::current_exception()));
+            m_events.reportFailure(statement, level.folders[j], describe(std::current_exception()));
         }
     }
-    return usable;
+}
+
+void Walk::run(std::vector<std::string>& folders, std::vector<std::uint32_t>& reaches)
+{
+    // Step 3, level by level: each level is examined and listed (step 2)
+    // before the next one below it, as the nested walk of the algorithm does;
+    // then, from the deepest up, each level joins the one above (step 4).
+    std::vector<Level> below(1);
+    (void)examine(folders, reaches, below.front());
+    while (!below.back().folders.empty()) {
+        Level next;
+        try {
+            below.back().usable = examine(below.back().folders, below.back().reaches, next);
+        } catch (const WindowClosing&) {
+            throw;
+        } catch (...) {
+            // Reported under the level above, which goes on joining what it has.
+            m_events.reportFailure(150, {}, describe(std::current_exception()));
+            break;
+        }
+        below.push_back(std::move(next));
+    }
+    while (!below.empty()) {
+        Level level = std::move(below.back());
+        below.pop_back();
+        if (below.empty())
+            join(level, folders, reaches);
+        else
+            join(level, below.back().folders, below.back().reaches);
+    }
 }
 
 } // namespace
@@ -216,7 +320,11 @@ void DesktopWalkEvents::reportFailure(int statement, const std::string& folder, 
 void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer, WalkEvents& events)
 {
     Walk walk(layer, events);
-    (void)walk.level(folders);
+    std::vector<std::uint32_t> reaches;
+    reaches.reserve(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        reaches.push_back(walk.givenReach());
+    walk.run(folders, reaches);
 }
 
 void AddScannedFiles(const std::vector<std::string>& folders, std::string_view pattern, ReportList& list,
@@ -296,17 +404,6 @@ bool IsOpenableFile(const std::string& path, FolderLayer& layer)
 bool FolderExists(const std::string& path, FolderLayer& layer)
 {
     return isFolder(layer.inspect(path));
-}
-
-bool HasOddCharacters(std::string_view name)
-{
-    for (std::size_t pos = 0; pos < name.size();) {
-        const CodePoint c = decodeAt(name, pos);
-        if (!c.valid || c.code < 32 || (c.code >= 127 && c.code <= 159) || c.code == '?')
-            return true;
-        pos += c.length;
-    }
-    return false;
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "foundation/FolderLayer.h"
 #include "foundation/ReportList.h"
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ namespace qv {
 
 inline constexpr std::string_view kFolderWalkLocation = "in Pelmoran2021/08/31.AddFolder.GetSubDirectories2016 ";
 
-// Paths longer than this (in characters) are not walked further.
-inline constexpr std::size_t kWalkPathLimit = 260;
+// A folder whose path (trailing "/" included) reaches this many bytes is kept
+// but not walked further: the system opens no longer path (PATH_MAX), and
+// since every level adds at least two bytes, the walk's depth stays bounded.
+inline constexpr std::size_t kWalkPathLimit = PATH_MAX;
 
 // What the walk tells its caller besides its result.
 class WalkEvents {
@@ -59,16 +62,20 @@ private:
 
 // GetSubDirectories2016: appends to `folders` every folder below the listed
 // ones, breadth-first (level by level, grouped by parent, each parent's
-// subfolders in listing order). A subfolder is taken when its name is shorter
-// than 260 characters, has no odd character (HasOddCharacters, "?") and is not
-// "." or "..". A folder whose path reaches 260 characters is kept but not
-// walked. A folder with the attribute value 22 or 1046 is not walked and, below
-// the first level, left out with everything under it. A folder that cannot be
-// listed for permission denied or path not found is removed from the list.
+// subfolders in listing order). Every subfolder but "." and ".." is taken,
+// whatever its name holds (blanks, "?", control characters, bytes that are not
+// UTF-8) and however long its path. A folder whose path reaches kWalkPathLimit
+// is kept but not walked. A folder with the attribute value 22 or 1046 is not
+// walked and, below the first level, left out with everything under it. A
+// folder that cannot be listed for permission denied or path not found is
+// removed from the list.
 //
 // Each physical folder (device and inode) is walked at most once per call of
-// this function: a folder reached again, through a symbolic link or a second
-// mount, is removed from the list, so link cycles cannot make the scan grow.
+// this function, so link cycles cannot make the scan grow: a folder reached
+// again is removed from the list. Where one folder is reached both through a
+// symbolic link and on a path without one, the path without a link is kept,
+// wherever it lies in the walk, and the one through the link leaves with
+// everything reached through it; otherwise the first reached is kept.
 // Yields through `events`; the list must not be shared while it runs.
 void GetSubDirectories2016(std::vector<std::string>& folders, FolderLayer& layer, WalkEvents& events);
 
@@ -96,9 +103,5 @@ bool IsOpenableFile(const std::string& path, FolderLayer& layer);
 // FolderExists: true when the path exists and is a folder (links to folders
 // included). Never fails.
 bool FolderExists(const std::string& path, FolderLayer& layer);
-
-// HasOddCharacters: true when the name holds a character the walk refuses:
-// a control character (below 32), 127 to 159, "?", or bytes that are not UTF-8.
-bool HasOddCharacters(std::string_view name);
 
 } // namespace qv

@@ -20,12 +20,4 @@ CodePoint decodeAt(std::string_view text, std::size_t pos)
     return {}; // the text ends inside the sequence
 }
 
-std::size_t characterCount(std::string_view text)
-{
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += decodeAt(text, pos).length)
-        ++count;
-    return count;
-}
-
 } // namespace qv

@@ -17,7 +17,4 @@ struct CodePoint {
 // Overlong forms, surrogates and values past U+10FFFF are not valid.
 CodePoint decodeAt(std::string_view text, std::size_t pos);
 
-// The number of characters in the text, counted as decodeAt walks it.
-std::size_t characterCount(std::string_view text);
-
 } // namespace qv

@@ -3,6 +3,8 @@
 #include "foundation/SingleReadFolderLayer.h"
 #include "input/AddFolder.h"
 
+#include <filesystem>
+
 namespace qv {
 
 namespace {
@@ -70,6 +72,44 @@ private:
     const FolderErrorHandler& m_onError;
 };
 
+// The real layer of a walk that names the folders it finds but may not enter
+// (below a folder it may list but not search): the walk takes them for
+// missing ones and leaves them out. One deleted meanwhile stays unnamed.
+class EnteringLayer final : public FolderLayer {
+public:
+    EnteringLayer(FolderLayer& layer, const FolderErrorHandler& onError)
+        : m_layer(layer)
+        , m_onError(onError)
+    {
+    }
+    std::optional<PathInfo> inspect(const std::string& path) override
+    {
+        std::optional<PathInfo> info = m_layer.inspect(path);
+        if (!info && path.size() > 1 && path.back() == '/' && m_onError) {
+            std::error_code error;
+            (void)std::filesystem::symlink_status(path, error);
+            if (error && error != std::errc::no_such_file_or_directory)
+                m_onError(withoutTrailingSeparator(path), error.message());
+        }
+        return info;
+    }
+    void listSubfolders(const std::string& folder, std::vector<std::string>& names) override
+    {
+        m_layer.listSubfolders(folder, names);
+    }
+    void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
+        const std::function<void()>& tick) override
+    {
+        m_layer.listFiles(folder, pattern, files, tick);
+    }
+    bool isOpenableFile(const std::string& path) override { return m_layer.isOpenableFile(path); }
+    bool exists(const std::string& path) override { return m_layer.exists(path); }
+
+private:
+    FolderLayer& m_layer;
+    const FolderErrorHandler& m_onError;
+};
+
 } // namespace
 
 std::vector<std::string> collectFolderFiles(
@@ -88,11 +128,14 @@ std::vector<std::string> collectFolderFiles(
     return found.take();
 }
 
-std::vector<std::string> collectFolderFiles(
-    const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers)
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
+    unsigned helpers, UnopenableFiles unopenable)
 {
-    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers };
-    return collectFolderFiles(root, allFiles, onError, layer);
+    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers, {}, unopenable };
+    if (unopenable == UnopenableFiles::Leave)
+        return collectFolderFiles(root, allFiles, onError, layer);
+    EnteringLayer entering(layer, onError);
+    return collectFolderFiles(root, allFiles, onError, entering);
 }
 
 } // namespace qv

@@ -24,7 +24,10 @@ std::vector<std::string> collectFolderFiles(
 // The same on the real file system, reading each folder once
 // (SingleReadFolderLayer), with `helpers` more threads testing the files while
 // the walk goes on. The result does not depend on the number of helpers.
-std::vector<std::string> collectFolderFiles(
-    const std::string& root, bool allFiles, const FolderErrorHandler& onError, unsigned helpers = 0);
+// With UnopenableFiles::List, matching files the user may not open are in the
+// result too (the folder scan leaves them out), so that the caller's reading
+// names them, and folders found that may not be entered go to `onError`.
+std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
+    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave);
 
 } // namespace qv

@@ -1,9 +1,13 @@
 #include "input/SampleFiles.h"
 
 #include "foundation/ErrorTrap.h"
+#include "foundation/Failure.h"
 #include "foundation/Utf8.h"
 #include "input/AddFolder.h"
 #include "input/CodePoints.h"
+
+#include <algorithm>
+#include <vector>
 
 #ifndef QUORVANE_SCRAMBLE_KEY
 #error "QUORVANE_SCRAMBLE_KEY must be set by the build"
@@ -73,7 +77,10 @@ bool IsListed(const ReportList& list, std::string_view text)
     return false;
 }
 
-void RecordSampleList(Settings& settings, const std::string& programFolder, Desktop* desktop, FolderLayer& layer)
+namespace {
+
+// The full paths of the files now in this copy's samples folder, joined by "|".
+std::string currentSampleList(const std::string& programFolder, FolderLayer& layer)
 {
     const std::string prefix = samplesFolder(programFolder) + "/";
     std::string joined;
@@ -82,32 +89,64 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
     }
     if (!joined.empty())
         joined.pop_back();
-    settings.write("Snapshot", ScrambleText(joined, sampleListKey(), desktop));
+    return joined;
 }
 
-void LoadSampleFiles(
-    ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder, FolderLayer& layer)
+std::vector<std::string> splitAtBars(const std::string& joined)
 {
-    const std::string recorded = UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop);
+    std::vector<std::string> paths;
     std::size_t start = 0;
-    while (start < recorded.size()) {
-        std::size_t end = recorded.find('|', start);
+    while (start < joined.size()) {
+        std::size_t end = joined.find('|', start);
         if (end == std::string::npos)
-            end = recorded.size();
-        const std::string path = recorded.substr(start, end - start);
-        if (layer.exists(path) && !IsListed(list, path))
-            list.add(path);
+            end = joined.size();
+        paths.push_back(joined.substr(start, end - start));
         start = end + 1;
     }
-    if (desktop.question(std::string(kOpenSamplesQuestion)))
-        desktop.openFolder(samplesFolder(programFolder) + "/");
+    return paths;
+}
+
+} // namespace
+
+void RecordSampleList(Settings& settings, const std::string& programFolder, Desktop* desktop, FolderLayer& layer)
+{
+    settings.write("Snapshot", ScrambleText(currentSampleList(programFolder, layer), sampleListKey(), desktop));
+}
+
+void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
+    FolderLayer& layer, ErrorTrap* trap)
+{
+    std::vector<std::string> paths
+        = splitAtBars(UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop));
+    // A list that names no existing file was recorded by another copy of the
+    // program (a build tree run before the installed package, or one since
+    // deleted): this copy's samples are recorded again, as at a first start,
+    // and loaded even when the store cannot keep them.
+    if (std::none_of(paths.begin(), paths.end(), [&](const std::string& path) { return layer.exists(path); })) {
+        const std::string current = currentSampleList(programFolder, layer);
+        paths = splitAtBars(current);
+        const auto record = [&] { settings.write("Snapshot", ScrambleText(current, sampleListKey(), &desktop)); };
+        if (trap)
+            trap->run(trap->statement(), record);
+        else
+            record();
+    }
+    for (const std::string& path : paths) {
+        if (layer.exists(path) && !IsListed(list, path))
+            list.add(path);
+    }
+    if (desktop.question(std::string(kOpenSamplesQuestion))) {
+        const std::string folder = samplesFolder(programFolder) + "/";
+        if (!desktop.openFolder(folder))
+            throw Failure(Errc::InvalidCall, "No application could open " + folder);
+    }
 }
 
 void PushButton11_Click(
     Desktop& desktop, Settings& settings, ReportList& list, const std::string& programFolder, FolderLayer& layer)
 {
     ErrorTrap trap(desktop, std::string(kLoadSamplesLocation));
-    trap.run(100, [&] { LoadSampleFiles(list, desktop, settings, programFolder, layer); });
+    trap.run(100, [&] { LoadSampleFiles(list, desktop, settings, programFolder, layer, &trap); });
 }
 
 } // namespace qv

@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class ErrorTrap;
+
 inline constexpr std::string_view kLoadSamplesLocation = "in Tellimark2021/08/31.Form1.PushButton11_Click ";
 inline constexpr std::string_view kOpenSamplesQuestion
     = "Would you like this software to open the folder where these sample files are stored (so that you can view "
@@ -44,9 +46,14 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
 
 // LoadSampleFiles: appends the recorded samples that still exist and are not
 // yet listed, then asks kOpenSamplesQuestion (always) and on Yes opens the
-// samples folder. Failures pass to the caller; entries added before stay.
+// samples folder. When none of the recorded files exists (nothing recorded
+// yet, or a list recorded by another copy of the program), the files now in
+// this copy's samples folder are recorded first, as RecordSampleList does, and
+// those are appended. Failures pass to the caller (a folder no program could
+// open is one); entries added before stay. With a trap, a failure to store the
+// list again is reported there and the loading goes on.
 void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, const std::string& programFolder,
-    FolderLayer& layer = systemFolderLayer());
+    FolderLayer& layer = systemFolderLayer(), ErrorTrap* trap = nullptr);
 
 // "Load Sample/Example Files": LoadSampleFiles under the command's error
 // report.

@@ -8,12 +8,14 @@
 #include "foundation/ErrorTrap.h"
 #include "foundation/Failure.h"
 #include "foundation/PathExists.h"
+#include "foundation/SessionSettings.h"
 #include "input/DropCommand.h"
 #include "input/DroppedPaths.h"
 #include "input/FolderScanCommand.h"
 #include "input/InputListCommands.h"
 #include "input/SampleFiles.h"
 #include "window/Appearance.h"
+#include "window/FormatWindow.h"
 #include "window/PointerImage.h"
 #include "window/QtDesktop.h"
 #include "window/ReorderableListView.h"
@@ -153,7 +155,7 @@ void Form1::PushButton2_Click() { runUntilClosed([&] { m_exports->PushButton2_Cl
 void Form1::PushButton8_Click() { runUntilClosed([&] { m_exports->PushButton8_Click(); }); } // export/ExportCommands
 void Form1::PushButton9_Click() { qv::PushButton9_Click(m_desktop, m_resultsList); }
 void Form1::PushButton12_Click() { runUntilClosed([&] { qv::PushButton12_Click(m_desktop, m_resultsList); }); }
-void Form1::PushButton10_Click() { qv::PushButton10_Click(m_desktop); }
+void Form1::PushButton10_Click() { qv::PushButton10_Click(m_desktop, [this] { openFormatWindow(); }); }
 void Form1::Check1_Click(int index) { m_settings.write(phoneLengthKey(index), std::to_string(state(index))); }
 void Form1::ListView1_KeyDown(int key) { quietly([&] { qv::ListView1_KeyDown(m_desktop, m_inputList, key); }); }
 void Form1::ListView1_DblClick() { quietly([&] { qv::ListView1_DblClick(m_desktop, m_inputList); }); }
@@ -165,7 +167,7 @@ void Form1::ListView1_MouseUp() { m_reorder->ListView1_MouseUp(); }
 void Form1::ListView1_ItemClick() { m_reorder->ListView1_ItemClick(); }
 void Form1::ListView1_MouseMove(int x, int y) { m_reorder->ListView1_MouseMove(x, y); }
 void Form1::Control_MouseMove(PointerElement over) { pointerMovedOver(m_desktop, over); }
-void Form1::closeEvent(QCloseEvent* event) { event->accept(); Q_EMIT closed(); }
+void Form1::closeEvent(QCloseEvent* event) { if (m_formatWindow) m_formatWindow->close(); event->accept(); Q_EMIT closed(); }
 // clang-format on
 
 Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder, QWidget* parent)
@@ -207,6 +209,23 @@ Form1::Form1(Desktop& desktop, Settings& settings, const QString& programFolder,
 }
 
 Form1::~Form1() = default;
+
+void Form1::openFormatWindow()
+{
+    if (!m_formatWindow) {
+        if (m_formatSettings == nullptr) {
+            m_sessionSettings = std::make_unique<SessionSettings>();
+            m_formatSettings = m_sessionSettings.get();
+        }
+        m_formatWindow = std::make_unique<FormatWindow>(m_desktop, *m_formatSettings, [this] {
+            std::vector<std::string> paths;
+            for (std::size_t i = 1; i <= m_inputList.count(); ++i)
+                paths.push_back(m_inputList.text(i));
+            return paths;
+        });
+    }
+    m_formatWindow->open();
+}
 
 void Form1::buildControls()
 {

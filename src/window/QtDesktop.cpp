@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 
 namespace qv {
@@ -51,6 +56,184 @@ QString qtFileFilter(const std::string& filter)
     return entries.join(QLatin1String(";;"));
 }
 
+QStringList typedFileNames(const QString& text)
+{
+    QStringList names;
+    if (!text.contains(QLatin1Char('"'))) {
+        if (!text.isEmpty())
+            names.push_back(text);
+        return names;
+    }
+    // "a" "b": the odd pieces between the quotes are the names.
+    const QStringList pieces = text.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < pieces.size(); i += 2)
+        if (!pieces[i].isEmpty())
+            names.push_back(pieces[i]);
+    return names;
+}
+
+namespace {
+
+QString resolvedName(const QString& name, const QString& directory)
+{
+    if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + name.mid(1));
+    if (QDir::isAbsolutePath(name))
+        return QDir::cleanPath(name);
+    return QDir::cleanPath(directory + QLatin1Char('/') + name);
+}
+
+bool isPattern(const QString& name, const QString& path)
+{
+    static const QRegularExpression wildcard(QStringLiteral("[*?\\[]"));
+    return name.contains(wildcard) && !QFileInfo::exists(path);
+}
+
+// The name box's text for these names: one as it is, several in quotes.
+QString nameBoxText(const QStringList& names)
+{
+    if (names.size() == 1)
+        return names.front();
+    QString text;
+    for (const QString& name : names)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1Char('"') + name + QLatin1Char('"');
+    return text;
+}
+
+} // namespace
+
+OpenDecision decideOpen(const QStringList& typed, const QStringList& selectedFolders, const QStringList& selectedFiles,
+    const QString& directory)
+{
+    OpenDecision decision;
+    QStringList paths;
+    for (const QString& name : typed) {
+        const QString path = resolvedName(name, directory);
+        if (isPattern(name, path)) {
+            decision.patterns.push_back(name);
+        } else {
+            decision.remaining.push_back(name);
+            paths.push_back(path);
+        }
+    }
+    if (!decision.patterns.isEmpty()) {
+        decision.action = OpenDecision::Action::Filter;
+        return decision;
+    }
+    decision.remaining.clear();
+    for (const QString& path : paths)
+        if (QFileInfo(path).isDir()) {
+            decision.action = OpenDecision::Action::EnterFolder;
+            decision.folder = path;
+            return decision;
+        }
+    if (!selectedFolders.isEmpty()) {
+        decision.action = OpenDecision::Action::EnterFolder;
+        decision.folder = selectedFolders.front();
+        return decision;
+    }
+    if (paths.isEmpty())
+        for (const QString& file : selectedFiles)
+            paths.push_back(resolvedName(file, directory));
+    if (!paths.isEmpty()) {
+        decision.action = OpenDecision::Action::Accept;
+        decision.files = paths;
+    }
+    return decision;
+}
+
+namespace {
+
+// Qt's own dialog with "Open" deciding by decideOpen: Qt's would carry the
+// names of a selection that includes a folder into that folder, keep only
+// the typed names that exist, and take a typed pattern for a name.
+class OpenFilesDialog : public QFileDialog {
+public:
+    OpenFilesDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter)
+        : QFileDialog(parent, title, folder, filter)
+    {
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        // A typed name of a file that does not exist is taken as typed, so
+        // the dialog is told nothing must exist; its views are told to allow
+        // a choice of several.
+        setFileMode(QFileDialog::AnyFile);
+        for (const char* name : { "listView", "treeView" })
+            if (auto* items = findChild<QAbstractItemView*>(QLatin1String(name)))
+                items->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // However a folder is entered (double-click, the side bar, back),
+        // nothing is chosen in it: the names in the box were the last
+        // folder's.
+        QObject::connect(this, &QFileDialog::directoryEntered, this, [this] { forgetChoice(); });
+    }
+
+    // The files chosen when the dialog was accepted, in order.
+    const QStringList& chosen() const { return m_chosen; }
+
+    void accept() override;
+
+private:
+    QLineEdit* nameBox() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    QAbstractItemView* view() const { return findChild<QAbstractItemView*>(QStringLiteral("listView")); }
+
+    void forgetChoice()
+    {
+        if (QLineEdit* names = nameBox())
+            names->clear();
+        if (QAbstractItemView* items = view(); items != nullptr && items->selectionModel() != nullptr)
+            items->selectionModel()->clearSelection();
+    }
+
+    QStringList m_chosen;
+};
+
+void OpenFilesDialog::accept()
+{
+    QLineEdit* names = nameBox();
+    QAbstractItemView* items = view();
+    if (names == nullptr || items == nullptr || items->selectionModel() == nullptr) {
+        // Not the dialog this was written for: Qt decides.
+        m_chosen = selectedFiles();
+        QFileDialog::accept();
+        return;
+    }
+    // The selection in the order the view shows it.
+    QModelIndexList rows = items->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList selectedFolders;
+    QStringList selectedFiles;
+    for (const QModelIndex& row : rows) {
+        const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+        (QFileInfo(path).isDir() ? selectedFolders : selectedFiles).push_back(path);
+    }
+    const OpenDecision decision
+        = decideOpen(typedFileNames(names->text()), selectedFolders, selectedFiles, directory().absolutePath());
+    switch (decision.action) {
+    case OpenDecision::Action::Nothing:
+        return;
+    case OpenDecision::Action::EnterFolder:
+        setDirectory(decision.folder);
+        forgetChoice();
+        return;
+    case OpenDecision::Action::Filter: {
+        const QString filter = decision.patterns.join(QLatin1Char(' '));
+        QStringList filters = nameFilters();
+        filters.removeAll(filter);
+        filters.prepend(filter);
+        setNameFilters(filters);
+        selectNameFilter(filter);
+        names->setText(nameBoxText(decision.remaining));
+        return;
+    }
+    case OpenDecision::Action::Accept:
+        m_chosen = decision.files;
+        QDialog::accept();
+        return;
+    }
+}
+
+} // namespace
+
 qint64 YieldThrottle::monotonicMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -76,24 +259,17 @@ QString messageBoxText(const std::string& text)
 
 std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
 {
-    QFileDialog dialog(m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name of a file that does not exist is taken as typed, so the
-    // dialog is told nothing must exist. That mode picks one file; Qt's own
-    // dialog still takes several, chosen in its views (which are told to
-    // allow it) or typed in quotes.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (request.multiSelect) {
+    OpenFilesDialog dialog(
+        m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
+    if (!request.multiSelect)
         for (const char* view : { "listView", "treeView" })
             if (auto* items = dialog.findChild<QAbstractItemView*>(QLatin1String(view)))
-                items->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
+                items->setSelectionMode(QAbstractItemView::SingleSelection);
     if (!request.fileName.empty())
         dialog.selectFile(pathText(request.fileName));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList& chosen = dialog.chosen();
     if (chosen.isEmpty())
         return {};
     if (chosen.size() == 1)

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,6 +15,37 @@ namespace qv {
 // Turns a "Label|*.ext|Label 2|*.a;*.b|" filter into Qt's "Label (*.ext);;..."
 // form. A label that already ends in its patterns in brackets is kept as is.
 QString qtFileFilter(const std::string& filter);
+
+// The names typed into a file dialog's name box, in the form Qt's dialog uses
+// for several: "a.vcf" "b c.vcf" (each in quotes, blanks between). Text
+// without quotes is one name, blanks included. Empty names are left out.
+QStringList typedFileNames(const QString& text);
+
+// What "Open" does in the open-files dialog with what the user chose: the
+// names typed in its name box (in order), the folders and files selected in
+// its view, and the folder it shows. Typed names are taken relative to that
+// folder ("~" is the home folder).
+struct OpenDecision {
+    enum class Action {
+        Nothing, // nothing chosen: the dialog stays as it is
+        EnterFolder, // a chosen folder: the dialog shows it, with nothing chosen
+        Filter, // typed wildcard patterns: the view shows what they match
+        Accept // the dialog closes with `files`
+    };
+    Action action = Action::Nothing;
+    QString folder; // EnterFolder
+    QStringList patterns; // Filter: the patterns, as typed
+    QStringList remaining; // Filter: the other typed names, left in the name box
+    QStringList files; // Accept: full paths in the order chosen, existing or not
+};
+
+// A typed name holding "*", "?" or "[" that names nothing is a pattern, and
+// patterns filter; otherwise a typed folder, or else a selected folder, is
+// entered (a selection that includes a folder enters it, whatever files are
+// selected with it); otherwise the typed names (or, with none typed, the
+// selected files) are the choice, every one of them.
+OpenDecision decideOpen(const QStringList& typed, const QStringList& selectedFolders, const QStringList& selectedFiles,
+    const QString& directory);
 
 // Lets events run at most once per interval: the first call runs them, calls
 // within the interval after it return at once. The clock (milliseconds of a

@@ -2,13 +2,52 @@
 
 #include "QuorvaneVersion.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <sys/stat.h>
+
 namespace qv {
+
+namespace {
+
+// The options Qt's application objects and its X11 platform take out of the
+// command line, named without their leading "-" (Qt also takes "--name").
+constexpr std::array<std::string_view, 16> kToolkitOptionsWithValue { "platform", "platformpluginpath", "platformtheme",
+    "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "style",
+    "stylesheet", "display", "name", "visual" };
+constexpr std::array<std::string_view, 6> kToolkitFlags { "reverse", "widgetcount", "testability", "nograb", "dograb",
+    "sync" };
+constexpr std::array<std::string_view, 3> kToolkitOptionsWithJoinedValue { "style=", "stylesheet=", "qmljsdebugger=" };
+
+template <std::size_t N> bool among(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// How many arguments a toolkit option takes up, itself included; 0 when the
+// argument is none of the toolkit's.
+std::size_t toolkitOptionLength(std::string_view arg)
+{
+    std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+    if (among(kToolkitOptionsWithValue, name))
+        return 2;
+    if (among(kToolkitFlags, name))
+        return 1;
+    const std::size_t equals = name.find('=');
+    if (equals != std::string_view::npos && among(kToolkitOptionsWithJoinedValue, name.substr(0, equals + 1)))
+        return 1;
+    return 0;
+}
+
+} // namespace
 
 WindowArguments parseWindowArguments(const std::vector<std::string>& args)
 {
     WindowArguments parsed;
     bool onlyPaths = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-")
             parsed.paths.push_back(arg);
         else if (arg == "--")
@@ -17,10 +56,20 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
             parsed.help = true;
         else if (arg == "--version")
             parsed.version = true;
+        else if (const std::size_t taken = toolkitOptionLength(arg); taken > 0)
+            i += taken - 1; // the toolkit's, with its value
+        else if (arg == "--format-numbers")
+            parsed.formatNumbers = true;
         else if (parsed.error.empty())
             parsed.error = "unknown option '" + arg + "'";
     }
     return parsed;
+}
+
+bool namesSomething(const std::string& path)
+{
+    struct stat st { };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
 std::string commandLinePath(const std::string& path, const std::string& workingFolder)
@@ -49,9 +98,12 @@ const char* windowUsageText()
 {
     return "Usage: quorvane [OPTION]... [PATH]...\n"
            "Opens the Quorvane window, which collects the telephone numbers of vCard files.\n"
-           "Files and folders given as PATH are put into the input file list as if dropped\n"
-           "onto it: a file is listed as given, a folder is walked and all its files listed.\n"
+           "Files and folders given as PATH are put into the input file list as if\n"
+           "dropped onto it: a file is listed as given, a folder is walked and all its\n"
+           "files listed; a path that names nothing is left out.\n"
            "\n"
+           "  --format-numbers  also open the Format Phone Numbers window, reading the\n"
+           "               PATHs as cards: names, kinds and numbers in a chosen form\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"

@@ -6,6 +6,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
+#include "cli/OutputFile.h"
 
 #include <csignal>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -123,10 +125,72 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
 }
 
-// A file the user may not read: named, it is reported, the rows of every other
-// file still come in order, and the status says not every input was read.
-// Found in a walked folder, it is left out silently, as the window's folder
-// scan leaves out files it could not open. The same in contacts mode.
+// A run ended by a signal while it writes its output file: the temporary file
+// goes, the old file stays, and the process ends as the signal ends it. A
+// signal the process ignores (SIGHUP under nohup) stays ignored and the
+// output is completed.
+TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        bool ignored;
+    };
+    const Case cases[] = {
+        { "interrupt", SIGINT, false },
+        { "terminate", SIGTERM, false },
+        { "hang up", SIGHUP, false },
+        { "hang up ignored", SIGHUP, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string target = dir.write("rows.txt", "old rows\n");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            if (c.ignored)
+                std::signal(c.signal, SIG_IGN);
+            {
+                OutputFile file(target);
+                file.write("partial rows\n");
+                (void)!::write(ready[1], "x", 1);
+                ::usleep(300 * 1000); // the signal comes meanwhile
+                file.write("all rows\n");
+                file.commit();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::ifstream in(target);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(text, "partial rows\nall rows\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            EXPECT_EQ(text, "old rows\n");
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+    }
+}
+
+// A file the user may not read, named or found in a walked folder, and a
+// walked folder the user may not list: each is reported, the rows of every
+// other file still come in order, and the status says not every input was
+// read. The same in contacts mode.
 TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
 {
     test::TempDir dir;
@@ -134,22 +198,31 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
     const std::string a = dir.write("tree/a.vcf", card("+15550000001"));
     const std::string locked = dir.write("tree/b.vcf", card("+15550000002"));
     dir.write("tree/c.vcf", card("+15550000003"));
+    dir.write("tree/closed/d.vcf", card("+15550000004"));
+    dir.write("tree/open/e.vcf", card("+15550000005"));
+    const std::string halfFile = dir.write("tree/half/f.vcf", card("+15550000006"));
+    dir.write("tree/half/sub/g.vcf", card("+15550000007"));
     std::filesystem::permissions(locked, std::filesystem::perms::none);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    std::filesystem::permissions(dir.path() / "tree", std::filesystem::perms::all);
+    for (const char* folder : { "tree", "tree/open" })
+        std::filesystem::permissions(dir.path() / folder, std::filesystem::perms::all);
+    std::filesystem::permissions(dir.path() / "tree/closed", std::filesystem::perms::none);
+    // Listed, not searched: its file and its folder are named.
+    std::filesystem::permissions(dir.path() / "tree/half",
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     const std::string tree = (dir.path() / "tree").string();
 
     struct Mode {
         std::vector<std::string> options;
-        std::string row1;
-        std::string row3;
+        const char* prefix;
     };
-    const Mode modes[] = {
-        { {}, "15550000001\n", "15550000003\n" },
-        { { "--contacts", "--region", "none" }, "+15550000001\n", "+15550000003\n" },
-    };
+    const Mode modes[] = { { {}, "" }, { { "--contacts", "--region", "none" }, "+" } };
     const std::string denied = "quorvane-cli: " + locked + ": Permission denied\n";
+    const std::string walkDenied = "quorvane-cli: " + tree + "/closed: Permission denied\nquorvane-cli: " + tree
+        + "/half/sub: Permission denied\n";
+    const std::string halfDenied = "quorvane-cli: " + halfFile + ": Permission denied\n";
     for (const Mode& mode : modes) {
+        auto row = [&](int n) { return mode.prefix + std::string("1555000000") + std::to_string(n) + "\n"; };
         auto runIt = [&](const std::vector<std::string>& inputs) {
             std::vector<std::string> args = mode.options;
             args.insert(args.end(), inputs.begin(), inputs.end());
@@ -160,8 +233,10 @@ TEST(CompanionUnreadableInput, IsReportedAndTheRunGoesOn)
             });
         };
         SCOPED_TRACE(mode.options.empty() ? "numbers" : "contacts");
-        EXPECT_EQ(runIt({ a, locked, a }), "1|" + mode.row1 + mode.row1 + "|" + denied);
-        EXPECT_EQ(runIt({ tree }), "0|" + mode.row1 + mode.row3 + "|");
+        EXPECT_EQ(runIt({ a, locked, a }), "1|" + row(1) + row(1) + "|" + denied);
+        EXPECT_EQ(runIt({ tree }), "1|" + row(1) + row(3) + row(5) + "|" + walkDenied + denied + halfDenied);
+        EXPECT_EQ(runIt({ "--jobs", "3", tree, a }),
+            "1|" + row(1) + row(3) + row(5) + row(1) + "|" + walkDenied + denied + halfDenied);
     }
 }
 
@@ -194,7 +269,12 @@ TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
             env.progressOnTerminal = true;
             std::ostringstream out, err;
             const int status = run(args, out, err, env);
-            return std::to_string(status) + "|" + out.str() + "|" + err.str();
+            // A slow run (a loaded machine, a sanitizer build) shows progress
+            // lines after a second; only the messages count here.
+            std::string messages = err.str();
+            for (std::size_t at; (at = messages.find('\r')) != std::string::npos;)
+                messages.erase(at, messages.find("\033[K", at) + 3 - at);
+            return std::to_string(status) + "|" + out.str() + "|" + messages;
         };
         const std::string unlimited = runIt();
         const std::string limited = test::runAsNobody([&] {
@@ -211,7 +291,9 @@ TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
             return runIt();
         });
         SCOPED_TRACE(mode.empty() ? "numbers" : "contacts");
-        EXPECT_EQ(limited, unlimited);
+        // The unlimited run may show a progress line (when it takes over a
+        // second); the limited one has no thread for it and no message.
+        EXPECT_EQ(limited, unlimited.substr(0, unlimited.find('|', 2) + 1));
         EXPECT_EQ(unlimited.substr(0, 2), "0|");
     }
 }

@@ -3,6 +3,7 @@
 #include "QuorvaneVersion.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
+#include "cli/CliOptions.h"
 #include "export/AlignedTextExport.h"
 #include "export/CommaDelimitedExport.h"
 
@@ -262,6 +263,25 @@ TEST_F(CompanionTest, HelpPrintsUsage)
     const Result r = runCli({ "--help" });
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage: quorvane-cli"), std::string::npos);
+}
+
+// The help fits an 80-column terminal: every line, the wrapped option texts
+// included, is narrower than 80, and every option still starts a line.
+TEST_F(CompanionTest, HelpLinesFitEightyColumns)
+{
+    const std::string help = runCli({ "--help" }).out;
+    std::size_t start = 0;
+    std::size_t lines = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LT(end - start, 80U) << help.substr(start, end - start);
+        start = end + 1;
+        ++lines;
+    }
+    EXPECT_GT(lines, optionTable().size());
+    for (const OptionSpec& option : optionTable())
+        EXPECT_NE(help.find(std::string("\n  ") + option.name + " "), std::string::npos) << option.name;
 }
 
 // The version answers alone, without inputs; "--version=..." is refused like

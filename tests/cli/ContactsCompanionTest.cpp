@@ -46,6 +46,13 @@ TEST_F(ContactsCompanion, UsageErrors)
         { "excel without contacts", { "--format", "csv", "--excel", "CARDS" }, "option --excel needs --contacts" },
         { "region without contacts", { "--region", "US", "CARDS" }, "option --region needs --contacts" },
         { "region needs a value", { "--contacts", "CARDS", "--region" }, "option --region needs a value" },
+        { "bad number format", { "--contacts", "--number-format", "E164", "CARDS" }, "bad number format 'E164'" },
+        { "number format with csv", { "--contacts", "--number-format", "national", "--format", "csv", "CARDS" },
+            "option --number-format needs --format lines" },
+        { "bad kind", { "--contacts", "--kind", "mobile,cell", "CARDS" }, "bad kind 'cell' in --kind" },
+        { "empty kind", { "--contacts", "--kind", "mobile,", "CARDS" }, "bad kind '' in --kind" },
+        { "kind without contacts", { "--kind", "mobile", "CARDS" }, "need --contacts" },
+        { "valid-only without contacts", { "--valid-only", "CARDS" }, "need --contacts" },
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -66,10 +73,42 @@ TEST_F(ContactsCompanion, CsvWithExcelGuards)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
         "\xEF\xBB\xBF"
-        "file,card,name,type,label,number,e164,extension,valid\r\n"
-            + cards + ",1,'=cmd|' /C calc'!A0,cell,,(415) 555-2671,'+14155552671,,yes\r\n" + cards
-            + ",1,'=cmd|' /C calc'!A0,,,030 1234567,'+10301234567,,no\r\n" + cards
-            + ",2,Jane,,,'+1 415-555-2671,'+14155552671,,yes\r\n");
+        "file,card,name,type,label,number,e164,extension,valid,kind\r\n"
+            + cards + ",1,'=cmd|' /C calc'!A0,cell,,'(415) 555-2671,'+14155552671,,yes,fixed-line-or-mobile\r\n" + cards
+            + ",1,'=cmd|' /C calc'!A0,,,'030 1234567,'+10301234567,,no,unknown\r\n" + cards
+            + ",2,Jane,,,'+1 415-555-2671,'+14155552671,,yes,fixed-line-or-mobile\r\n");
+}
+
+// --valid-only, --kind and --number-format, alone and together, on the same cards.
+TEST_F(ContactsCompanion, ValidOnlyKindAndNumberFormat)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        { "every row", {}, "+14155552671\n+10301234567\n+14155552671\n" },
+        { "valid only", { "--valid-only" }, "+14155552671\n+14155552671\n" },
+        { "kind", { "--kind", "fixed-line-or-mobile" }, "+14155552671\n+14155552671\n" },
+        { "kind list", { "--kind", "unknown,mobile" }, "+10301234567\n" },
+        { "kind none", { "--kind", "toll-free" }, "" },
+        { "national", { "--number-format", "national" }, "(415) 555-2671\n0301234567\n(415) 555-2671\n" },
+        { "link, valid, deduplicated", { "--number-format", "rfc3966", "--valid-only", "--dedup" },
+            "tel:+1-415-555-2671\n" },
+        { "digits", { "--number-format", "digits", "--kind", "unknown" }, "10301234567\n" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = { "--contacts", "--region", "US" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(cards);
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+    // jsonl carries the kind last.
+    const Result j = runCli({ "--contacts", "--region", "US", "--format", "jsonl", "--kind", "unknown", cards });
+    EXPECT_NE(j.out.find("\"valid\":\"no\",\"kind\":\"unknown\"}\n"), std::string::npos) << j.out;
 }
 
 TEST_F(ContactsCompanion, RegionComesFromTheLocale)

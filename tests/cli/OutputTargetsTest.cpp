@@ -340,6 +340,90 @@ TEST_P(OutputTargets, EachKindIsReplacedWrittenInPlaceOrRefusedUntouched)
     }
 }
 
+// Existing files the saving user may write but not replace by a new file, or
+// should not: each keeps its inode (written in place) or, replaced by root,
+// its owner, group and mode.
+enum class Keeper { ReadOnlyFolder, HardLinks, OtherOwner, RootReplacesOtherUsersFile };
+
+struct KeeperCase {
+    const char* name;
+    Keeper kind;
+};
+
+TEST_P(OutputTargets, FilesThatMustKeepTheirIdentity)
+{
+    test::TempDir inputs;
+    const std::string card = inputs.write("card.vcf", kCard);
+    ::chmod(inputs.path().c_str(), 0755);
+    const std::string expected = expectedBytes(card);
+    const KeeperCase cases[] = {
+        { "writable file, folder not writable", Keeper::ReadOnlyFolder },
+        { "several hard links", Keeper::HardLinks },
+        { "another user's writable file", Keeper::OtherOwner },
+        { "root replaces another user's file", Keeper::RootReplacesOtherUsersFile },
+    };
+    for (const KeeperCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool asRoot = c.kind == Keeper::RootReplacesOtherUsersFile;
+        if (asRoot && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        test::TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const fs::path w = dir.path() / "w";
+        fs::create_directory(w);
+        const std::string target = dir.write("w/old.txt", "old\n");
+        switch (c.kind) {
+        case Keeper::ReadOnlyFolder: // the folder stays root's (when run as root)
+            handToNobody(target);
+            ::chmod(w.c_str(), 0555);
+            break;
+        case Keeper::HardLinks:
+            handToNobody(w);
+            handToNobody(target);
+            fs::create_hard_link(target, w / "other.txt");
+            break;
+        case Keeper::OtherOwner: // root's file that anyone may write, in the user's folder
+            handToNobody(w);
+            ::chmod(target.c_str(), 0666);
+            break;
+        case Keeper::RootReplacesOtherUsersFile:
+            handToNobody(target);
+            if (::lchown(target.c_str(), 65534, 65534) != 0)
+                FAIL() << "chown failed";
+            ::chmod(target.c_str(), 0640);
+            break;
+        }
+        struct stat before { };
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        const auto saveIt = [&] {
+            std::string ignored;
+            return save(GetParam(), target, card, ignored);
+        };
+        EXPECT_EQ(asRoot ? saveIt() : test::runAsNobody(saveIt), "ok");
+        EXPECT_EQ(readFile(target), expected);
+        struct stat after { };
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!asRoot) {
+            EXPECT_EQ(after.st_ino, before.st_ino); // written in place
+        }
+        if (c.kind == Keeper::HardLinks) {
+            EXPECT_EQ(readFile(w / "other.txt"), expected);
+        }
+        ::chmod(w.c_str(), 0755);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(w))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expectedNames = c.kind == Keeper::HardLinks
+            ? std::vector<std::string> { "old.txt", "other.txt" }
+            : std::vector<std::string> { "old.txt" };
+        EXPECT_EQ(names, expectedNames);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, OutputTargets, ::testing::Values(Program::Companion, Program::Window),
     [](const auto& testInfo) { return std::string(testInfo.param == Program::Companion ? "Companion" : "Window"); });
 

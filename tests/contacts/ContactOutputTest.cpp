@@ -16,6 +16,7 @@ ContactRow sampleRow()
     row.e164 = "+49301234567";
     row.extension = "";
     row.valid = "yes";
+    row.kind = NumberKind::FixedLine;
     return row;
 }
 
@@ -29,7 +30,7 @@ std::string format(ContactFormat f, bool excel, const ContactRow& row, std::stri
 TEST(ContactOutput, CsvQuotesFieldsThatNeedIt)
 {
     EXPECT_EQ(format(ContactFormat::Csv, false, sampleRow()),
-        "a.vcf,3,\"Doe, \"\"Jay\"\"\",\"cell,pref\",,+49 30 1234567,+49301234567,,yes\r\n");
+        "a.vcf,3,\"Doe, \"\"Jay\"\"\",\"cell,pref\",,+49 30 1234567,+49301234567,,yes,fixed-line\r\n");
     ContactRow lines = sampleRow();
     lines.name = "a\rb\nc";
     EXPECT_EQ(format(ContactFormat::Csv, false, lines).substr(0, 16), "a.vcf,3,\"a\rb\nc\",");
@@ -51,16 +52,27 @@ TEST(ContactOutput, ExcelGuardsFormulaLikeFields)
         { "carriage return", "\rx", "\"'\rx\"" },
         { "plain", "Jane", "Jane" },
         { "inner equals", "a=b", "a=b" },
+        // Digits a spreadsheet would read as a number or a date.
+        { "digits", "4155550199", "'4155550199" },
+        { "leading zero", "0301234567", "'0301234567" },
+        { "past fifteen digits", "00441234567890123", "'00441234567890123" },
+        { "parentheses", "(415) 555-0199", "'(415) 555-0199" },
+        { "dots", "415.555.0199", "'415.555.0199" },
+        { "slash", "1/2", "'1/2" },
+        { "comma", "1,234", "\"'1,234\"" },
+        { "one digit", "7", "'7" },
+        { "digits and a word", "415 555 0199 home", "415 555 0199 home" },
+        { "separators alone", "( )", "( )" },
     };
     for (const Case& c : cases) {
         ContactRow row;
         row.name = c.field;
-        EXPECT_EQ(format(ContactFormat::Csv, true, row), "a.vcf,0," + c.written + ",,,,,,\r\n") << c.name;
+        EXPECT_EQ(format(ContactFormat::Csv, true, row), "a.vcf,0," + c.written + ",,,,,,,\r\n") << c.name;
     }
     // Without --excel the same fields stand as they are.
     ContactRow row;
     row.name = "+4930";
-    EXPECT_EQ(format(ContactFormat::Csv, false, row), "a.vcf,0,+4930,,,,,,\r\n");
+    EXPECT_EQ(format(ContactFormat::Csv, false, row), "a.vcf,0,+4930,,,,,,,\r\n");
 }
 
 TEST(ContactOutput, JsonLinesAreValidForAnyText)
@@ -70,7 +82,7 @@ TEST(ContactOutput, JsonLinesAreValidForAnyText)
     EXPECT_EQ(format(ContactFormat::Jsonl, false, row, "d/\xFF.vcf"),
         "{\"file\":\"d/\xEF\xBF\xBD.vcf\",\"card\":3,\"name\":\"q\\\"b\\\\c\\u0001\\u000a\\u007f\\u0000\",\"type\":"
         "\"cell,pref\",\"label\":\"\",\"number\":\"+49 30 1234567\",\"e164\":\"+49301234567\",\"extension\":\"\","
-        "\"valid\":\"yes\"}\n");
+        "\"valid\":\"yes\",\"kind\":\"fixed-line\"}\n");
 }
 
 TEST(ContactOutput, LinesShowE164ElseTheDigitsWithoutTheExtension)
@@ -91,6 +103,24 @@ TEST(ContactOutput, LinesShowE164ElseTheDigitsWithoutTheExtension)
         row.number = number;
         EXPECT_EQ(format(ContactFormat::Lines, false, row), std::string(digits) + "\n") << number;
     }
+}
+
+TEST(ContactOutput, LinesInTheNumberFormatAndKindsInCsv)
+{
+    EXPECT_EQ(format(ContactFormat::Lines, false, sampleRow()), "+49301234567\n");
+    std::string out;
+    appendRow(out, ContactFormat::Lines, false, "a.vcf", sampleRow(), NumberFormat::National);
+    appendRow(out, ContactFormat::Lines, false, "a.vcf", sampleRow(), NumberFormat::Rfc3966);
+    ContactRow unread;
+    unread.number = "12 34";
+    appendRow(out, ContactFormat::Lines, false, "a.vcf", unread, NumberFormat::International);
+    EXPECT_EQ(out, "030 1234567\ntel:+49-30-1234567\n1234\n");
+    // An unread number has no kind; an invalid one is "unknown".
+    EXPECT_EQ(format(ContactFormat::Csv, false, unread), "a.vcf,0,,,,12 34,,,,\r\n");
+    ContactRow invalid = sampleRow();
+    invalid.valid = "no";
+    invalid.kind = NumberKind::Unknown;
+    EXPECT_TRUE(format(ContactFormat::Csv, false, invalid).ends_with(",no,unknown\r\n"));
 }
 
 TEST(ContactOutput, DedupKeys)

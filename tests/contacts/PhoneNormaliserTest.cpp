@@ -15,6 +15,12 @@ std::string show(const PhoneForms& f)
     return f.e164 + "|" + f.extension + "|" + (f.e164.empty() ? "" : f.valid ? "yes" : "no");
 }
 
+// With the kind, for comparing two ways of working it out.
+std::string showAll(const PhoneForms& f)
+{
+    return show(f) + "|" + std::string(kindName(f.kind));
+}
+
 // Every region libphonenumber knows, as its two-letter code.
 std::vector<std::string> allRegions()
 {
@@ -47,7 +53,7 @@ void checkWhereTaken(const PhoneNormaliser& phones, const std::string& number, s
     PhoneForms quick;
     if (phones.shortcut(plain, quick)) {
         ++taken;
-        EXPECT_EQ(show(quick), show(phones.parse(number, false))) << number;
+        EXPECT_EQ(showAll(quick), showAll(phones.parse(number, false))) << number;
     }
 }
 
@@ -236,7 +242,7 @@ TEST(PhoneNormaliser, ValidityAgreesWithLibraryOnExampleNumbers)
             for (const std::string& number : { international, national, changed, international + "0" }) {
                 SCOPED_TRACE(region + " " + number);
                 const PhoneForms library = phones.parse(number, false);
-                EXPECT_EQ(show(phones.parse(number)), show(library));
+                EXPECT_EQ(showAll(phones.parse(number)), showAll(library));
                 if (!library.e164.empty())
                     ++(library.valid ? valid : invalid);
             }
@@ -244,6 +250,55 @@ TEST(PhoneNormaliser, ValidityAgreesWithLibraryOnExampleNumbers)
     }
     EXPECT_GT(valid, 1000u);
     EXPECT_GT(invalid, 500u);
+}
+
+// The forms a number is shown in, and what is not a number of the library.
+TEST(PhoneNormaliser, FormatsE164Numbers)
+{
+    struct Case {
+        const char* e164;
+        NumberFormat format;
+        const char* expected; // "" : refused
+    } const cases[] = {
+        { "+4930123456", NumberFormat::E164, "+4930123456" },
+        { "+4930123456", NumberFormat::International, "+49 30 123456" },
+        { "+4930123456", NumberFormat::National, "030 123456" },
+        { "+4930123456", NumberFormat::Rfc3966, "tel:+49-30-123456" },
+        { "+4930123456", NumberFormat::Digits, "4930123456" },
+        { "+14155552671", NumberFormat::International, "+1 415-555-2671" },
+        { "+14155552671", NumberFormat::National, "(415) 555-2671" },
+        { "4930123456", NumberFormat::International, "" }, // no plus: not E.164
+        { "+", NumberFormat::E164, "" },
+        { "", NumberFormat::Digits, "" },
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        const bool ok = PhoneNormaliser::format(c.e164, c.format, out);
+        EXPECT_EQ(ok, *c.expected != 0) << c.e164;
+        EXPECT_EQ(out, c.expected) << c.e164 << " " << static_cast<int>(c.format);
+    }
+}
+
+// Kinds worked out from the metadata, by the shortcut's path: the common ones.
+TEST(PhoneNormaliser, TellsKinds)
+{
+    struct Case {
+        const char* region;
+        const char* number;
+        NumberKind kind;
+    } const cases[] = {
+        { "DE", "+49 30 1234567", NumberKind::FixedLine }, { "DE", "+49 151 23456789", NumberKind::Mobile },
+        { "US", "+1 415 555 2671", NumberKind::FixedLineOrMobile }, { "US", "(800) 555-0199", NumberKind::TollFree },
+        { "GB", "+44 7400 123456", NumberKind::Mobile }, { "GB", "+44 20 7946 0018", NumberKind::FixedLine },
+        { "DE", "+49 30 12", NumberKind::Unknown }, // too short: not valid
+    };
+    for (const Case& c : cases) {
+        PhoneNormaliser phones(c.region);
+        EXPECT_EQ(kindName(phones.normalise(c.number).kind), kindName(c.kind)) << c.number;
+        EXPECT_EQ(kindName(phones.parse(c.number, false).kind), kindName(c.kind)) << c.number << " (library)";
+    }
+    EXPECT_EQ(kindFromName("fixed-line-or-mobile"), NumberKind::FixedLineOrMobile);
+    EXPECT_EQ(kindFromName("Mobile"), std::nullopt);
 }
 
 // A national prefix written after the calling code (+44 (0)20 ...) or in a
@@ -345,13 +400,14 @@ TEST(PhoneNormaliser, BracesAgreeWithLibrary)
     }
 }
 
-// The shortcut is used only after it gave libphonenumber's own answers on the
-// library's example numbers; one answer changed is enough to leave it out.
+// The shortcut is used for a calling code only after it gave libphonenumber's
+// own answers on the library's example numbers; one answer changed is enough
+// to leave it out.
 TEST(PhoneNormaliser, ShortcutIsCheckedAgainstTheLibraryBeforeUse)
 {
     EXPECT_EQ(PhoneNormaliser::shortcutInUse(), PhoneNormaliser::shortcutAgreesWithLibrary());
 #if QUORVANE_PHONE_FASTPATH_BUILT
-    EXPECT_TRUE(PhoneNormaliser::shortcutInUse()) << "the fast path is built but disagrees with this libphonenumber";
+    EXPECT_TRUE(PhoneNormaliser::shortcutInUse()) << "the fast path is built but the metadata could not be read";
 #else
     EXPECT_FALSE(PhoneNormaliser::shortcutInUse());
 #endif
@@ -364,6 +420,10 @@ TEST(PhoneNormaliser, ShortcutIsCheckedAgainstTheLibraryBeforeUse)
     }));
     EXPECT_GE(seen, 500u);
     EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([](PhoneForms& forms) { forms.e164 += "1"; }));
+    // One calling code at a time, as the normaliser checks them.
+    for (const std::int32_t code : { 1, 7, 44, 49, 61, 262 })
+        EXPECT_TRUE(PhoneNormaliser::shortcutAgreesWithLibrary({}, code)) << code;
+    EXPECT_FALSE(PhoneNormaliser::shortcutAgreesWithLibrary([](PhoneForms& forms) { forms.valid = !forms.valid; }, 49));
 }
 
 // The path numbers take in a run: normalise(), through its cache (which

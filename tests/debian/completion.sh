@@ -50,6 +50,8 @@ check $'--quiet' --q
 check $'none' --region n
 check $'DE\nDK' --region D
 check $'US' --contacts --region U
+check $'national' --contacts --number-format n
+check $'mobile,fixed-line\nmobile,fixed-line-or-mobile' --contacts --kind mobile,fixed
 check $'10,11' --lengths 10
 # Paths: files and folders by name, blanks included; the folder is completed
 # to its name (bash adds the "/" itself).

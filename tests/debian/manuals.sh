@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages: each is formatted by man with its warnings on (any warning
-# fails), and every option a program's --help names is documented in its page.
+# fails) and fits 80 columns without stretched lines, and every option a
+# program's --help names is documented in its page.
 #
 #   manuals.sh BIN_DIR MAN_DIR      (MAN_DIR holds quorvane.1 and quorvane-cli.1)
 #
@@ -18,6 +19,21 @@ for program in quorvane quorvane-cli; do
   if [ -n "$warnings" ]; then
     echo "FAILED: man --warnings -l $page:"
     echo "$warnings"
+    failures=$((failures + 1))
+  fi
+  # At 80 columns no line is wider, and none is stretched: justified text keeps
+  # its gaps under four blanks (a word too long to share a line pads the line
+  # before it). Tags, the header and the footer are not justified text.
+  narrow=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -bx)
+  width=$(LC_ALL=C.UTF-8 wc -L <<<"$narrow")
+  if ((width > 80)); then
+    echo "FAILED: $page is $width columns wide at MANWIDTH=80"
+    failures=$((failures + 1))
+  fi
+  stretched=$(sed '1d;$d' <<<"$narrow" | sed -E 's/^ +//; s/^[^ ]+ {2,}//' | grep -E ' {4,}')
+  if [ -n "$stretched" ]; then
+    echo "FAILED: $page stretches lines at MANWIDTH=80:"
+    echo "$stretched"
     failures=$((failures + 1))
   fi
   text=$(MANWIDTH=200 LC_ALL=C.UTF-8 man -l "$page" 2>/dev/null | col -b)

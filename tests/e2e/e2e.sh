@@ -3,7 +3,9 @@
 # with settings in a throw-away folder, loads the sample files, extracts, copies
 # the results to the clipboard and reads the clipboard while the program runs;
 # then starts it again with files and a folder on its command line, as a file
-# manager's "Open With" does, and extracts those.
+# manager's "Open With" does, and extracts those; then presses "Format Phone
+# Number Results", filters the Format window's table, copies it and saves it
+# as CSV through the real dialog, and compares both with the companion's rows.
 #
 #   e2e.sh BIN_DIR     (BIN_DIR holds quorvane, quorvane-cli and Samples)
 #
@@ -129,7 +131,10 @@ stop_window() {
 extract_and_copy() {
   # "Start Extracting Phone Numbers", then OK on "Done.".
   click $(centre 120 5660 7800 405)
-  box=$(await_box Quorvane 20) || fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+  if ! box=$(await_box Quorvane 20); then
+    await_box 'Application Error' 1 >/dev/null && fail "an error report during the extraction"
+    fail 'no "Done." box within 20 s after Start Extracting Phone Numbers'
+  fi
   press "$box" Return
   await_gone "$box" || fail 'the "Done." box did not close'
 
@@ -187,7 +192,10 @@ cp "$bin/Samples/family-v30-okafor.vcf" "$cards/first card.vcf"
 cp "$bin/Samples/family-v40-lindqvist.vcf" "$cards/folder/"
 printf 'TEL:555-201-4477\nTEL:(555) 777-1212 x\n' >"$cards/folder/sub/notes.txt"
 cp "$bin/Samples/family-v21-westbrook.vcf" "$cards/last.vcf"
-start_window "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf"
+# A link to a file since deleted names nothing: left out like a missing path,
+# so the run reads the three others without an error report.
+ln -s "$cards/deleted.vcf" "$cards/dangling.vcf"
+start_window "$cards/first card.vcf" "$cards/dangling.vcf" "$cards/folder" "$cards/last.vcf"
 opened=$(extract_and_copy) || exit 1
 expected=$("$bin/quorvane-cli" --all-files --lengths 10,11 "$cards/first card.vcf" "$cards/folder" "$cards/last.vcf") ||
   fail "the companion failed on the opened files"
@@ -195,5 +203,56 @@ same_rows "$expected" "$opened" "Open With"
 grep -q 5552014477 <<<"$opened" || fail "Open With: the folder's non-vCard file was not read"
 stop_window
 
-echo "PASSED: $rows sample rows and $(wc -l <<<"$opened") opened rows reached the clipboard"
+# ---- the Format window -------------------------------------------------------------
+
+# Its region from its own section of the settings file, as a user's choice.
+mkdir -p "$XDG_CONFIG_HOME/Marlowen"
+printf '[FormatWindow]\nRegion=US\n' >"$XDG_CONFIG_HOME/Marlowen/Marlowen.ini"
+listed=("$bin/Samples/Okafor and Lindqvist (2.1).vcf" "$cards/last.vcf"
+  "$bin/Samples/Juergen Mueller (3.0, UTF-8 with mark).vcf" "$bin/Samples/Tomasz Wisniewski (4.0, UTF-16).vcf")
+start_window "${listed[@]}"
+click $(centre 4080 9830 3840 405) # "Format Phone Number Results"
+format=$(await_box 'Format Phone Numbers' 20) || fail "no Format window after Format Phone Number Results"
+# "Valid numbers only" (Alt+V), then Copy (Ctrl+C): the Number column holds
+# the companion's numbers in the international form, in the same order.
+press "$format" alt+v
+expected=$("$bin/quorvane-cli" --contacts --region US --valid-only --number-format international "${listed[@]}") ||
+  fail "the companion failed on the listed files"
+[ -n "$expected" ] || fail "the companion found no valid number in the listed files"
+numbers=
+for ((i = 0; i < 20; i++)); do
+  printf 'stale' | xclip -selection clipboard
+  press "$format" ctrl+c
+  sleep 0.3
+  table=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+  numbers=$(tail -n +2 <<<"$table" | cut -f2 | sed "s/^'//")
+  [ "$numbers" = "$expected" ] && break
+  sleep 0.5
+done
+[ "$(head -n 1 <<<"$table")" = $'Name\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tFile\tCard' ] ||
+  fail "Format window: the copied table has no header line"
+same_rows "$expected" "$numbers" "Format window copy"
+
+# Save As (Ctrl+S) through the real dialog: CSV equal, byte for byte, to the companion's.
+saved="$HOME/format window.csv"
+press "$format" ctrl+s
+dialog=$(await_box 'Save As' 10) || fail "no Save As dialog after Ctrl+S"
+xdotool windowfocus --sync "$dialog" 2>/dev/null
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 10 "$saved"
+xdotool key --clearmodifiers Return
+for ((i = 0; i < 50; i++)); do
+  [ -s "$saved" ] && break
+  sleep 0.2
+done
+"$bin/quorvane-cli" --contacts --region US --valid-only --format csv "${listed[@]}" >"$HOME/companion.csv" ||
+  fail "the companion failed writing csv"
+cmp "$HOME/companion.csv" "$saved" >&2 || fail "Format window: the saved CSV differs from the companion's"
+press "$format" Escape
+await_gone "$format" || fail "Escape did not close the Format window"
+kill -0 "$program" 2>/dev/null || fail "the program ended with the Format window"
+stop_window
+
+echo "PASSED: $rows sample rows and $(wc -l <<<"$opened") opened rows reached the clipboard;" \
+  "the Format window copied and saved $(wc -l <<<"$expected") rows as the companion writes them"
 exit 0

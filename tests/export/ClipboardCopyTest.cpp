@@ -109,7 +109,8 @@ TEST(ClipboardCopy, ConfirmationHasTwoCarriageReturnsAndNoLineFeed)
 }
 
 // A row removed while the copy yields fails the copy before the clipboard is
-// touched: one report under the command at 106, then the confirmation.
+// touched: one report under the command at 106 and no confirmation, since
+// nothing was copied.
 struct ChangeCase {
     const char* name;
     int atYield;
@@ -140,10 +141,9 @@ TEST_P(ClipboardWhileListChanges, ReportedOnceAndClipboardUntouched)
     };
     commands.PushButton8_Click();
     EXPECT_EQ(desktop.clipboard, kFormer);
-    ASSERT_EQ(desktop.shown.size(), 2u);
+    ASSERT_EQ(desktop.shown.size(), 1u);
     EXPECT_EQ(desktop.shown[0].kind, "error");
     EXPECT_EQ(desktop.shown[0].text, errorReportText("Index out of bounds", kCopyLocation, 106));
-    EXPECT_EQ(desktop.shown[1].text, kClipboardConfirmation);
 }
 
 // One column, three rows: yields 1 to 3 measure, then 4 + 2(i - 1) at row i

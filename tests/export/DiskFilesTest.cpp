@@ -248,9 +248,11 @@ TEST(DiskCommands, FullDeviceGivesOneReportPerSave)
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-// Root ignores permission bits, so the save runs in a child process that has
-// given up root for the "nobody" user.
-TEST(DiskCommands, FolderWithoutWritePermissionGivesOneReportAndKeepsTheFile)
+// Root ignores permission bits, so the saves run in a child process that has
+// given up root for the "nobody" user. In a folder the user may not write, a
+// new file is refused with one report and nothing changed; a writable file
+// that is there is written in place, since no new file can replace it.
+TEST(DiskCommands, FolderWithoutWritePermission)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to switch to an unprivileged user";
@@ -262,23 +264,28 @@ TEST(DiskCommands, FolderWithoutWritePermissionGivesOneReportAndKeepsTheFile)
         std::ofstream(target, std::ios::binary) << "old\r\n";
     }
     fs::permissions(folder, fs::perms(0755));
-    // The file itself is writable, its folder is not: a save never writes a
-    // file in place, so it is refused as a whole.
     fs::permissions(target, fs::perms(0666));
 
-    const std::string reports = test::runAsNobody([&] {
-        test::ScriptedDesktop desktop;
-        DiskTextFileSystem disk;
-        MemoryReportList list = test::makeList(test::resultsShape({ "5551234567" }));
-        SaveListviewProperlySpaced(desktop, list, target, disk);
-        std::string all;
-        for (const std::string& report : desktop.errorReports())
-            all += report + "\n";
-        return all;
-    });
-    EXPECT_EQ(reports, errorReportText("Permission denied", kAlignedSaverLocation, 156) + "\n")
+    const auto save = [&](const std::string& path) {
+        return test::runAsNobody([&] {
+            test::ScriptedDesktop desktop;
+            DiskTextFileSystem disk;
+            MemoryReportList list = test::makeList(test::resultsShape({ "5551234567" }));
+            SaveListviewProperlySpaced(desktop, list, path, disk);
+            std::string all;
+            for (const std::string& report : desktop.errorReports())
+                all += report + "\n";
+            return all;
+        });
+    };
+    EXPECT_EQ(
+        save((folder / "new.txt").string()), errorReportText("Permission denied", kAlignedSaverLocation, 156) + "\n")
         << "exactly one report, at the creation";
     EXPECT_EQ(readFile(target), "old\r\n");
+    EXPECT_EQ(entries(folder), std::vector<std::string> { "out.txt" });
+
+    EXPECT_EQ(save(target), "");
+    EXPECT_EQ(readFile(target), "Results   \t\r\n5551234567\t\r\n");
     EXPECT_EQ(entries(folder), std::vector<std::string> { "out.txt" });
 }
 

@@ -149,7 +149,7 @@ TEST(ExportBytesExamples, WorkedExampleSizesAndFirstLine)
 
 // A list with rows but no columns: the aligned file has empty lines, the
 // comma file an empty cell per row, and the copy fails before touching the
-// clipboard, reported under the command with the confirmation after it.
+// clipboard, reported under the command and not confirmed.
 TEST(ExportBytesExamples, RowsWithoutColumns)
 {
     test::ScriptedDesktop desktop;
@@ -166,11 +166,9 @@ TEST(ExportBytesExamples, RowsWithoutColumns)
 
     commands.PushButton8_Click();
     EXPECT_EQ(desktop.clipboard, kFormerClipboard);
-    ASSERT_EQ(desktop.shown.size(), 4u);
+    ASSERT_EQ(desktop.shown.size(), 3u);
     EXPECT_EQ(desktop.shown[2].kind, "error");
     EXPECT_EQ(desktop.shown[2].text, errorReportText("Invalid procedure call or argument", kCopyLocation, 106));
-    EXPECT_EQ(desktop.shown[3].kind, "information");
-    EXPECT_EQ(desktop.shown[3].text, kClipboardConfirmation);
 }
 
 } // namespace

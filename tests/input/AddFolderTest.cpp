@@ -119,54 +119,50 @@ TEST_P(FolderWalk, StarDotStarTakesEveryFile)
     EXPECT_EQ(scan.list.texts(), tree.entries({ "a.vcf", "b.txt", "README" }));
 }
 
+// Every folder is walked whatever its name holds: names another system
+// would refuse are ordinary here, and their files are the user's.
 struct NameCase {
     const char* name;
     const char* folder;
-    bool walked;
 };
+
+const std::string kLongestName(255, 'n'); // NAME_MAX bytes
 
 class SubfolderName : public ::testing::TestWithParam<NameCase> { };
 
-TEST_P(SubfolderName, DecidesWhetherTheFolderIsWalked)
+TEST_P(SubfolderName, IsWalkedWhateverItHolds)
 {
     test::ScanTree tree;
     tree.file(std::string(GetParam().folder) + "/f.vcf");
+    tree.file(std::string(GetParam().folder) + "/below/g.vcf");
     Scan scan;
     scan.run(tree.root);
-    const std::vector<std::string> expected
-        = GetParam().walked ? tree.entries({ std::string(GetParam().folder) + "/f.vcf" }) : std::vector<std::string> {};
-    EXPECT_EQ(scan.list.texts(), expected);
+    EXPECT_EQ(scan.list.texts(),
+        tree.entries({ std::string(GetParam().folder) + "/f.vcf", std::string(GetParam().folder) + "/below/g.vcf" }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SubfolderName,
-    ::testing::Values(NameCase { "Plain", "cards", true }, NameCase { "Space", "my cards", true },
-        NameCase { "Hidden", ".cards", true },
+    ::testing::Values(NameCase { "Plain", "cards" }, NameCase { "Space", "my cards" }, NameCase { "Hidden", ".cards" },
         NameCase { "NoBreakSpace160",
             "a\xc2\xa0"
-            "b",
-            true },
-        NameCase { "Accented", "caf\xc3\xa9", true }, NameCase { "BeyondLatin1", "\xe6\x97\xa5\xe6\x9c\xac", true },
-        NameCase { "Tilde", "~cards", true },
+            "b" },
+        NameCase { "Accented", "caf\xc3\xa9" }, NameCase { "BeyondLatin1", "\xe6\x97\xa5\xe6\x9c\xac" },
+        NameCase { "Tilde", "~cards" },
         NameCase { "Code31",
             "a\x1f"
-            "b",
-            false },
-        NameCase { "Code1", "\x01", false }, NameCase { "Newline", "a\nb", false }, NameCase { "Tab", "a\tb", false },
-        NameCase { "Code127", "a\x7f", false }, NameCase { "Code128", "a\xc2\x80", false },
-        NameCase { "Code159", "a\xc2\x9f", false }, NameCase { "QuestionMark", "what?", false },
-        NameCase { "NotUtf8", "bad\xff", false }, NameCase { "TruncatedUtf8", "bad\xc3", false }),
+            "b" },
+        NameCase { "Code1", "\x01" }, NameCase { "Newline", "a\nb" }, NameCase { "Tab", "a\tb" },
+        NameCase { "Code127", "a\x7f" }, NameCase { "Code128", "a\xc2\x80" }, NameCase { "Code159", "a\xc2\x9f" },
+        NameCase { "QuestionMark", "what?" }, NameCase { "Wildcards", "*?[a]" }, NameCase { "NotUtf8", "bad\xff" },
+        NameCase { "TruncatedUtf8", "bad\xc3" }, NameCase { "Backslash", "a\\b" },
+        NameCase { "LongestName", kLongestName.c_str() }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-TEST(HasOddCharacters, EmptyNameIsNotOdd)
-{
-    EXPECT_FALSE(HasOddCharacters(""));
-}
+// Long paths are walked: around 260 characters (a limit of another system)
+// and far beyond it, in bytes and in characters.
+class LongPath : public ::testing::TestWithParam<std::size_t> { };
 
-// Paths of 260 characters or more (trailing separator counted) keep their
-// files but are not walked further.
-class PathLimit : public ::testing::TestWithParam<std::size_t> { };
-
-TEST_P(PathLimit, StopsWalkingAt260Characters)
+TEST_P(LongPath, IsWalked)
 {
     test::ScanTree tree;
     const std::size_t length = GetParam();
@@ -185,33 +181,24 @@ TEST_P(PathLimit, StopsWalkingAt260Characters)
     tree.file(relative + "/below/deeper.vcf");
     Scan scan;
     scan.run(tree.root);
-    auto texts = scan.list.texts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), tree.entry(relative + "/here.vcf")), texts.end());
-    const bool walked
-        = std::find(texts.begin(), texts.end(), tree.entry(relative + "/below/deeper.vcf")) != texts.end();
-    EXPECT_EQ(walked, length < kWalkPathLimit);
+    EXPECT_EQ(scan.list.texts(), tree.entries({ relative + "/here.vcf", relative + "/below/deeper.vcf" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limit, PathLimit, ::testing::Values(259U, 260U, 261U));
+INSTANTIATE_TEST_SUITE_P(Lengths, LongPath, ::testing::Values(259U, 260U, 261U, 1000U, 3000U));
 
-TEST(PathLimitCharacters, CountsCharactersNotBytes)
+TEST(LongPath, TwoByteCharactersFarBeyond260)
 {
     test::ScanTree tree;
-    // Two folders of 2-byte characters whose deeper path stays just within
-    // 260 characters although it is far beyond 260 bytes.
-    const std::size_t characters = (kWalkPathLimit - 1 - tree.root.size() - 3) / 2;
     std::string name;
-    for (std::size_t i = 0; i < characters; ++i)
+    for (int i = 0; i < 120; ++i)
         name += "\xc3\xa9";
-    const std::string deeper = tree.root + "/" + name + "/" + name + "/";
-    ASSERT_GE(deeper.size(), kWalkPathLimit);
-    tree.file(name + "/" + name + "/below/f.vcf");
+    tree.file(name + "/" + name + "/" + name + "/below/f.vcf");
     Scan scan;
     scan.run(tree.root);
-    EXPECT_EQ(scan.list.texts(), tree.entries({ name + "/" + name + "/below/f.vcf" }));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ name + "/" + name + "/" + name + "/below/f.vcf" }));
 }
 
-TEST_P(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
+TEST_P(FolderWalk, DeepTreeIsWalkedToTheBottom)
 {
     test::ScanTree tree;
     std::string relative;
@@ -222,9 +209,39 @@ TEST_P(FolderWalk, DeepTreeEndsAndStopsAtTheLimit)
     }
     Scan scan;
     scan.run(tree.root);
-    const auto texts = scan.list.texts();
-    ASSERT_EQ(texts.size(), 1U);
-    EXPECT_EQ(texts[0], tree.entry(relative.substr(0, 20) + "f.vcf"));
+    EXPECT_EQ(scan.list.texts(), tree.entries({ relative.substr(0, 20) + "f.vcf", relative + "f.vcf" }));
+    EXPECT_EQ(scan.folders.size(), 301U);
+    EXPECT_TRUE(scan.desktop.errorReports().empty());
+}
+
+// A tree without end (a file system that keeps giving one more subfolder,
+// each a folder of its own): the walk stops where paths reach the limit, and
+// the folders there are kept.
+TEST(FolderWalkGuards, EndlessTreeStopsAtThePathLimit)
+{
+    struct Endless : FolderLayer {
+        std::optional<PathInfo> inspect(const std::string& path) override
+        {
+            if (path.back() != '/')
+                return PathInfo { kAttrDirectory, false, 1, path.size() + 1 }; // the entry itself: no link
+            return PathInfo { kAttrDirectory, false, 1, path.size() };
+        }
+        void listSubfolders(const std::string&, std::vector<std::string>& names) override { names = { "d" }; }
+        void listFiles(
+            const std::string&, std::string_view, std::vector<FileEntry>& files, const std::function<void()>&) override
+        {
+            files.clear();
+        }
+        bool isOpenableFile(const std::string&) override { return false; }
+        bool exists(const std::string&) override { return true; }
+    } layer;
+    Scan scan;
+    scan.run("/r", layer);
+    ASSERT_FALSE(scan.folders.empty());
+    const std::string& deepest = scan.folders.back();
+    EXPECT_GE(deepest.size(), kWalkPathLimit);
+    EXPECT_LE(deepest.size(), kWalkPathLimit + 1);
+    EXPECT_EQ(scan.folders.size(), (deepest.size() - 3) / 2 + 1);
     EXPECT_TRUE(scan.desktop.errorReports().empty());
 }
 
@@ -378,6 +395,51 @@ TEST_P(FolderWalk, LinkCyclesWalkEachFolderOnce)
     scan.run(tree.root);
     EXPECT_EQ(scan.folders, (std::vector<std::string> { tree.root + "/", tree.root + "/a/" }));
     EXPECT_EQ(scan.list.texts(), tree.entries({ "f.vcf", "a/g.vcf" }));
+}
+
+// One folder reached both through a symbolic link and on a path without
+// one: its files are listed once, under the path without a link, wherever
+// the link stands in the walk; links reached only through links keep the
+// first path.
+struct LinkedTwiceCase {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> links; // link -> target below the root ("@/x": outside)
+    std::vector<std::string> expected;
+};
+
+TEST_P(FolderWalk, FolderReachedThroughALinkAndDirectlyIsListedDirectly)
+{
+    const LinkedTwiceCase cases[] = {
+        { "LinkBeforeTheFolderOnItsLevel", { "z/f.vcf", "z/sub/g.vcf" }, { { "a-link", "z" } },
+            { "z/f.vcf", "z/sub/g.vcf" } },
+        { "LinkAfterTheFolderOnItsLevel", { "a/f.vcf" }, { { "z-link", "a" } }, { "a/f.vcf" } },
+        { "LinkShallowerThanTheFolder", { "top.vcf", "deep/er/x/f.vcf", "deep/er/x/y/g.vcf" }, { { "a", "deep/er/x" } },
+            { "top.vcf", "deep/er/x/f.vcf", "deep/er/x/y/g.vcf" } },
+        { "LinkToAnAncestorOfTheFolder", { "p/q/f.vcf" }, { { "a", "p" } }, { "p/q/f.vcf" } },
+        { "LinkInsideALinkedFolder", { "real/r.vcf", "@/o.vcf" }, { { "a", "real" }, { "real/inner", "@" } },
+            { "real/r.vcf", "real/inner/o.vcf" } },
+        { "OnlyThroughLinksTheFirstIsKept", { "@/o.vcf" }, { { "l1", "@" }, { "l2", "@" } }, { "l1/o.vcf" } },
+        { "LinkToTheRoot", { "f.vcf", "a/g.vcf" }, { { "a/up", "" }, { "back", "a" } }, { "f.vcf", "a/g.vcf" } },
+    };
+    for (const LinkedTwiceCase& c : cases) {
+        test::ScanTree outside;
+        test::ScanTree tree;
+        for (const std::string& file : c.files) {
+            if (file.starts_with("@/"))
+                outside.file(file.substr(2));
+            else
+                tree.file(file);
+        }
+        for (const auto& [link, target] : c.links) {
+            const fs::path to
+                = target.starts_with("@") ? outside.dir.path() / target.substr(1) : tree.dir.path() / target;
+            fs::create_directory_symlink(to, tree.dir.path() / link);
+        }
+        Scan scan;
+        scan.run(tree.root);
+        EXPECT_EQ(scan.list.texts(), tree.entries(c.expected)) << c.name;
+    }
 }
 
 TEST_P(FolderWalk, LinkToAFolderOutsideIsWalkedOnce)

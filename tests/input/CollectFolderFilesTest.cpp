@@ -3,6 +3,7 @@
 #include "AsNobody.h"
 #include "ScanTree.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,6 +25,22 @@ TEST_F(Collect, VcardFilesByDefaultEveryFileOnRequest)
     tree.file("sub/D.VCF");
     EXPECT_EQ(collectFolderFiles(tree.root, false, onError), tree.entries({ "a.vcf", "sub/D.VCF" }));
     EXPECT_EQ(collectFolderFiles(tree.root, true, onError), tree.entries({ "a.vcf", "b.txt", "sub/D.VCF" }));
+    EXPECT_TRUE(errors.empty());
+}
+
+// The companion walks as the folder scan does: folders whatever their names
+// hold and however long their paths, and a folder reached through a link and
+// directly under the path without the link.
+TEST_F(Collect, OddNamesLongPathsAndLinkedFoldersAsTheScanWalksThem)
+{
+    const std::string longName(200, 'n');
+    tree.file("what?/a.vcf");
+    tree.file("tab\tnew\nline/b.vcf");
+    tree.file(longName + "/" + longName + "/c.vcf");
+    tree.file("z/d.vcf");
+    std::filesystem::create_directory_symlink(tree.root + "/z", tree.root + "/a-link");
+    EXPECT_EQ(collectFolderFiles(tree.root, false, onError),
+        tree.entries({ "tab\tnew\nline/b.vcf", "what?/a.vcf", "z/d.vcf", longName + "/" + longName + "/c.vcf" }));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -187,8 +187,9 @@ TEST_F(Samples, NothingRecordedAddsNothingAndStillAsks)
     EXPECT_EQ(desktop.texts("question").size(), 1U);
 }
 
-// A recorded list that was edited by hand or damaged: whatever it holds,
-// only paths that exist are added, and the command ends as usual.
+// A recorded list that was edited by hand or damaged names no file that
+// exists: the files of this copy's samples folder are recorded again and
+// added, and the command ends as usual.
 struct DamagedSnapshotCase {
     const char* name;
     std::string stored;
@@ -196,12 +197,13 @@ struct DamagedSnapshotCase {
 
 class DamagedSnapshot : public Samples, public ::testing::WithParamInterface<DamagedSnapshotCase> { };
 
-TEST_P(DamagedSnapshot, AddsNothingAndStillAsks)
+TEST_P(DamagedSnapshot, IsRecordedAgainFromThisCopy)
 {
-    sample("a.vcf");
+    const std::string a = sample("a.vcf");
     settings.values["Snapshot"] = GetParam().stored;
     load();
-    EXPECT_EQ(list.count(), 0U);
+    EXPECT_EQ(list.texts(), std::vector<std::string> { a });
+    EXPECT_EQ(recorded(), a);
     EXPECT_EQ(desktop.texts("question").size(), 1U);
     EXPECT_TRUE(desktop.errorReports().empty());
 }
@@ -212,6 +214,63 @@ INSTANTIATE_TEST_SUITE_P(Values, DamagedSnapshot,
         DamagedSnapshotCase { "NulAndInvalidBytes", std::string("\0\xff\xfe|\x01\0|\xc3", 9) },
         DamagedSnapshotCase { "VeryLong", std::string(200000, 'x') + "|" + std::string(200000, '|') }),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The list was recorded by another copy of the program: a build tree since
+// deleted, then the installed package; or a copy moved elsewhere. As long as
+// one recorded file exists the list stands; once none does, this copy's files
+// are recorded and loaded, the next start-up finds them recorded, and the
+// button adds them again only once.
+TEST_F(Samples, ListOfACopyWhoseFilesAreGoneIsRecordedAgainFromThisCopy)
+{
+    test::TempDir otherCopy;
+    const std::string gone = otherCopy.write("Samples/old.vcf", "BEGIN:VCARD\r\n");
+    const std::string kept = otherCopy.write("Samples/kept.vcf", "BEGIN:VCARD\r\n");
+    RecordSampleList(settings, otherCopy.path().string());
+    const std::string b = sample("b.vcf");
+    const std::string a = sample("a.vcf");
+
+    fs::remove(gone);
+    load();
+    EXPECT_EQ(list.texts(), std::vector<std::string> { kept });
+
+    fs::remove_all(otherCopy.path() / "Samples");
+    list.clear();
+    load();
+    load();
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { a, b }));
+    EXPECT_EQ(recorded(), a + "|" + b);
+    EXPECT_EQ(desktop.texts("question").size(), 3U);
+    EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+// A store that cannot keep the new list: the report, then this copy's files
+// are loaded all the same and the question follows.
+TEST_F(Samples, ListThatCannotBeStoredAgainIsReportedAndStillLoaded)
+{
+    const std::string a = sample("a.vcf");
+    settings.values["Snapshot"] = ScrambleText("/gone/Samples/a.vcf", sampleListKey());
+    settings.failWrites = true;
+    load();
+    EXPECT_EQ(list.texts(), std::vector<std::string> { a });
+    EXPECT_EQ(desktop.errorReports(),
+        (std::vector<std::string> {
+            errorReportText("Permission denied", "in Tellimark2021/08/31.Form1.PushButton11_Click ", 100) }));
+    EXPECT_EQ(desktop.texts("question").size(), 1U);
+}
+
+// Yes with no program to open folders: the user is told, not left waiting
+// for a window that never comes.
+TEST_F(Samples, FolderNoProgramCanOpenIsReported)
+{
+    sample("a.vcf");
+    RecordSampleList(settings, program);
+    desktop.openFolderResult = false;
+    load(true);
+    EXPECT_EQ(desktop.texts("openFolder"), (std::vector<std::string> { folder + "/" }));
+    EXPECT_EQ(desktop.errorReports(),
+        (std::vector<std::string> { errorReportText(
+            "No application could open " + folder + "/", "in Tellimark2021/08/31.Form1.PushButton11_Click ", 100) }));
+}
 
 TEST_F(Samples, FailureAbandonsTheRestUnderTheCommandsReport)
 {

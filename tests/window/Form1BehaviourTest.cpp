@@ -1,7 +1,9 @@
 #include "WindowFixture.h"
+#include "commands/CompanionPage.h"
 #include "foundation/Addresses.h"
 #include "foundation/Failure.h"
 #include "window/Form1.h"
+#include "window/FormatWindow.h"
 #include "window/QtDesktop.h"
 #include "window/ReportListView.h"
 
@@ -327,23 +329,31 @@ TEST_F(Form1Behaviour, ApplicationTitleNamesMessageBoxesButIsAppendedToNoWindowT
     QCoreApplication::setApplicationName(name);
 }
 
-TEST_F(Form1Behaviour, FormatResultsOpensTheCompanionPage)
+// The button opens the Format window, once: a second press raises the same
+// window. Nothing of the main window changes, and no web address is opened.
+TEST_F(Form1Behaviour, FormatResultsOpensTheFormatWindow)
 {
     loadWindow();
     form->resultsList().add("12345");
     click("PushButton10");
-    ASSERT_EQ(desktop.texts("openUrl").size(), 1u);
-    EXPECT_EQ(desktop.texts("openUrl")[0], std::string(kCompanionPageUrl));
-    EXPECT_EQ(desktop.texts("openUrl")[0].rfind("https://", 0), 0u);
+    FormatWindow* first = form->formatWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Format Phone Numbers"));
+    click("PushButton10");
+    EXPECT_EQ(form->formatWindow(), first);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(first), 1);
+    EXPECT_TRUE(desktop.texts("openUrl").empty());
     EXPECT_EQ(form->resultsList().count(), 1u);
     EXPECT_TRUE(desktop.errorReports().empty());
 }
 
-TEST_F(Form1Behaviour, FormatResultsThatCannotOpenThePageIsReported)
+// A failure inside the command is reported under the button's location.
+TEST_F(Form1Behaviour, FormatResultsFailureIsReportedUnderItsLocation)
 {
     loadWindow();
-    desktop.openUrlResult = false;
-    click("PushButton10");
+    PushButton10_Click(desktop, [] { throw Failure(Errc::InvalidCall, "cannot open"); });
     EXPECT_NE(
         onlyReport().find("\r\nin Tellimark2021/08/31.Form1.PushButton10_Click at line 100\r\r"), std::string::npos);
 }

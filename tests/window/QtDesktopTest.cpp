@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -30,6 +32,90 @@ TEST(QtFileFilter, TranslatesLabelPatternPairs)
     };
     for (const Case& c : cases)
         EXPECT_EQ(qtFileFilter(c.filter).toStdString(), c.qt) << c.filter;
+}
+
+QStringList qtList(const std::vector<std::string>& texts)
+{
+    QStringList out;
+    for (const std::string& text : texts)
+        out.push_back(QString::fromStdString(text));
+    return out;
+}
+
+TEST(TypedFileNames, QuotedNamesOrOneName)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
+        { "", {} },
+        { "a.vcf", { "a.vcf" } },
+        { "my card.vcf", { "my card.vcf" } },
+        { "\"a.vcf\" \"b c.vcf\"", { "a.vcf", "b c.vcf" } },
+        { "\"a.vcf\" \"\" \"b\"", { "a.vcf", "b" } },
+        { "\"unclosed", { "unclosed" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(typedFileNames(QString::fromUtf8(c.text)), qtList(c.names)) << c.text;
+}
+
+// What Open does with a choice, in a folder holding a.vcf, b.vcf, notes.txt,
+// a file named "odd?.vcf" and the folder sub.
+TEST(DecideOpen, EveryChosenNameInOrderFoldersEnteredPatternsFilter)
+{
+    test::TempDir dir;
+    for (const char* file : { "a.vcf", "b.vcf", "notes.txt", "odd?.vcf" })
+        dir.write(file, "");
+    std::filesystem::create_directory(dir.path() / "sub");
+    const std::string folder = dir.path().string();
+    const auto at = [&](const char* name) { return folder + "/" + name; };
+    const std::string home = QDir::homePath().toStdString();
+    using Action = OpenDecision::Action;
+    const struct {
+        const char* name;
+        std::vector<std::string> typed;
+        std::vector<std::string> selectedFolders;
+        std::vector<std::string> selectedFiles;
+        Action action;
+        std::vector<std::string> result; // the files, the folder or the patterns
+        std::vector<std::string> remaining;
+    } cases[] = {
+        { "NothingChosen", {}, {}, {}, Action::Nothing, {}, {} },
+        { "OneTypedName", { "a.vcf" }, {}, {}, Action::Accept, { at("a.vcf") }, {} },
+        { "TypedNamesAllInOrderExistingOrNot", { "b.vcf", "missing.vcf", "a.vcf" }, {}, {}, Action::Accept,
+            { at("b.vcf"), at("missing.vcf"), at("a.vcf") }, {} },
+        { "TypedWithAFolderOfTheirOwn", { "/elsewhere/x.vcf", "~/y.vcf", "sub/../a.vcf" }, {}, {}, Action::Accept,
+            { "/elsewhere/x.vcf", home + "/y.vcf", at("a.vcf") }, {} },
+        { "TypedFolderIsEntered", { "a.vcf", "sub" }, {}, {}, Action::EnterFolder, { at("sub") }, {} },
+        { "TypedParentIsEntered", { ".." }, {}, {}, Action::EnterFolder, { dir.path().parent_path().string() }, {} },
+        { "SelectionWithAFolderEntersIt", { "a.vcf", "b.vcf" }, { at("sub") }, { at("a.vcf"), at("b.vcf") },
+            Action::EnterFolder, { at("sub") }, {} },
+        { "NothingTypedSelectedFilesAreTaken", {}, {}, { at("a.vcf"), at("b.vcf") }, Action::Accept,
+            { at("a.vcf"), at("b.vcf") }, {} },
+        { "PatternFilters", { "*.txt" }, {}, {}, Action::Filter, { "*.txt" }, {} },
+        { "PatternsFilterNamesStay", { "a.vcf", "*.txt", "[ab]*", "n?tes.txt" }, {}, {}, Action::Filter,
+            { "*.txt", "[ab]*", "n?tes.txt" }, { "a.vcf" } },
+        { "ExistingNameWithAQuestionMarkIsAName", { "odd?.vcf" }, {}, {}, Action::Accept, { at("odd?.vcf") }, {} },
+    };
+    for (const auto& c : cases) {
+        const OpenDecision decision = decideOpen(
+            qtList(c.typed), qtList(c.selectedFolders), qtList(c.selectedFiles), QString::fromStdString(folder));
+        EXPECT_EQ(decision.action, c.action) << c.name;
+        switch (c.action) {
+        case Action::Nothing:
+            break;
+        case Action::Accept:
+            EXPECT_EQ(decision.files, qtList(c.result)) << c.name;
+            break;
+        case Action::EnterFolder:
+            EXPECT_EQ(QStringList { decision.folder }, qtList(c.result)) << c.name;
+            break;
+        case Action::Filter:
+            EXPECT_EQ(decision.patterns, qtList(c.result)) << c.name;
+            EXPECT_EQ(decision.remaining, qtList(c.remaining)) << c.name;
+            break;
+        }
+    }
 }
 
 TEST(MessageBoxText, BareCarriageReturnsBreakLines)

@@ -16,6 +16,7 @@ struct ArgumentsCase {
     bool version;
     std::vector<std::string> paths;
     std::string error;
+    bool formatNumbers = false;
 };
 
 class WindowArgumentsTable : public ::testing::TestWithParam<ArgumentsCase> { };
@@ -28,6 +29,7 @@ TEST_P(WindowArgumentsTable, Parses)
     EXPECT_EQ(parsed.version, c.version);
     EXPECT_EQ(parsed.paths, c.paths);
     EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.formatNumbers, c.formatNumbers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
@@ -37,15 +39,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
         ArgumentsCase { "Help", { "--help" }, true, false, {}, "" },
         ArgumentsCase { "ShortHelp", { "-h" }, true, false, {}, "" },
         ArgumentsCase { "Version", { "a.vcf", "--version" }, false, true, { "a.vcf" }, "" },
-        // Before the toolkit takes its options out, they are unknown; --help
-        // behind them must still be seen.
-        ArgumentsCase { "HelpBehindToolkitOption", { "-platform", "offscreen", "--help" }, true, false, { "offscreen" },
-            "unknown option '-platform'" },
+        // The toolkit's options are read before the toolkit starts: passed
+        // over with their values, in both spellings.
+        ArgumentsCase { "HelpBehindToolkitOption", { "-platform", "offscreen", "--help" }, true, false, {}, "" },
+        ArgumentsCase { "ToolkitOptionsAndValuesPassedOver",
+            { "-style", "fusion", "a.vcf", "--platform", "xcb", "-reverse", "-style=fusion", "--qwindowtitle", "T",
+                "-qmljsdebugger=port:1234", "b.vcf" },
+            false, false, { "a.vcf", "b.vcf" }, "" },
+        ArgumentsCase {
+            "ToolkitOptionWithoutItsValueAtTheEnd", { "a.vcf", "-display" }, false, false, { "a.vcf" }, "" },
+        ArgumentsCase { "ValueOnlyWhereTheToolkitTakesOne", { "-reverse", "a.vcf", "-platform=xcb" }, false, false,
+            { "a.vcf" }, "unknown option '-platform=xcb'" },
+        ArgumentsCase {
+            "NotAToolkitOptionBecauseOfItsPrefix", { "-stylex" }, false, false, {}, "unknown option '-stylex'" },
         ArgumentsCase {
             "FirstUnknownOptionIsNamed", { "--bogus", "-x" }, false, false, {}, "unknown option '--bogus'" },
         ArgumentsCase { "DoubleDashEndsOptions", { "--", "--help", "-x" }, false, false, { "--help", "-x" }, "" },
         ArgumentsCase { "DashAloneIsAPath", { "-" }, false, false, { "-" }, "" },
-        ArgumentsCase { "EmptyArgumentIsAPath", { "" }, false, false, { "" }, "" }),
+        ArgumentsCase { "EmptyArgumentIsAPath", { "" }, false, false, { "" }, "" },
+        ArgumentsCase {
+            "FormatNumbers", { "--format-numbers", "a.vcf", "b" }, false, false, { "a.vcf", "b" }, "", true },
+        ArgumentsCase { "FormatNumbersAfterDoubleDashIsAPath", { "--", "--format-numbers" }, false, false,
+            { "--format-numbers" }, "" }),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct PathCase {
@@ -72,6 +87,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLinePathTable,
         PathCase { "Dot", ".", "/home/user/cards" },
         PathCase { "NameWithSpacesAndDots", "my card..vcf", "/home/user/cards/my card..vcf" }),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A path on the command line that names nothing is left out, a link to
+// nothing among them; links to what exists are kept as given.
+TEST(CommandLinePaths, NamesSomethingFollowsLinks)
+{
+    test::TempDir dir;
+    const std::string file = dir.write("a.vcf", "x");
+    std::filesystem::create_directory(dir.path() / "folder");
+    std::filesystem::create_symlink(dir.path() / "gone.vcf", dir.path() / "dangling.vcf");
+    std::filesystem::create_symlink(file, dir.path() / "link.vcf");
+    std::filesystem::create_symlink(dir.path() / "link.vcf", dir.path() / "chain.vcf");
+    std::filesystem::create_symlink(dir.path() / "dangling.vcf", dir.path() / "chain-to-nothing.vcf");
+    const auto at = [&](const char* name) { return (dir.path() / name).string(); };
+    EXPECT_TRUE(namesSomething(file));
+    EXPECT_TRUE(namesSomething(at("folder")));
+    EXPECT_TRUE(namesSomething(at("link.vcf")));
+    EXPECT_TRUE(namesSomething(at("chain.vcf")));
+    EXPECT_FALSE(namesSomething(at("dangling.vcf")));
+    EXPECT_FALSE(namesSomething(at("chain-to-nothing.vcf")));
+    EXPECT_FALSE(namesSomething(at("missing.vcf")));
+    EXPECT_FALSE(namesSomething(""));
+}
+
+TEST(WindowUsage, LinesFitEightyColumns)
+{
+    const std::string usage = windowUsageText();
+    for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LT(end - start, 80U) << usage.substr(start, end - start);
+}
 
 TEST(WindowVersion, NamesTheProgram)
 {

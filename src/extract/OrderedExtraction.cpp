@@ -1,4 +1,4 @@
-#include "cli/OrderedExtraction.h"
+#include "extract/OrderedExtraction.h"
 
 #include "extract/Extraction.h"
 #include "foundation/Failure.h"
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-namespace qv::cli {
+namespace qv {
 
 namespace {
 
@@ -43,31 +43,25 @@ public:
         });
     }
     std::uint64_t bytesRead() const override { return m_extractor.bytesScanned(); }
+    void countInto(std::atomic<std::uint64_t>* total) override { m_extractor.countInto(total); }
 
 private:
     FileExtractor m_extractor;
     LengthMask m_mask;
 };
 
+// A thread's worker, adding the bytes it reads to the run's total as it reads.
 class CountingWorker {
 public:
     CountingWorker(std::unique_ptr<FileWorker> worker, std::atomic<std::uint64_t>& counter)
         : m_worker(std::move(worker))
-        , m_counter(counter)
     {
+        m_worker->countInto(&counter);
     }
     FileWorker& worker() { return *m_worker; }
-    void account()
-    {
-        const std::uint64_t now = m_worker->bytesRead();
-        m_counter.fetch_add(now - m_reported, std::memory_order_relaxed);
-        m_reported = now;
-    }
 
 private:
     std::unique_ptr<FileWorker> m_worker;
-    std::atomic<std::uint64_t>& m_counter;
-    std::uint64_t m_reported = 0;
 };
 
 void tellWarnings(const OrderedCallbacks& callbacks, const std::string& path, const std::vector<std::string>& warnings)
@@ -86,7 +80,6 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
     block.reserve(kBlockBytes + 64);
     std::size_t checkAt = kBlockBytes;
     auto flush = [&] {
-        counting.account();
         callbacks.onRows(block);
         block.clear();
     };
@@ -101,7 +94,6 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
         } catch (const Failure& failure) {
             error = std::string(failure.what());
         }
-        counting.account();
         if (!block.empty())
             flush();
         tellWarnings(callbacks, path, warnings);
@@ -287,7 +279,6 @@ private:
         // Called as rows pile up: a unit that is due hands them over, one that
         // is not keeps them while the hold limits allow, then waits.
         auto flush = [&] {
-            counting.account();
             if (!due) {
                 if (m_head.load() != first) {
                     m_heldBytes.fetch_add(output.rows.size() - output.counted);
@@ -325,7 +316,6 @@ private:
             output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings), next });
             ++file;
             if (due) {
-                counting.account();
                 hand(output, held);
                 held = file;
             }
@@ -337,7 +327,6 @@ private:
             if (!m_next.compare_exchange_strong(expected, file + 1))
                 break;
         }
-        counting.account();
 
         if (!due) {
             std::unique_lock lock(m_mutex);
@@ -496,4 +485,4 @@ void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsi
     readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks, limits, split);
 }
 
-} // namespace qv::cli
+} // namespace qv

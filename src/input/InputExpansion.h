@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 
 // Turns the inputs into the files to read, in order: a file is kept as given
 // (whatever its extension); a folder is replaced by the files the folder walk
 // finds under it, breadth-first: "*.vcf" files, or every file when allFiles is
-// set. Folders that cannot be listed go to onError and the walk goes on.
+// set. Folders that cannot be listed go to onError and the walk goes on;
+// files found there that cannot be opened are kept, for the reading to report.
 // `threads` (at least 1) may work on a folder walk at once.
 std::vector<std::string> expandInputs(
     const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads = 1);
 
-} // namespace qv::cli
+} // namespace qv

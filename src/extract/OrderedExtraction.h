@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 
 struct OrderedCallbacks {
     // Rows of the current file, each followed by "\n". The callbacks are
@@ -88,7 +88,7 @@ public:
     // Reads the file at path into out. Throws Failure when it cannot be read;
     // the records written before stay.
     virtual void readFile(const std::string& path, RecordOutput& out) = 0;
-    // Bytes read so far, for the progress display.
+    // Bytes read so far by this worker (its own thread only).
     virtual std::uint64_t bytesRead() const = 0;
     // Reads one piece of a big file into out, while other threads read the
     // other pieces (see FilePiece); returns the next piece whose reading
@@ -102,6 +102,9 @@ public:
             readFile(path, out);
         return piece.count;
     }
+    // Adds the bytes to `total` as they are read, for a progress display
+    // that other threads read.
+    virtual void countInto(std::atomic<std::uint64_t>* total) = 0;
 };
 
 // Makes one worker per thread; called on the thread that uses the worker.
@@ -142,9 +145,10 @@ void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& mak
 // of consecutive files (a few per job, each at most 64 files and about a
 // megabyte of text) are in flight; one that is not yet due holds its rows
 // within `limits`, while the one that is due streams its rows as they are
-// found. bytesScanned grows as text is read (for a progress display).
+// found. bytesScanned grows as text is read, during a file too (for a
+// progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
     std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {},
     SplitLimits split = {});
 
-} // namespace qv::cli
+} // namespace qv

@@ -1,8 +1,8 @@
-#include "cli/InputExpansion.h"
+#include "input/InputExpansion.h"
 
 #include <sys/stat.h>
 
-namespace qv::cli {
+namespace qv {
 
 std::vector<std::string> expandInputs(
     const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads)
@@ -13,7 +13,7 @@ std::vector<std::string> expandInputs(
         struct stat st { };
         if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             std::vector<std::string> found
-                = collectFolderFiles(input, allFiles, onError, threads > 1 ? threads - 1 : 0);
+                = collectFolderFiles(input, allFiles, onError, threads > 1 ? threads - 1 : 0, UnopenableFiles::List);
             files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
             continue;
         }
@@ -22,4 +22,4 @@ std::vector<std::string> expandInputs(
     return files;
 }
 
-} // namespace qv::cli
+} // namespace qv

@@ -1,4 +1,4 @@
-#include "cli/OrderedExtraction.h"
+#include "extract/OrderedExtraction.h"
 
 #include "TempDir.h"
 #include "foundation/Failure.h"
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 namespace {
 
 // A file of `rows` telephone numbers, each telling the file and the row apart.
@@ -186,4 +186,4 @@ TEST(OrderedExtractionStop, FailingCallbackStopsTheRun)
 }
 
 } // namespace
-} // namespace qv::cli
+} // namespace qv

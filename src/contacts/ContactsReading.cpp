@@ -1,0 +1,116 @@
+#include "contacts/ContactsReading.h"
+
+#include "contacts/ContactFileReader.h"
+#include "contacts/PhoneNormaliser.h"
+
+#include <cstring>
+#include <memory>
+
+namespace qv::contacts {
+
+namespace {
+
+// A record: the card number (8 bytes), validity and kind (a byte each), then
+// each text as a 4-byte length and its bytes, in ContactStore's text order.
+template <class T> void put(std::string& out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+void putText(std::string& out, std::string_view text)
+{
+    put(out, static_cast<std::uint32_t>(text.size()));
+    out.append(text);
+}
+
+template <class T> T take(std::string_view& in)
+{
+    T value {};
+    if (in.size() < sizeof(T)) {
+        in = {};
+        return value;
+    }
+    std::memcpy(&value, in.data(), sizeof(T));
+    in.remove_prefix(sizeof(T));
+    return value;
+}
+
+std::string_view takeText(std::string_view& in)
+{
+    const auto size = take<std::uint32_t>(in);
+    const std::string_view text = in.substr(0, size);
+    in.remove_prefix(text.size());
+    return text;
+}
+
+class StoreWorker final : public FileWorker {
+public:
+    explicit StoreWorker(const std::string& region)
+        : m_phones(region, true)
+        , m_reader(m_phones)
+    {
+    }
+    void readFile(const std::string& path, RecordOutput& out) override
+    {
+        m_reader.read(path, [&](const ContactRow& row) {
+            std::string& text = out.text();
+            put(text, row.card);
+            put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
+            put(text, static_cast<std::uint8_t>(row.kind));
+            for (const std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
+                putText(text, *t);
+            out.recordDone();
+        });
+    }
+    std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
+    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
+
+private:
+    PhoneNormaliser m_phones;
+    ContactFileReader m_reader;
+};
+
+} // namespace
+
+WorkerFactory storeWorkers(const std::string& region)
+{
+    return [region] { return std::make_unique<StoreWorker>(region); };
+}
+
+void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)
+{
+    ContactRow row;
+    while (!records.empty()) {
+        row.card = take<std::uint64_t>(records);
+        const auto valid = take<std::uint8_t>(records);
+        row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
+        const auto kind = take<std::uint8_t>(records);
+        row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
+        for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
+            t->assign(takeText(records));
+        store.append(file, row);
+    }
+}
+
+void renormalise(const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop)
+{
+    PhoneNormaliser phones(region, true);
+    to.reserve(to.size() + from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if ((i & 0xFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
+            return;
+        ContactRow row = from.row(i);
+        const PhoneForms& forms = phones.normalise(row.number);
+        row.e164 = forms.e164;
+        // An extension of a tel: URI is not part of the number: it stays.
+        if (!forms.extension.empty())
+            row.extension = forms.extension;
+        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+        row.kind = forms.kind;
+        to.append(from.file(i), row);
+    }
+}
+
+} // namespace qv::contacts

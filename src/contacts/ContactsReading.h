@@ -1,0 +1,30 @@
+#pragma once
+
+#include "contacts/ContactStore.h"
+#include "extract/OrderedExtraction.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv::contacts {
+
+// Workers for readInOrder that read cards, as the companion's contacts mode
+// does, and write each row as one record for decodeRecords: the rows travel
+// between threads whole, in a compact binary form, never as formatted text.
+// Validity and kind are always computed.
+WorkerFactory storeWorkers(const std::string& region);
+
+// Appends the rows of records written by storeWorkers' workers to store, as
+// rows of file number `file`.
+void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store);
+
+// The rows of `from` with every number read again in another region ("" for
+// none): E.164 form, validity and kind change, an extension found in the
+// number too; everything else stays. Stops early (with the rows done so far)
+// when stop turns true.
+void renormalise(
+    const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop = nullptr);
+
+} // namespace qv::contacts

@@ -1,0 +1,156 @@
+#include "window/FormatTableModel.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPalette>
+#include <algorithm>
+
+namespace qv {
+
+using contacts::ContactStore;
+using contacts::ViewColumn;
+
+namespace {
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+FormatTableModel::FormatTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void FormatTableModel::setSource(const ContactStore* store, const std::vector<std::string>* files)
+{
+    beginResetModel();
+    m_store = store;
+    m_files = files;
+    m_view.clear();
+    endResetModel();
+}
+
+void FormatTableModel::setView(std::vector<std::uint32_t> rows)
+{
+    const bool extends
+        = !m_view.empty() && rows.size() > m_view.size() && std::equal(m_view.begin(), m_view.end(), rows.begin());
+    if (extends) {
+        beginInsertRows({}, static_cast<int>(m_view.size()), static_cast<int>(rows.size()) - 1);
+        m_view = std::move(rows);
+        endInsertRows();
+        return;
+    }
+    if (rows == m_view)
+        return;
+    beginResetModel();
+    m_view = std::move(rows);
+    endResetModel();
+}
+
+void FormatTableModel::setNumberFormat(contacts::NumberFormat format)
+{
+    if (format == m_format)
+        return;
+    m_format = format;
+    if (!m_view.empty()) {
+        const int column = static_cast<int>(ViewColumn::Number);
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
+    }
+}
+
+int FormatTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_view.size());
+}
+
+int FormatTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : contacts::kViewColumns;
+}
+
+const char* FormatTableModel::columnTitle(int column)
+{
+    static constexpr const char* kTitles[contacts::kViewColumns]
+        = { "Name", "Number", "Kind", "Type", "Label", "As Written", "Extension", "Valid", "File", "Card" };
+    return column >= 0 && column < contacts::kViewColumns ? kTitles[column] : "";
+}
+
+std::string FormatTableModel::cellText(std::uint32_t row, int column) const
+{
+    const ContactStore& s = *m_store;
+    switch (static_cast<ViewColumn>(column)) {
+    case ViewColumn::Name:
+        return std::string(s.text(row, ContactStore::Name));
+    case ViewColumn::Number: {
+        std::string out;
+        if (!contacts::PhoneNormaliser::format(s.text(row, ContactStore::E164), m_format, out))
+            out = s.text(row, ContactStore::Number);
+        return out;
+    }
+    case ViewColumn::Kind:
+        return s.text(row, ContactStore::E164).empty() ? std::string() : std::string(kindLabel(s.kind(row)));
+    case ViewColumn::Type:
+        return std::string(s.text(row, ContactStore::Type));
+    case ViewColumn::Label:
+        return std::string(s.text(row, ContactStore::Label));
+    case ViewColumn::Written:
+        return std::string(s.text(row, ContactStore::Number));
+    case ViewColumn::Extension:
+        return std::string(s.text(row, ContactStore::Extension));
+    case ViewColumn::Valid: {
+        const ContactStore::Validity v = s.validity(row);
+        return v == ContactStore::Validity::Yes ? "yes" : v == ContactStore::Validity::No ? "no" : "";
+    }
+    case ViewColumn::File:
+        return m_files != nullptr && s.file(row) < m_files->size() ? (*m_files)[s.file(row)] : std::string();
+    case ViewColumn::Card:
+        return std::to_string(s.card(row));
+    }
+    return {};
+}
+
+QVariant FormatTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || m_store == nullptr)
+        return {};
+    const std::uint32_t row = m_view[static_cast<std::size_t>(index.row())];
+    const bool numberColumn = index.column() == static_cast<int>(ViewColumn::Number);
+    const bool unread = numberColumn && m_store->text(row, ContactStore::E164).empty();
+    switch (role) {
+    case Qt::DisplayRole:
+        return fromUtf8(cellText(row, index.column()));
+    case Qt::ToolTipRole:
+        if (unread)
+            return tr("libphonenumber could not read this number: it is shown as written");
+        return {};
+    case Qt::FontRole:
+        if (unread) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (unread)
+            return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() == static_cast<int>(ViewColumn::Card))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant FormatTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return QString::fromLatin1(columnTitle(section));
+}
+
+} // namespace qv

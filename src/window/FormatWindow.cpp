@@ -1,0 +1,994 @@
+#include "window/FormatWindow.h"
+
+#include "contacts/ContactOutput.h"
+#include "contacts/ContactsReading.h"
+#include "contacts/PhoneNormaliser.h"
+#include "extract/OrderedExtraction.h"
+#include "foundation/Failure.h"
+#include "foundation/OutputWriter.h"
+#include "input/InputExpansion.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+using contacts::ContactStore;
+using contacts::NumberFormat;
+using contacts::NumberKind;
+
+namespace {
+
+constexpr const char* kTitle = "Format Phone Numbers";
+constexpr const char* kEmptyListMessage
+    = "The main window's input list is empty: add files to it first (or drop files here), then press Read Again.";
+constexpr int kTickMs = 50;
+// The blocks of rows read but not yet shown: small, as they are taken over
+// whole by the store (see ContactStore::absorb).
+constexpr std::size_t kPendingBlockBytes = std::size_t { 256 } << 10;
+
+// How much lower than the GUI thread's the reading threads' priority is.
+constexpr int kReaderNice = 5;
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+struct Stopped { };
+
+std::string lowerAscii(const std::string& text)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// Whether the rows `to` shows are among those `from` shows, in the same order:
+// the same conditions, the search only longer (every row matching the longer
+// search matches its start too). One row per number depends on the rows
+// before, so it never narrows.
+bool narrows(const contacts::ViewFilter& from, const contacts::ViewFilter& to)
+{
+    return !to.onePerNumber && !from.onePerNumber && from.validOnly == to.validOnly && from.kinds == to.kinds
+        && to.search.size() > from.search.size() && lowerAscii(to.search).starts_with(lowerAscii(from.search));
+}
+
+std::uint32_t kindBit(NumberKind kind)
+{
+    return std::uint32_t { 1 } << static_cast<unsigned>(kind);
+}
+
+// A text field for a spreadsheet's paste: tabs and line breaks become spaces
+// (they would split the row), and a field a spreadsheet would take for a
+// formula or a number is guarded as the CSV for spreadsheets guards it.
+void appendTabField(std::string& out, std::string_view field)
+{
+    if (contacts::spreadsheetGuard(field))
+        out.push_back('\'');
+    for (const char c : field)
+        out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
+}
+
+} // namespace
+
+// A job on a thread of its own. The thread writes the results, then done;
+// the GUI thread reads them once it sees done. Destroying the job stops it
+// and waits for the thread.
+struct FormatWindow::Job {
+    std::atomic<bool> stop { false };
+    std::atomic<bool> done { false };
+    std::thread thread;
+    // Results.
+    std::vector<std::uint32_t> view;
+    ContactStore store;
+    std::string error;
+    std::string region;
+    // What a view job shows.
+    contacts::ViewFilter filter;
+    contacts::ViewSort sort;
+    std::size_t storeSize = 0;
+
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    virtual ~Job()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    template <class Work> void start(Work work)
+    {
+        thread = std::thread([this, work = std::move(work)]() mutable {
+            try {
+                work(*this);
+            } catch (const Stopped&) {
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            done.store(true, std::memory_order_release);
+        });
+    }
+    bool finished() const { return done.load(std::memory_order_acquire); }
+};
+
+// The reading: rows wait in pending (under the mutex) until the GUI thread
+// takes them.
+struct FormatWindow::ReadJob final : Job {
+    std::mutex mutex;
+    ContactStore pending { kPendingBlockBytes };
+    std::vector<std::string> files; // expanded, in order; set once, before any row
+    bool filesTaken = false;
+    std::vector<FileNote> notes;
+    std::atomic<std::uint64_t> bytes { 0 };
+    std::atomic<std::uint64_t> totalBytes { 0 };
+    std::atomic<std::size_t> filesDone { 0 };
+    std::atomic<std::size_t> filesTotal { 0 };
+    std::uint32_t base = 0; // file number of the first file
+
+    ~ReadJob() override
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+FormatWindow::FormatWindow(
+    Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_desktop(desktop)
+    , m_settings(settings)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("FormatWindow"));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    setAccessibleName(QString::fromLatin1(kTitle));
+    setAcceptDrops(true);
+    m_model.setSource(&m_store, &m_files);
+    m_shownValid = false;
+    buildControls();
+    restoreChoices();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kTickMs);
+    connect(m_timer, &QTimer::timeout, this, &FormatWindow::tick);
+    updateStatus();
+}
+
+FormatWindow::~FormatWindow()
+{
+    stopAll();
+}
+
+void FormatWindow::buildControls()
+{
+    const auto named = [](QWidget* w, const char* name, const QString& accessible) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setAccessibleName(accessible);
+    };
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    m_readAgain = new QPushButton(tr("&Read Again"), this);
+    named(m_readAgain, "ReadAgain", tr("Read Again"));
+    m_stop = new QPushButton(tr("S&top"), this);
+    named(m_stop, "Stop", tr("Stop reading"));
+    m_stop->setEnabled(false);
+    m_progress = new QProgressBar(this);
+    named(m_progress, "Progress", tr("Reading progress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(QString());
+    top->addWidget(m_readAgain);
+    top->addWidget(m_stop);
+    top->addWidget(m_progress, 1);
+    layout->addLayout(top);
+
+    auto* choices = new QHBoxLayout;
+    auto* regionLabel = new QLabel(tr("Re&gion:"), this);
+    m_region = new QComboBox(this);
+    named(m_region, "Region", tr("Region of numbers written without a country code"));
+    regionLabel->setBuddy(m_region);
+    m_region->addItem(tr("None: only numbers written with +"), QString());
+    {
+        std::vector<std::pair<QString, QString>> regions;
+        for (const std::string& code : contacts::PhoneNormaliser::regions()) {
+            const QString c = QString::fromStdString(code);
+            const QLocale::Territory t = QLocale::codeToTerritory(c);
+            const QString name = t == QLocale::AnyTerritory ? c : QLocale::territoryToString(t);
+            regions.emplace_back(name + QStringLiteral(" (") + c + QLatin1Char(')'), c);
+        }
+        std::sort(regions.begin(), regions.end(),
+            [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+        for (const auto& [text, code] : regions)
+            m_region->addItem(text, code);
+    }
+    auto* formatLabel = new QLabel(tr("&Format:"), this);
+    m_format = new QComboBox(this);
+    named(m_format, "Format", tr("Number format"));
+    formatLabel->setBuddy(m_format);
+    m_format->addItem(tr("E.164 (+4930123456)"), static_cast<int>(NumberFormat::E164));
+    m_format->addItem(tr("International (+49 30 123456)"), static_cast<int>(NumberFormat::International));
+    m_format->addItem(tr("National (030 123456)"), static_cast<int>(NumberFormat::National));
+    m_format->addItem(tr("Link (tel:+49-30-123456)"), static_cast<int>(NumberFormat::Rfc3966));
+    m_format->addItem(tr("Digits (4930123456)"), static_cast<int>(NumberFormat::Digits));
+    m_format->setCurrentIndex(1);
+    choices->addWidget(regionLabel);
+    choices->addWidget(m_region, 1);
+    choices->addWidget(formatLabel);
+    choices->addWidget(m_format, 1);
+    layout->addLayout(choices);
+
+    auto* filters = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    named(m_search, "Search", tr("Search names, labels and numbers"));
+    m_search->setPlaceholderText(tr("Search names, labels and numbers (Ctrl+F)"));
+    m_search->setClearButtonEnabled(true);
+    m_validOnly = new QCheckBox(tr("&Valid numbers only"), this);
+    named(m_validOnly, "ValidOnly", tr("Valid numbers only"));
+    m_kind = new QComboBox(this);
+    named(m_kind, "Kind", tr("Kind of number"));
+    m_kind->addItem(tr("All kinds"), QVariant::fromValue((1U << contacts::kNumberKindCount) - 1));
+    m_kind->addItem(tr("Mobile, or fixed line or mobile"),
+        QVariant::fromValue(kindBit(NumberKind::Mobile) | kindBit(NumberKind::FixedLineOrMobile)));
+    for (int k = 0; k < contacts::kNumberKindCount; ++k) {
+        const auto kind = static_cast<NumberKind>(k);
+        m_kind->addItem(fromUtf8(contacts::kindLabel(kind)), QVariant::fromValue(kindBit(kind)));
+    }
+    m_onePerNumber = new QCheckBox(tr("&One row per number"), this);
+    named(m_onePerNumber, "OnePerNumber", tr("One row per number"));
+    filters->addWidget(m_search, 2);
+    filters->addWidget(m_validOnly);
+    filters->addWidget(m_kind, 1);
+    filters->addWidget(m_onePerNumber);
+    layout->addLayout(filters);
+
+    m_message = new QLabel(this);
+    named(m_message, "Message", tr("Message"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    layout->addWidget(m_message);
+
+    m_table = new QTableView(this);
+    named(m_table, "Table", tr("Telephone entries"));
+    m_table->setModel(&m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->verticalHeader()->hide();
+    // Rows of one height, so the view never measures rows off screen.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(0, 180);
+    header->resizeSection(1, 170);
+    m_table->installEventFilter(this);
+    layout->addWidget(m_table, 1);
+
+    m_status = new QLabel(this);
+    named(m_status, "Status", tr("Status"));
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+
+    auto* bottom = new QHBoxLayout;
+    auto* saveLabel = new QLabel(tr("Save &as:"), this);
+    m_saveFormat = new QComboBox(this);
+    named(m_saveFormat, "SaveFormat", tr("Save format"));
+    saveLabel->setBuddy(m_saveFormat);
+    m_saveFormat->addItem(tr("CSV"), static_cast<int>(SaveFormat::Csv));
+    m_saveFormat->addItem(tr("CSV for spreadsheets"), static_cast<int>(SaveFormat::ExcelCsv));
+    m_saveFormat->addItem(tr("JSON Lines"), static_cast<int>(SaveFormat::Jsonl));
+    m_saveFormat->addItem(tr("One number per line"), static_cast<int>(SaveFormat::Lines));
+    m_saveAs = new QPushButton(tr("Save As..."), this);
+    named(m_saveAs, "SaveAs", tr("Save As"));
+    m_copy = new QPushButton(tr("Copy"), this);
+    named(m_copy, "Copy", tr("Copy rows"));
+    m_close = new QPushButton(tr("Close"), this);
+    named(m_close, "Close", tr("Close"));
+    bottom->addWidget(saveLabel);
+    bottom->addWidget(m_saveFormat);
+    bottom->addWidget(m_saveAs);
+    bottom->addStretch(1);
+    bottom->addWidget(m_copy);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+
+    connect(m_readAgain, &QPushButton::clicked, this, &FormatWindow::readAgain);
+    connect(m_stop, &QPushButton::clicked, this, &FormatWindow::stopReading);
+    connect(m_saveAs, &QPushButton::clicked, this, &FormatWindow::saveAs);
+    connect(m_copy, &QPushButton::clicked, this, &FormatWindow::copyRows);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    const auto filterChanged = [this] {
+        m_viewDirty = true;
+        if (m_viewJob)
+            m_viewJob->stop = true;
+        tick();
+    };
+    connect(m_search, &QLineEdit::textChanged, this, filterChanged);
+    connect(m_validOnly, &QCheckBox::toggled, this, [this, filterChanged](bool on) {
+        storeChoice("ValidOnly", on ? "1" : "0");
+        filterChanged();
+    });
+    connect(m_onePerNumber, &QCheckBox::toggled, this, [this, filterChanged](bool on) {
+        storeChoice("OnePerNumber", on ? "1" : "0");
+        filterChanged();
+    });
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this, filterChanged](int index) {
+        storeChoice("Kind", std::to_string(index));
+        filterChanged();
+    });
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, filterChanged](int section, Qt::SortOrder order) {
+        m_sort = { section, order == Qt::DescendingOrder };
+        filterChanged();
+    });
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this](int) {
+        const auto format = static_cast<NumberFormat>(m_format->currentData().toInt());
+        m_model.setNumberFormat(format);
+        storeChoice("Format", std::to_string(static_cast<int>(format)));
+    });
+    connect(m_region, &QComboBox::currentIndexChanged, this, [this](int) {
+        storeChoice("Region", currentRegion().empty() ? "none" : currentRegion());
+        startRegionJob();
+    });
+    connect(m_saveFormat, &QComboBox::currentIndexChanged, this,
+        [this](int index) { storeChoice("SaveFormat", std::to_string(index)); });
+
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* s = new QShortcut(keys, this);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence::Find, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
+    shortcut(QKeySequence::Save, [this] { saveAs(); });
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    // Ctrl+C in the search box copies its text; elsewhere it copies rows.
+    shortcut(QKeySequence::Copy, [this] { copyRows(); });
+}
+
+void FormatWindow::restoreChoices()
+{
+    const auto read = [this](const char* key) {
+        try {
+            return m_settings.read(key);
+        } catch (const Failure&) {
+            return std::string();
+        }
+    };
+    const auto indexOf = [](QComboBox* box, const std::string& stored) {
+        bool ok = false;
+        const int i = QString::fromStdString(stored).toInt(&ok);
+        if (ok && i >= 0 && i < box->count())
+            box->setCurrentIndex(i);
+    };
+    QSignalBlocker blockers[] = { QSignalBlocker(m_region), QSignalBlocker(m_format), QSignalBlocker(m_kind),
+        QSignalBlocker(m_validOnly), QSignalBlocker(m_onePerNumber), QSignalBlocker(m_saveFormat) };
+    std::string region = read("Region");
+    if (region.empty())
+        region = contacts::PhoneNormaliser::userRegion();
+    else if (region == "none")
+        region.clear();
+    const int regionIndex = m_region->findData(QString::fromStdString(region));
+    m_region->setCurrentIndex(regionIndex < 0 ? 0 : regionIndex);
+    const int formatIndex = m_format->findData(QString::fromStdString(read("Format")).toInt());
+    if (!read("Format").empty() && formatIndex >= 0)
+        m_format->setCurrentIndex(formatIndex);
+    m_model.setNumberFormat(static_cast<NumberFormat>(m_format->currentData().toInt()));
+    indexOf(m_kind, read("Kind"));
+    indexOf(m_saveFormat, read("SaveFormat"));
+    m_validOnly->setChecked(read("ValidOnly") == "1");
+    m_onePerNumber->setChecked(read("OnePerNumber") == "1");
+    const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(read("Geometry")));
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        resize(960, 600);
+    const QByteArray columns = QByteArray::fromBase64(QByteArray::fromStdString(read("Columns")));
+    if (!columns.isEmpty()) {
+        QHeaderView* header = m_table->horizontalHeader();
+        const QSignalBlocker quiet(header);
+        header->restoreState(columns);
+        header->setSortIndicator(-1, Qt::AscendingOrder); // the rows come in reading order
+    }
+}
+
+void FormatWindow::storeChoice(const char* key, const std::string& value)
+{
+    try {
+        m_settings.write(key, value);
+    } catch (const Failure&) {
+        // The choice holds for this session; the status line is no place for it.
+    }
+}
+
+std::string FormatWindow::currentRegion() const
+{
+    return m_region->currentData().toString().toStdString();
+}
+
+contacts::ViewFilter FormatWindow::currentFilter() const
+{
+    contacts::ViewFilter f;
+    f.search = m_search->text().toStdString();
+    f.validOnly = m_validOnly->isChecked();
+    f.kinds = m_kind->currentData().toUInt();
+    f.onePerNumber = m_onePerNumber->isChecked();
+    return f;
+}
+
+void FormatWindow::open()
+{
+    if (isVisible()) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+    readAgain();
+}
+
+void FormatWindow::readAgain()
+{
+    stopAll();
+    m_store.clear();
+    m_files.clear();
+    m_notes.clear();
+    m_cards = 0;
+    m_queued.clear();
+    m_model.setSource(&m_store, &m_files);
+    m_shownValid = false;
+    std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
+    inputs.insert(inputs.end(), m_dropped.begin(), m_dropped.end());
+    if (inputs.empty()) {
+        m_message->setText(tr(kEmptyListMessage));
+        m_message->show();
+        updateStatus();
+        Q_EMIT settled();
+        return;
+    }
+    m_message->hide();
+    startReading(std::move(inputs));
+}
+
+void FormatWindow::addPaths(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    m_dropped.insert(m_dropped.end(), paths.begin(), paths.end());
+    m_message->hide();
+    if (m_read)
+        m_queued.push_back(paths);
+    else
+        startReading(paths);
+}
+
+void FormatWindow::startReading(std::vector<std::string> inputs)
+{
+    m_read = std::make_unique<ReadJob>();
+    ReadJob& r = *m_read;
+    r.base = static_cast<std::uint32_t>(m_files.size());
+    m_readRegion = currentRegion();
+    const std::string region = m_readRegion;
+    r.start([&r, inputs = std::move(inputs), region](Job&) {
+        const unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
+        std::vector<std::string> files = expandInputs(
+            inputs, false,
+            [&r](const std::string& path, const std::string& description) {
+                const std::lock_guard<std::mutex> lock(r.mutex);
+                r.notes.push_back({ path, description });
+            },
+            jobs);
+        std::uint64_t total = 0;
+        for (const std::string& f : files) {
+            struct stat st { };
+            if (::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                total += static_cast<std::uint64_t>(st.st_size);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            r.files = files;
+        }
+        r.totalBytes = total;
+        r.filesTotal = files.size();
+        std::size_t current = 0;
+        std::size_t rowsInFile = 0;
+        bool failed = false;
+        OrderedCallbacks callbacks;
+        callbacks.onRows = [&](std::string_view records) {
+            if (r.stop)
+                throw Stopped {};
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            const std::size_t before = r.pending.size();
+            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending);
+            rowsInFile += r.pending.size() - before;
+        };
+        callbacks.onError = [&](const std::string& path, const std::string& description) {
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            r.notes.push_back({ path, description });
+            failed = true;
+        };
+        callbacks.onFileDone = [&] {
+            if (!failed && rowsInFile == 0) {
+                const std::lock_guard<std::mutex> lock(r.mutex);
+                r.notes.push_back({ files[current], "no telephone entry" });
+            }
+            ++current;
+            rowsInFile = 0;
+            failed = false;
+            r.filesDone = current;
+            if (r.stop)
+                throw Stopped {};
+        };
+        // The reading threads yield to the GUI thread when the cores are busy.
+        const WorkerFactory workers = [make = contacts::storeWorkers(region)] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
+            return make();
+        };
+        readInOrder(files, workers, jobs, r.bytes, callbacks);
+    });
+    m_stop->setEnabled(true);
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(0);
+    m_timer->start();
+    updateProgress();
+}
+
+void FormatWindow::stopReading()
+{
+    if (m_read)
+        m_read->stop = true;
+    m_queued.clear();
+}
+
+bool FormatWindow::readersRunning() const
+{
+    return m_viewJob || m_regionJob || m_saveJob;
+}
+
+bool FormatWindow::busy() const
+{
+    return m_read || readersRunning() || m_viewDirty;
+}
+
+bool FormatWindow::reading() const
+{
+    return m_read != nullptr;
+}
+
+void FormatWindow::mergePending()
+{
+    if (!m_read || readersRunning())
+        return;
+    ReadJob& r = *m_read;
+    ContactStore rows(kPendingBlockBytes);
+    std::vector<FileNote> notes;
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        if (!r.filesTaken && r.files.size() + r.base >= m_files.size() && (!r.files.empty() || r.finished())) {
+            m_files.resize(r.base);
+            m_files.insert(m_files.end(), r.files.begin(), r.files.end());
+            r.filesTaken = true;
+        }
+        std::swap(rows, r.pending);
+        notes.swap(r.notes);
+    }
+    m_notes.insert(m_notes.end(), std::make_move_iterator(notes.begin()), std::make_move_iterator(notes.end()));
+    if (rows.empty()) {
+        if (!notes.empty())
+            updateStatus();
+        return;
+    }
+    const std::size_t first = m_store.size();
+    m_store.absorb(std::move(rows));
+    for (std::size_t i = first; i < m_store.size(); ++i) {
+        if (i == 0 || m_store.file(i) != m_store.file(i - 1) || m_store.card(i) != m_store.card(i - 1))
+            ++m_cards;
+    }
+    m_viewDirty = true;
+}
+
+void FormatWindow::tick()
+{
+    if (m_read) {
+        updateProgress();
+        const bool finished = m_read->finished();
+        mergePending();
+        if (finished && !readersRunning()) {
+            if (!m_read->error.empty())
+                m_notes.push_back({ std::string(), m_read->error });
+            m_read.reset();
+            m_stop->setEnabled(false);
+            if (!m_queued.empty()) {
+                std::vector<std::string> next = std::move(m_queued.front());
+                m_queued.erase(m_queued.begin());
+                startReading(std::move(next));
+            }
+        }
+    }
+    // The store is replaced only when no save reads it.
+    if (m_regionJob && m_regionJob->finished() && !m_saveJob) {
+        std::unique_ptr<Job> job = std::move(m_regionJob);
+        if (!job->stop) {
+            m_store = std::move(job->store);
+            m_readRegion = job->region;
+            m_model.setSource(&m_store, &m_files);
+            m_shownValid = false;
+            m_viewDirty = true;
+        }
+    }
+    if (m_saveJob && m_saveJob->finished()) {
+        std::unique_ptr<Job> job = std::move(m_saveJob);
+        m_saveAs->setEnabled(true);
+        if (!job->error.empty())
+            m_desktop.errorReport("The rows could not be saved to " + job->region + ": " + job->error);
+    }
+    if (m_viewJob && m_viewJob->finished()) {
+        std::unique_ptr<Job> job = std::move(m_viewJob);
+        if (!job->stop) {
+            m_model.setView(std::move(job->view));
+            m_shownFilter = job->filter;
+            m_shownSort = job->sort;
+            m_shownStoreSize = job->storeSize;
+            m_shownValid = true;
+        }
+    }
+    if (!m_read && !m_regionJob && !m_saveJob && currentRegion() != m_readRegion)
+        startRegionJob();
+    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
+        startViewJob();
+    if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
+        mergePending();
+    updateStatus();
+    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob;
+    if (running) {
+        if (!m_timer->isActive())
+            m_timer->start();
+    } else {
+        m_timer->stop();
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(m_store.empty() && m_notes.empty() ? 0 : 1000);
+        m_progress->setFormat(QString());
+        Q_EMIT settled();
+    }
+}
+
+void FormatWindow::startViewJob()
+{
+    m_viewDirty = false;
+    m_viewJob = std::make_unique<Job>();
+    Job& job = *m_viewJob;
+    job.filter = currentFilter();
+    job.sort = m_sort;
+    job.storeSize = m_store.size();
+    // Typing on in the search box only narrows the rows shown: their order
+    // stays, so only they need looking at.
+    std::vector<std::uint32_t> narrow;
+    if (m_shownValid && narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
+        && m_shownStoreSize == job.storeSize)
+        narrow = m_model.view();
+    const bool narrowing = !narrow.empty();
+    const ContactStore* store = &m_store;
+    const std::vector<std::string>* files = &m_files;
+    job.start([store, files, narrowing, narrow = std::move(narrow)](Job& j) {
+        if (!narrowing) {
+            j.view = contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
+            return;
+        }
+        const contacts::RowMatcher matches(j.filter);
+        for (std::size_t i = 0; i < narrow.size(); ++i) {
+            if ((i & 0xFFFF) == 0 && j.stop)
+                return;
+            if (matches(*store, narrow[i]))
+                j.view.push_back(narrow[i]);
+        }
+    });
+    if (!m_read) {
+        // A long sort shows that it runs.
+        m_progress->setRange(0, 0);
+    }
+    m_timer->start();
+}
+
+void FormatWindow::startRegionJob()
+{
+    if (currentRegion() == m_readRegion && !m_regionJob)
+        return;
+    if (m_read) {
+        // The numbers being read are in the old region: read again.
+        readAgain();
+        return;
+    }
+    if (m_saveJob)
+        return; // the tick after the save comes back here
+    if (m_regionJob)
+        m_regionJob->stop = true;
+    if (m_viewJob)
+        m_viewJob->stop = true;
+    // Wait for the readers: the new store is made from the old.
+    m_regionJob.reset();
+    m_viewJob.reset();
+    m_regionJob = std::make_unique<Job>();
+    Job& job = *m_regionJob;
+    job.region = currentRegion();
+    const ContactStore* store = &m_store;
+    job.start([store](Job& j) { contacts::renormalise(*store, j.region, j.store, &j.stop); });
+    m_progress->setRange(0, 0);
+    m_timer->start();
+}
+
+void FormatWindow::stopAll()
+{
+    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_saveJob.get() }) {
+        if (job != nullptr)
+            job->stop = true;
+    }
+    m_read.reset();
+    m_viewJob.reset();
+    m_regionJob.reset();
+    m_saveJob.reset();
+    m_queued.clear();
+    if (m_timer != nullptr)
+        m_timer->stop();
+    if (m_stop != nullptr)
+        m_stop->setEnabled(false);
+    if (m_saveAs != nullptr)
+        m_saveAs->setEnabled(true);
+}
+
+void FormatWindow::updateProgress()
+{
+    if (!m_read)
+        return;
+    const std::uint64_t total = m_read->totalBytes;
+    const std::uint64_t done = std::min<std::uint64_t>(m_read->bytes, total);
+    m_progress->setRange(0, 1000);
+    m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+    m_progress->setFormat(tr("%1 of %2 files, %3 of %4 MB")
+                              .arg(m_read->filesDone.load())
+                              .arg(m_read->filesTotal.load())
+                              .arg(static_cast<double>(done) / 1e6, 0, 'f', 1)
+                              .arg(static_cast<double>(total) / 1e6, 0, 'f', 1));
+}
+
+QString FormatWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void FormatWindow::updateStatus()
+{
+    QString text = tr("Showing %1 of %2 rows; %3 cards in %4 files read")
+                       .arg(m_model.rowCount())
+                       .arg(m_store.size())
+                       .arg(m_cards)
+                       .arg(m_read ? m_read->base + m_read->filesDone.load() : m_files.size());
+    if (m_read)
+        text += tr(" (reading)");
+    std::vector<std::string> unread;
+    std::vector<std::string> empty;
+    for (const FileNote& n : m_notes) {
+        if (n.what == "no telephone entry")
+            empty.push_back(n.path);
+        else
+            unread.push_back(n.path.empty() ? n.what : n.path + " (" + n.what + ")");
+    }
+    const auto list = [](const std::vector<std::string>& items) {
+        QStringList names;
+        for (const std::string& s : items)
+            names << fromUtf8(s);
+        return names.join(QStringLiteral(", "));
+    };
+    if (!unread.empty())
+        text += tr(". Could not read: %1").arg(list(unread));
+    if (!empty.empty())
+        text += tr(". No telephone entry in: %1").arg(list(empty));
+    m_status->setText(text);
+}
+
+std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
+{
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return m_model.view();
+    std::vector<int> rows;
+    for (const QModelIndex& i : selected)
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::uint32_t> out;
+    for (const int r : rows)
+        out.push_back(m_model.view()[static_cast<std::size_t>(r)]);
+    return out;
+}
+
+std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
+{
+    std::string out;
+    for (int c = 0; c < contacts::kViewColumns; ++c) {
+        if (c > 0)
+            out.push_back('\t');
+        out.append(FormatTableModel::columnTitle(c));
+    }
+    out.push_back('\n');
+    for (const std::uint32_t row : rows) {
+        for (int c = 0; c < contacts::kViewColumns; ++c) {
+            if (c > 0)
+                out.push_back('\t');
+            appendTabField(out, m_model.cellText(row, c));
+        }
+        out.push_back('\n');
+    }
+    return out;
+}
+
+std::string FormatWindow::exportText(
+    const std::vector<std::uint32_t>& rows, SaveFormat format, NumberFormat numberFormat) const
+{
+    std::string out;
+    const bool excel = format == SaveFormat::ExcelCsv;
+    if (excel)
+        out.append(contacts::kUtf8Mark);
+    if (format == SaveFormat::Csv || excel)
+        out.append(contacts::kCsvHeader);
+    const contacts::ContactFormat as = format == SaveFormat::Jsonl ? contacts::ContactFormat::Jsonl
+        : format == SaveFormat::Lines                              ? contacts::ContactFormat::Lines
+                                                                   : contacts::ContactFormat::Csv;
+    for (const std::uint32_t row : rows) {
+        const contacts::ContactRow r = m_store.row(row);
+        const std::uint32_t file = m_store.file(row);
+        contacts::appendRow(out, as, excel, file < m_files.size() ? m_files[file] : std::string(), r, numberFormat);
+    }
+    return out;
+}
+
+void FormatWindow::copyRows()
+{
+    if (m_search->hasFocus()) {
+        m_search->copy();
+        return;
+    }
+    const std::string text = tabText(selectedOrShown());
+    if (!m_desktop.clipboardSetText(text))
+        m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
+}
+
+void FormatWindow::saveAs()
+{
+    if (m_saveJob)
+        return;
+    const auto format = static_cast<SaveFormat>(m_saveFormat->currentData().toInt());
+    FileDialogRequest request;
+    request.title = "Save As";
+    switch (format) {
+    case SaveFormat::Csv:
+    case SaveFormat::ExcelCsv:
+        request.filter = "CSV (*.csv)|*.csv|All files|*";
+        request.fileName = "numbers.csv";
+        break;
+    case SaveFormat::Jsonl:
+        request.filter = "JSON Lines (*.jsonl)|*.jsonl|All files|*";
+        request.fileName = "numbers.jsonl";
+        break;
+    case SaveFormat::Lines:
+        request.filter = "Text (*.txt)|*.txt|All files|*";
+        request.fileName = "numbers.txt";
+        break;
+    }
+    const std::string path = m_desktop.saveFileDialog(request);
+    if (path.empty())
+        return;
+    // The rows are written by a job: the store does not change meanwhile.
+    if (m_viewJob)
+        m_viewJob->stop = true;
+    m_viewJob.reset();
+    m_viewDirty = m_viewDirty || m_read != nullptr;
+    m_saveJob = std::make_unique<Job>();
+    Job& job = *m_saveJob;
+    job.region = path;
+    job.view = m_model.view();
+    m_saveAs->setEnabled(false);
+    job.start([this, format, path, numberFormat = m_model.numberFormat()](Job& j) {
+        OutputWriter writer(path);
+        std::vector<std::uint32_t> chunk;
+        for (std::size_t i = 0; i < j.view.size();) {
+            if (j.stop)
+                return; // the writer removes its temporary file
+            chunk.clear();
+            const std::size_t end = std::min(j.view.size(), i + 4096);
+            chunk.assign(
+                j.view.begin() + static_cast<std::ptrdiff_t>(i), j.view.begin() + static_cast<std::ptrdiff_t>(end));
+            std::string text = exportText(chunk, format, numberFormat);
+            if (i > 0) {
+                // Only the first chunk carries the mark and the header.
+                std::size_t skip = 0;
+                if (format == SaveFormat::ExcelCsv)
+                    skip += contacts::kUtf8Mark.size();
+                if (format == SaveFormat::Csv || format == SaveFormat::ExcelCsv)
+                    skip += contacts::kCsvHeader.size();
+                text.erase(0, skip);
+            }
+            writer.write(text);
+            i = end;
+        }
+        if (j.view.empty())
+            writer.write(exportText({}, format, numberFormat));
+        writer.commit();
+    });
+    m_timer->start();
+}
+
+void FormatWindow::closeEvent(QCloseEvent* event)
+{
+    stopAll();
+    storeChoice("Geometry", saveGeometry().toBase64().toStdString());
+    storeChoice("Columns", m_table->horizontalHeader()->saveState().toBase64().toStdString());
+    event->accept();
+}
+
+void FormatWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void FormatWindow::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    event->acceptProposedAction();
+    addPaths(paths);
+}
+
+bool FormatWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copyRows();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qv

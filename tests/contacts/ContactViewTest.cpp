@@ -1,0 +1,165 @@
+#include "contacts/ContactView.h"
+
+#include "contacts/ContactsReading.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace qv::contacts {
+namespace {
+
+// A small table: reading order is the row number in the comments.
+ContactStore sampleStore()
+{
+    struct Row {
+        std::uint32_t file;
+        std::uint64_t card;
+        const char* name;
+        const char* label;
+        const char* number;
+        const char* e164;
+        const char* valid;
+        NumberKind kind;
+    } const rows[] = {
+        { 0, 10, "Zoe", "Work", "030 1234567", "+49301234567", "yes", NumberKind::FixedLine }, // 0
+        { 0, 2, "adam", "", "0151 23456789", "+4915123456789", "yes", NumberKind::Mobile }, // 1
+        { 1, 1, "Bea", "Home", "12", "", "", NumberKind::Unknown }, // 2
+        { 1, 1, "Bea", "Mobile", "+49 151 23456789", "+4915123456789", "yes", NumberKind::Mobile }, // 3
+        { 1, 3, "Carl", "", "+49 30 12", "+493012", "no", NumberKind::Unknown }, // 4
+        { 0, 2, "adam", "Fax", "(030) 1234567", "+49301234567", "yes", NumberKind::FixedLine }, // 5
+    };
+    ContactStore store;
+    for (const Row& r : rows) {
+        ContactRow row;
+        row.card = r.card;
+        row.name = r.name;
+        row.label = r.label;
+        row.number = r.number;
+        row.e164 = r.e164;
+        row.valid = r.valid;
+        row.kind = r.kind;
+        store.append(r.file, row);
+    }
+    return store;
+}
+
+std::uint32_t only(NumberKind kind)
+{
+    return std::uint32_t { 1 } << static_cast<unsigned>(kind);
+}
+
+TEST(ContactView, FiltersAndSorts)
+{
+    const ContactStore store = sampleStore();
+    const std::vector<std::string> files = { "b.vcf", "a.vcf" };
+    struct Case {
+        const char* name;
+        ViewFilter filter;
+        ViewSort sort;
+        std::vector<std::uint32_t> expected;
+    };
+    const auto search = [](const char* text) {
+        ViewFilter f;
+        f.search = text;
+        return f;
+    };
+    ViewFilter valid;
+    valid.validOnly = true;
+    ViewFilter mobile;
+    mobile.kinds = only(NumberKind::Mobile);
+    ViewFilter onePer;
+    onePer.onePerNumber = true;
+    ViewFilter onePerFixedValid = onePer;
+    onePerFixedValid.kinds = only(NumberKind::FixedLine) | only(NumberKind::Mobile);
+    onePerFixedValid.search = "adam";
+    const std::vector<Case> cases = {
+        { "everything in reading order", {}, {}, { 0, 1, 2, 3, 4, 5 } },
+        { "name, any case", search("ADA"), {}, { 1, 5 } },
+        { "label", search("mob"), {}, { 3 } },
+        { "digits in another form", search("151 2345"), {}, { 1, 3 } },
+        { "national digits match the written form", search("(030) 123"), {}, { 0, 5 } },
+        { "E.164 text", search("+4930"), {}, { 0, 4, 5 } },
+        { "no match", search("nobody"), {}, {} },
+        { "valid only", valid, {}, { 0, 1, 3, 5 } },
+        { "mobile only", mobile, {}, { 1, 3 } },
+        { "one per number keeps the first", onePer, {}, { 0, 1, 2, 4 } },
+        { "one per number among the filtered", onePerFixedValid, {}, { 1, 5 } },
+        { "name, byte order, stable", {}, { int(ViewColumn::Name), false }, { 2, 3, 4, 0, 1, 5 } },
+        { "name descending keeps ties in reading order", {}, { int(ViewColumn::Name), true }, { 1, 5, 0, 4, 2, 3 } },
+        { "number by E.164, none last", {}, { int(ViewColumn::Number), false }, { 1, 3, 4, 0, 5, 2 } },
+        { "card numerically", {}, { int(ViewColumn::Card), false }, { 2, 3, 1, 5, 4, 0 } },
+        { "file by name", {}, { int(ViewColumn::File), false }, { 2, 3, 4, 0, 1, 5 } },
+        { "valid: yes, no, none", {}, { int(ViewColumn::Valid), false }, { 0, 1, 3, 5, 4, 2 } },
+        { "kind by its name", {}, { int(ViewColumn::Kind), false }, { 0, 5, 1, 3, 2, 4 } },
+        { "filter and sort together", valid, { int(ViewColumn::Card), true }, { 0, 1, 5, 3 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(buildView(store, files, c.filter, c.sort), c.expected) << c.name;
+}
+
+TEST(ContactView, StopEndsTheWorkEmpty)
+{
+    ContactStore store;
+    ContactRow row;
+    for (int i = 0; i < 200000; ++i) {
+        row.name = std::to_string(i % 977);
+        store.append(0, row);
+    }
+    std::atomic<bool> stop { true };
+    EXPECT_TRUE(buildView(store, { "a" }, {}, { int(ViewColumn::Name), false }, &stop).empty());
+    stop = false;
+    EXPECT_EQ(buildView(store, { "a" }, {}, { int(ViewColumn::Name), false }, &stop).size(), 200000u);
+}
+
+TEST(ContactStore, KeepsRowsWholeAndSmall)
+{
+    const ContactStore store = sampleStore();
+    ContactStore copy;
+    copy.append(store, 5);
+    ASSERT_EQ(copy.size(), store.size());
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        EXPECT_EQ(copy.row(i), store.row(i));
+        EXPECT_EQ(copy.file(i), store.file(i) + 5);
+    }
+    // A text longer than a block gets a block of its own.
+    ContactRow big;
+    big.name.assign(std::size_t { 5 } << 20, 'x');
+    big.e164 = "+1";
+    copy.append(0, big);
+    EXPECT_EQ(copy.row(copy.size() - 1), big);
+    EXPECT_EQ(copy.row(0), store.row(0));
+    // Taking another store's blocks over keeps every row, old and new, and
+    // rows appended afterwards land in fresh room.
+    ContactStore taken(64);
+    taken.append(store);
+    const std::size_t before = copy.size();
+    copy.absorb(std::move(taken));
+    EXPECT_TRUE(taken.empty());
+    copy.append(3, big);
+    ASSERT_EQ(copy.size(), before + store.size() + 1);
+    for (std::size_t i = 0; i < store.size(); ++i)
+        EXPECT_EQ(copy.row(before + i), store.row(i));
+    EXPECT_EQ(copy.row(0), store.row(0));
+    EXPECT_EQ(copy.row(copy.size() - 1), big);
+}
+
+TEST(ContactsReading, RecordsCarryRowsWhole)
+{
+    const ContactStore store = sampleStore();
+    // Renormalising in the same region gives the same numbers; in no region,
+    // numbers without a plus have none.
+    ContactStore again;
+    renormalise(store, "DE", again);
+    ContactStore none;
+    renormalise(store, "", none);
+    ASSERT_EQ(again.size(), store.size());
+    EXPECT_EQ(again.text(0, ContactStore::E164), "+49301234567");
+    EXPECT_EQ(again.kind(1), NumberKind::Mobile);
+    EXPECT_EQ(none.text(0, ContactStore::E164), "");
+    EXPECT_EQ(none.text(3, ContactStore::E164), "+4915123456789");
+    EXPECT_EQ(none.text(0, ContactStore::Name), "Zoe");
+}
+
+} // namespace
+} // namespace qv::contacts

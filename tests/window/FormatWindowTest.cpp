@@ -1,0 +1,380 @@
+#include "window/FormatWindow.h"
+
+#include "RunCompanion.h"
+#include "WindowFixture.h"
+#include "contacts/ContactRows.h"
+#include "window/FormatTableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace qv {
+namespace {
+
+using contacts::ContactRow;
+using contacts::ContactStore;
+using contacts::NumberFormat;
+using contacts::NumberKind;
+
+constexpr const char* kCards
+    = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Doe\r\n"
+      "TEL;TYPE=CELL:+1 (415) 555-2671\r\nTEL;TYPE=WORK:(800) 555-0199\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:M\xC3\xBCller, J\xC3\xBCrgen\r\n"
+      "TEL:+49 30 1234567\r\nTEL:+49 151 23456789\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:=Formula\r\nTEL:1\r\nTEL:415-555-2671\r\nEND:VCARD\r\n";
+constexpr const char* kNoTelephone = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nobody\r\nEND:VCARD\r\n";
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Lets events run until the window's work is done.
+void settle(const FormatWindow& w, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (w.busy() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    ASSERT_FALSE(w.busy()) << "the Format window did not settle";
+}
+
+class FormatWindowTest : public test::WindowFixture {
+protected:
+    test::MemorySettings formatSettings;
+    test::TempDir files;
+    std::string cards;
+    std::string empty;
+
+    void SetUp() override
+    {
+        cards = files.write("cards.vcf", kCards);
+        empty = files.write("empty.vcf", kNoTelephone);
+        formatSettings.values["Region"] = "US";
+        loadWindow();
+        form->setFormatWindowSettings(formatSettings);
+    }
+    FormatWindow& openWith(const std::vector<std::string>& paths)
+    {
+        for (const std::string& p : paths)
+            form->inputList().add(p);
+        form->openFormatWindow();
+        FormatWindow& w = *form->formatWindow();
+        settle(w);
+        return w;
+    }
+    template <class T> static T* find(FormatWindow& w, const char* name)
+    {
+        T* child = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    std::string companion(std::vector<std::string> args, const std::vector<std::string>& paths)
+    {
+        args.insert(args.begin(), { "--contacts", "--region", "US" });
+        args.insert(args.end(), paths.begin(), paths.end());
+        return test::runCompanion(args).out;
+    }
+    std::string saveAs(FormatWindow& w, int saveFormat, const std::string& name)
+    {
+        find<QComboBox>(w, "SaveFormat")->setCurrentIndex(saveFormat);
+        const std::string path = (files.path() / name).string();
+        desktop.saveFileAnswers.push_back(path);
+        QTest::mouseClick(find<QPushButton>(w, "SaveAs"), Qt::LeftButton);
+        settle(w);
+        return fileText(path);
+    }
+};
+
+TEST_F(FormatWindowTest, ReadsTheListAsTheCompanionDoesAndSavesItsBytes)
+{
+    FormatWindow& w = openWith({ cards, empty });
+    EXPECT_EQ(w.model().rowCount(), 6);
+    const std::vector<std::string> inputs = { cards, empty };
+    EXPECT_EQ(saveAs(w, 0, "out.csv"), companion({ "--format", "csv" }, inputs));
+    EXPECT_EQ(saveAs(w, 1, "out-excel.csv"), companion({ "--format", "csv", "--excel" }, inputs));
+    EXPECT_EQ(saveAs(w, 2, "out.jsonl"), companion({ "--format", "jsonl" }, inputs));
+    EXPECT_EQ(saveAs(w, 3, "out.txt"),
+        "+1 415-555-2671\n+1 800-555-0199\n+49 30 1234567\n+49 1512 3456789\n1\n"
+        "+1 415-555-2671\n");
+    EXPECT_TRUE(desktop.errorReports().empty());
+    // The status line counts rows, cards and files, and names the file without a number.
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Showing 6 of 6 rows; 3 cards in 2 files")), -1)
+        << w.statusText().toStdString();
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in: ")), -1);
+}
+
+TEST_F(FormatWindowTest, FiltersCombine)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* search = find<QLineEdit>(w, "Search");
+    auto* valid = find<QCheckBox>(w, "ValidOnly");
+    auto* kind = find<QComboBox>(w, "Kind");
+    auto* onePer = find<QCheckBox>(w, "OnePerNumber");
+    struct Case {
+        const char* name;
+        const char* search;
+        bool valid;
+        int kind; // index in the kind box: 0 all, 1 mobile or fixed line or mobile
+        bool onePer;
+        int rows;
+    } const cases[] = {
+        { "nothing", "", false, 0, false, 6 },
+        { "name, any ASCII case", "j\xC3\xBCrgen", false, 0, false, 2 },
+        { "digits of another form", "(415) 555", false, 0, false, 2 },
+        { "valid only", "", true, 0, false, 5 },
+        { "mobile kinds", "", false, 1, false, 3 },
+        { "one per number", "", false, 0, true, 5 },
+        { "all together", "415", true, 1, true, 1 },
+    };
+    for (const Case& c : cases) {
+        search->setText(QString::fromUtf8(c.search));
+        valid->setChecked(c.valid);
+        kind->setCurrentIndex(c.kind);
+        onePer->setChecked(c.onePer);
+        settle(w);
+        EXPECT_EQ(w.model().rowCount(), c.rows) << c.name;
+    }
+    // The choices are the window's own settings.
+    EXPECT_EQ(formatSettings.values["ValidOnly"], "1");
+    EXPECT_EQ(formatSettings.values["OnePerNumber"], "1");
+    EXPECT_EQ(settings.values.count("ValidOnly"), 0u);
+    // Typing on narrows the rows shown, keeping their sorted order; taking
+    // letters back widens them again.
+    valid->setChecked(false);
+    kind->setCurrentIndex(0);
+    onePer->setChecked(false);
+    search->clear();
+    find<QTableView>(w, "Table")->horizontalHeader()->setSortIndicator(9, Qt::DescendingOrder);
+    settle(w);
+    const auto cardColumn = [&] {
+        std::vector<std::string> texts;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            texts.push_back(w.model().data(w.model().index(r, 9)).toString().toStdString());
+        return texts;
+    };
+    const std::pair<const char*, std::vector<std::string>> typing[] = {
+        { "4", { "3", "2", "2", "1" } },
+        { "41", { "3", "1" } },
+        { "415", { "3", "1" } },
+        { "4155", { "3", "1" } },
+        { "41", { "3", "1" } },
+        { "", { "3", "3", "2", "2", "1", "1" } },
+    };
+    for (const auto& [text, expected] : typing) {
+        search->setText(QString::fromLatin1(text));
+        settle(w);
+        EXPECT_EQ(cardColumn(), expected) << text;
+    }
+}
+
+TEST_F(FormatWindowTest, SortsStablyByTheColumnClicked)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* table = find<QTableView>(w, "Table");
+    const auto column = [&](int c) {
+        std::vector<std::string> texts;
+        for (int r = 0; r < w.model().rowCount(); ++r)
+            texts.push_back(w.model().data(w.model().index(r, c)).toString().toStdString());
+        return texts;
+    };
+    table->horizontalHeader()->setSortIndicator(9, Qt::DescendingOrder); // Card
+    settle(w);
+    EXPECT_EQ(column(9), (std::vector<std::string> { "3", "3", "2", "2", "1", "1" }));
+    // Rows of one card keep their reading order.
+    EXPECT_EQ(column(5)[0], "1");
+    EXPECT_EQ(column(5)[1], "415-555-2671");
+    table->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); // Number, by E.164
+    settle(w);
+    EXPECT_EQ(column(5),
+        (std::vector<std::string> {
+            "+1 (415) 555-2671", "415-555-2671", "(800) 555-0199", "+49 151 23456789", "+49 30 1234567", "1" }));
+}
+
+TEST_F(FormatWindowTest, FormatAndRegionChangeTheNumbersNotTheReading)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* format = find<QComboBox>(w, "Format");
+    const auto number = [&](int row) { return w.model().data(w.model().index(row, 1)).toString().toStdString(); };
+    const char* const expected[]
+        = { "+14155552671", "+1 415-555-2671", "(415) 555-2671", "tel:+1-415-555-2671", "14155552671" };
+    for (int i = 0; i < 5; ++i) {
+        format->setCurrentIndex(i);
+        EXPECT_FALSE(w.busy());
+        EXPECT_EQ(number(0), expected[i]);
+    }
+    EXPECT_EQ(number(4), "1"); // not a number libphonenumber reads: as written
+    EXPECT_TRUE(w.model().data(w.model().index(4, 1), Qt::FontRole).value<QFont>().italic());
+    // In no region only numbers with a plus are read.
+    auto* region = find<QComboBox>(w, "Region");
+    region->setCurrentIndex(0);
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 6);
+    EXPECT_EQ(number(1), "(800) 555-0199");
+    EXPECT_EQ(formatSettings.values["Region"], "none");
+}
+
+TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
+{
+    FormatWindow& w = openWith({ cards });
+    find<QCheckBox>(w, "ValidOnly")->setChecked(true);
+    settle(w);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    std::istringstream lines(desktop.clipboard);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Name\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tFile\tCard");
+    std::getline(lines, line);
+    EXPECT_EQ(
+        line, "Jane Doe\t'+1 415-555-2671\tfixed line or mobile\tcell\t\t'+1 (415) 555-2671\t\tyes\t" + cards + "\t1");
+    std::size_t rows = 0;
+    for (std::istringstream all(desktop.clipboard); std::getline(all, line);)
+        ++rows;
+    EXPECT_EQ(rows, 1u + 5u);
+    // A selection copies only the selected rows; Ctrl+C in the table does the same.
+    auto* table = find<QTableView>(w, "Table");
+    table->selectRow(4);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, 6), "'=Form");
+}
+
+TEST_F(FormatWindowTest, EmptyListSaysWhatToDo)
+{
+    FormatWindow& w = openWith({});
+    auto* message = find<QLabel>(w, "Message");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_NE(message->text().indexOf(QStringLiteral("add files")), -1);
+    EXPECT_EQ(w.model().rowCount(), 0);
+    EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+TEST_F(FormatWindowTest, UnreadableFilesAreNamedAndTheOthersKept)
+{
+    const std::string missing = (files.path() / "missing.vcf").string();
+    FormatWindow& w = openWith({ missing, cards, files.path().string() });
+    // The folder is walked: cards.vcf and empty.vcf again.
+    EXPECT_EQ(w.model().rowCount(), 12);
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Could not read: ") + QString::fromStdString(missing)), -1)
+        << w.statusText().toStdString();
+}
+
+TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
+{
+    FormatWindow& w = openWith({ cards });
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(cards)) });
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    ASSERT_TRUE(w.reading());
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 12);
+    // Read Again reads the list and the dropped files.
+    QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 12);
+}
+
+TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
+{
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += kCards;
+    for (int i = 0; i < 40; ++i)
+        form->inputList().add(files.write("big" + std::to_string(i) + ".vcf", many));
+    form->openFormatWindow();
+    FormatWindow& w = *form->formatWindow();
+    EXPECT_TRUE(w.reading());
+    w.close();
+    EXPECT_FALSE(w.busy());
+    EXPECT_FALSE(w.reading());
+    EXPECT_FALSE(formatSettings.values["Geometry"].empty());
+    // Opened again, it reads again, to the end.
+    form->openFormatWindow();
+    settle(w, 120000);
+    EXPECT_EQ(w.model().rowCount(), 40 * 3000 * 6);
+    // Closed while saving over a file: the old file stays or the new one is
+    // whole, and no temporary file is left.
+    const std::string target = files.write("saved/rows.csv", "old rows\n");
+    desktop.saveFileAnswers.push_back(target);
+    w.saveAs();
+    w.close();
+    EXPECT_FALSE(w.busy());
+    const std::string after = fileText(target);
+    EXPECT_TRUE(after == "old rows\n" || after.size() > 1000000u) << after.substr(0, 100);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files.path() / "saved"))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
+{
+    FormatWindow& w = openWith({ cards });
+    for (QWidget* child : w.findChildren<QWidget*>()) {
+        if (child->isWindow() || child->objectName().isEmpty() || child->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QPushButton*>(child) || qobject_cast<QComboBox*>(child) || qobject_cast<QCheckBox*>(child)
+            || qobject_cast<QLineEdit*>(child) || qobject_cast<QTableView*>(child)) {
+            EXPECT_FALSE(child->accessibleName().isEmpty()) << child->objectName().toStdString();
+        }
+    }
+    for (const char* name : { "ReadAgain", "Stop", "Progress", "Region", "Format", "Search", "ValidOnly", "Kind",
+             "OnePerNumber", "Table", "Status", "SaveFormat", "SaveAs", "Copy", "Close" })
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// The model under Qt's own checks: rows added while reading, a new view, a
+// new number format.
+TEST(FormatTableModel, PassesTheModelTester)
+{
+    ContactStore store;
+    std::vector<std::string> names = { "a.vcf" };
+    ContactRow row;
+    row.name = "A";
+    row.number = "030 1234567";
+    row.e164 = "+49301234567";
+    row.valid = "yes";
+    row.kind = NumberKind::FixedLine;
+    for (int i = 0; i < 20; ++i) {
+        row.card = static_cast<std::uint64_t>(i);
+        store.append(0, row);
+    }
+    FormatTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSource(&store, &names);
+    model.setView({ 0, 1, 2 });
+    model.setView({ 0, 1, 2, 3, 4 }); // extends: rows inserted
+    model.setView({ 4, 3 });
+    model.setNumberFormat(NumberFormat::National);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("030 1234567"));
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QStringLiteral("fixed line"));
+    EXPECT_EQ(model.data(model.index(0, 9)).toString(), QStringLiteral("4"));
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("As Written"));
+}
+
+} // namespace
+} // namespace qv
