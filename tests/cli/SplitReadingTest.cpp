@@ -4,7 +4,7 @@
 #include "PieceReading.h"
 #include "TempDir.h"
 #include "cli/ContactsMode.h"
-#include "cli/OrderedExtraction.h"
+#include "extract/OrderedExtraction.h"
 #include "cli/RowWriters.h"
 #include "foundation/Failure.h"
 
