@@ -4,8 +4,8 @@
 #include "PieceReading.h"
 #include "TempDir.h"
 #include "cli/ContactsMode.h"
-#include "extract/OrderedExtraction.h"
 #include "cli/RowWriters.h"
+#include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +243,7 @@ public:
         return piece.index == 1 ? m_readsOnTo : piece.index + 1;
     }
     std::uint64_t bytesRead() const override { return 0; }
+    void countInto(std::atomic<std::uint64_t>*) override { }
 
 private:
     std::size_t m_failAt;
