@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Contacts mode (quorvane-cli --contacts) on the big corpus: throughput per core with and
 # without a default region, the gain of --jobs 2 (beside what two processes at once get on
-# this machine), peak memory on one big file of cards with
-# photos, and a peer measured in the same run:
+# this machine), the same on the corpus as one file (its files' cards in UTF-8, one after
+# another, read in pieces by --jobs 2; numbers mode too), peak memory on one big file of
+# cards with photos, and a peer measured in the same run:
 #
 #   peer     bench/contacts_peer.py: the same rows from a small vCard reader in Python and
 #            python3-phonenumbers (the same libphonenumber metadata), one process.
@@ -15,7 +16,7 @@
 #
 # Usage: bench/run_contacts.sh [options]
 #   --cli PATH         companion binary (default $QUORVANE_CLI, else build/bin/quorvane-cli)
-#   --parts LIST       any of speed,memory (default both)
+#   --parts LIST       any of speed,single,memory (default all three)
 #   --big-size SIZE    bytes of the big corpus (default 1G, in bench/corpus-big as run_throughput.sh)
 #   --big-files N      files of the big corpus (default 8)
 #   --memory-size SIZE size of the single file of the memory run (default 2Gi)
@@ -26,7 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(dirname "$here")
 cli=${QUORVANE_CLI:-$repo/build/bin/quorvane-cli}
-parts=speed,memory
+parts=speed,single,memory
 big_size=1G
 big_files=8
 memory_size=2Gi
@@ -137,6 +138,73 @@ print(f"goal --jobs 2 >= 1.8x --jobs 1 (wall):     none {t['none-1'][0] / t['non
 print(f"this machine's two-core ceiling (wall):    none {t['none-1'][0] / t['none-two-processes'][0]:.2f}x "
       f"(two processes at once on every other file)")
 print(f"peer / companion, same csv rows (cpu):     {t['peer'][1] / t['us-csv-1'][1]:.1f}x")
+PY
+fi
+
+if has_part single; then
+  # The big corpus as one file: every file's cards in UTF-8 without a mark, in
+  # manifest order (so the same cards as the corpus), and that file cut in two
+  # halves at the card start nearest its middle for the two-process ceiling.
+  dir=$repo/bench/corpus-big
+  python3 "$here/gen_corpus.py" big --reuse --out "$dir" --size "$big_size" --files "$big_files" --seed "$seed" --quiet
+  one=$dir/single/one.vcf
+  if [[ ! -s $one || $one -ot $dir/manifest.tsv ]]; then
+    mkdir -p "$dir/single"
+    while IFS=$'\t' read -r path encoding _; do
+      case $encoding in
+        ascii|utf8) cat "$dir/$path" ;;
+        utf8-bom) tail -c +4 "$dir/$path" ;;
+        utf16le|utf16be) tail -c +3 "$dir/$path" | iconv -f "${encoding^^}" -t UTF-8 ;;
+        utf32le|utf32be) tail -c +5 "$dir/$path" | iconv -f "${encoding^^}" -t UTF-8 ;;
+      esac
+    done <"$dir/manifest.tsv" >"$one"
+    "$python" - "$one" <<'PY'
+import mmap, sys
+path = sys.argv[1]
+with open(path, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as m:
+    cut = m.find(b"\nBEGIN:VCARD\r\n", len(m) // 2) + 1
+    open(path[:-4] + "-1.vcf", "wb").write(m[:cut])
+    open(path[:-4] + "-2.vcf", "wb").write(m[cut:])
+PY
+  fi
+  halves=("${one%.vcf}-1.vcf" "${one%.vcf}-2.vcf")
+  single_bytes=$(stat -c %s "$one")
+  echo "one file: $one, $single_bytes bytes (the corpus's cards in UTF-8)"
+  cmp -s <("$cli" --contacts --region US --format csv --jobs 1 "$one") \
+    <("$cli" --contacts --region US --format csv --jobs 2 "$one") && same=OK || same=MISMATCH
+  echo "one file, csv --jobs 2 vs --jobs 1: $same"
+  [[ $same == OK ]] || check=MISMATCH
+  two_processes() { # MODE ARGS...: both halves at once, one process each
+    {
+      printf '%q ' "$cli" "$@" --jobs 1 "${halves[0]}"; echo '>/dev/null &'
+      printf '%q ' "$cli" "$@" --jobs 1 "${halves[1]}"; echo '>/dev/null'
+      echo wait
+    } >"$work/two-$1.sh"
+  }
+  for mode in none csv numbers; do
+    case $mode in
+      none) args=(--contacts --region none) ;;
+      csv) args=(--contacts --region US --format csv) ;;
+      numbers) args=() ;;
+    esac
+    time_command "one-$mode-1" "$cli" "${args[@]}" --jobs 1 "$one"
+    time_command "one-$mode-2" "$cli" "${args[@]}" --jobs 2 "$one"
+    two_processes "$mode" "${args[@]}"
+    time_command "one-$mode-halves" bash "$work/two-$mode.sh"
+  done
+  "$python" - "$work" "$single_bytes" <<'PY'
+import sys
+work, size = sys.argv[1], int(sys.argv[2])
+mb = size / 1e6
+print(f"{'one file':<44}{'wall s':>8}{'cpu s':>8}{'MB/s/core':>11}")
+for mode, label in (("none", "--contacts --region none"), ("csv", "--contacts --region US --format csv"),
+                    ("numbers", "numbers mode")):
+    t = {k: tuple(map(float, open(f"{work}/one-{mode}-{k}.times").read().split())) for k in ("1", "2", "halves")}
+    for k, what in (("1", "--jobs 1"), ("2", "--jobs 2"), ("halves", "two --jobs 1 at once, a half each")):
+        wall, cpu = t[k]
+        print(f"{label + ' ' + what:<44}{wall:8.2f}{cpu:8.2f}{mb / cpu:11.0f}")
+    print(f"  goal --jobs 2 >= 1.6x --jobs 1 (wall): {t['1'][0] / t['2'][0]:.2f}x; "
+          f"--jobs 2 / two processes (wall, goal <= 1.10): {t['2'][0] / t['halves'][0]:.2f}")
 PY
 fi
 

@@ -38,7 +38,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # ThreadSanitizer over the tests of the threaded parts only: the ordered
 # extraction, the folder walk's helpers and the companion's progress line.
 echo "== ThreadSanitizer build and tests of the threaded parts"
-tsan_tests=(test_ordered_extraction test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window)
+tsan_tests=(test_ordered_extraction test_split_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"

@@ -3,6 +3,7 @@
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 
+#include <charconv>
 #include <unordered_set>
 
 namespace qv::cli {
@@ -15,6 +16,14 @@ using contacts::ContactFormat;
 // 0xFE: neither byte occurs in UTF-8, so neither occurs in a key or a row.
 constexpr char kKeyEnd = '\xFF';
 constexpr char kRecordEnd = '\xFE';
+
+// The pieces of a file read in pieces number their cards from their own
+// start (csv and jsonl show the number; see contacts::appendRow). The writer
+// puts the numbers right: the first piece's records start with kPieceStart,
+// and each piece's records end with kCardMark '+', the piece's card count and
+// kCardMark, which the numbers of the pieces after it are moved on by.
+constexpr std::string_view kPieceStart = "\xFD=\xFD";
+static_assert(kPieceStart[0] == contacts::kCardMark);
 
 ContactFormat contactFormat(OutputFormat format)
 {
@@ -31,6 +40,7 @@ public:
         , m_format(contactFormat(options.format))
         , m_excel(options.excel)
         , m_dedup(options.dedup)
+        , m_quiet(options.quiet)
         , m_numberFormat(options.numberFormat)
         , m_validOnly(options.validOnly)
         , m_kinds(options.kinds)
@@ -39,33 +49,59 @@ public:
     void readFile(const std::string& path, RecordOutput& out) override
     {
         m_reader.read(
-            path,
-            [&](const contacts::ContactRow& row) {
-                if (m_validOnly && row.valid != "yes")
-                    return;
-                if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
-                    return;
-                std::string& text = out.text();
-                if (m_dedup) {
-                    text.append(contacts::dedupKey(row));
-                    text.push_back(kKeyEnd);
-                }
-                contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
-                if (m_dedup)
-                    text.push_back(kRecordEnd);
-                out.recordDone();
-            },
+            path, [&](const contacts::ContactRow& row) { record(out, path, row, false); },
             [&](const std::string& warning) { out.warn(warning); });
+    }
+    // Warnings name a file's cards by number and come once per file, which a
+    // piece cannot tell alone: with warnings shown, files are read whole.
+    std::size_t readPiece(
+        const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
+    {
+        if (!m_quiet)
+            return FileWorker::readPiece(path, piece, share, out);
+        const bool numbered = m_format != ContactFormat::Lines;
+        if (numbered && piece.index == 0) {
+            out.text().append(kPieceStart);
+            out.recordDone();
+        }
+        const auto result = m_reader.readPiece(path, piece, share.get<contacts::SharedFileDecision>(),
+            [&](const contacts::ContactRow& row) { record(out, path, row, numbered); });
+        if (numbered) {
+            out.text().push_back(contacts::kCardMark);
+            out.text().push_back('+');
+            out.text().append(std::to_string(result.cards));
+            out.text().push_back(contacts::kCardMark);
+            out.recordDone();
+        }
+        return result.next;
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
     void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
+    void record(RecordOutput& out, const std::string& path, const contacts::ContactRow& row, bool markCard)
+    {
+        if (m_validOnly && row.valid != "yes")
+            return;
+        if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
+            return;
+        std::string& text = out.text();
+        if (m_dedup) {
+            text.append(contacts::dedupKey(row));
+            text.push_back(kKeyEnd);
+        }
+        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard);
+        if (m_dedup)
+            text.push_back(kRecordEnd);
+        out.recordDone();
+    }
+
     contacts::PhoneNormaliser m_phones;
     contacts::ContactFileReader m_reader;
     ContactFormat m_format;
     bool m_excel;
     bool m_dedup;
+    bool m_quiet;
     contacts::NumberFormat m_numberFormat;
     bool m_validOnly;
     std::uint32_t m_kinds;
@@ -85,25 +121,66 @@ public:
     void rows(std::string_view records) override
     {
         if (!m_dedup) {
-            m_out.append(records);
+            put(records);
             return;
         }
         while (!records.empty()) {
+            if (records[0] == contacts::kCardMark) { // a piece's start or end
+                const std::size_t close = records.find(contacts::kCardMark, 1);
+                if (close == std::string_view::npos)
+                    break;
+                put(records.substr(0, close + 1));
+                records.remove_prefix(close + 1);
+                continue;
+            }
             const std::size_t keyEnd = records.find(kKeyEnd);
             const std::size_t end = records.find(kRecordEnd, keyEnd);
             if (keyEnd == std::string_view::npos || end == std::string_view::npos)
                 break; // records always arrive whole
             if (m_seen.emplace(records.substr(0, keyEnd)).second)
-                m_out.append(records.substr(keyEnd + 1, end - keyEnd - 1));
+                put(records.substr(keyEnd + 1, end - keyEnd - 1));
             records.remove_prefix(end + 1);
         }
     }
     void finish() override { m_out.finish(); }
 
 private:
+    // Writes text, putting the card numbers of pieces right.
+    void put(std::string_view text)
+    {
+        for (;;) {
+            const std::size_t mark = text.find(contacts::kCardMark);
+            if (mark == std::string_view::npos) {
+                m_out.append(text);
+                return;
+            }
+            m_out.append(text.substr(0, mark));
+            const std::size_t close = text.find(contacts::kCardMark, mark + 1);
+            std::string_view inside = text.substr(mark + 1, close - mark - 1);
+            text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+            if (inside == "=") {
+                m_cardBase = 0;
+                continue;
+            }
+            const bool count = !inside.empty() && inside[0] == '+';
+            if (count)
+                inside.remove_prefix(1);
+            std::uint64_t value = 0;
+            std::from_chars(inside.data(), inside.data() + inside.size(), value);
+            if (count) {
+                m_cardBase += value;
+                continue;
+            }
+            char number[24];
+            const auto printed = std::to_chars(number, number + sizeof number, m_cardBase + value);
+            m_out.append(std::string_view(number, static_cast<std::size_t>(printed.ptr - number)));
+        }
+    }
+
     SinkBuffer m_out;
     bool m_dedup;
     std::unordered_set<std::string> m_seen;
+    std::uint64_t m_cardBase = 0; // cards of the pieces before, in a file read in pieces
 };
 
 } // namespace

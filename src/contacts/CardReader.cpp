@@ -200,6 +200,22 @@ void CardReader::finish()
     m_cardCount = 0;
 }
 
+bool CardReader::endAtCardBoundary()
+{
+    if (!m_atLineStart)
+        return false;
+    if (m_pendingLine)
+        resolvePending();
+    // A line after an empty quoted-printable value would be read as the value
+    // only without a ':', and the next line is a card start.
+    if (m_haveLine) {
+        if (m_headerDone && m_quotedPrintable && m_trailingEquals > 0)
+            return false; // a soft line break: the next line goes on with this value
+        endLogicalLine();
+    }
+    return m_depth == 0 && m_overflow == 0;
+}
+
 void CardReader::appendPending(const char* p, std::size_t n)
 {
     if (m_pending.size() + n <= kMaxLineBytes) {

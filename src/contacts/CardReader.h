@@ -83,6 +83,15 @@ public:
     // Forgets everything, for the next file.
     void reset();
 
+    // For reading a file in pieces. Called where the input fed so far is
+    // followed by a line that starts with neither a space nor a tab: ends the
+    // line read last, as that line would, and tells whether the reading stands
+    // between cards there (no card open, no quoted-printable value going on),
+    // so that a fresh reader from there reads what this one would.
+    bool endAtCardBoundary();
+    // Cards begun since the last reset or finish.
+    std::uint64_t cardsBegun() const { return m_cardCount; }
+
 private:
     enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label };
 

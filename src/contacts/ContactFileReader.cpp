@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +49,7 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
 {
     m_reader.reset();
     m_onRow = &onRow;
+    m_share = nullptr;
     m_onWarning = &onWarning;
     m_group.clear();
     m_groupBytes = 0;
@@ -143,12 +145,91 @@ void ContactFileReader::readBytes(std::string_view bytes, const std::vector<std:
     end();
 }
 
+ContactFileReader::PieceResult ContactFileReader::readPiece(
+    const std::string& path, const FilePiece& piece, SharedFileDecision& decision, const RowHandler& onRow)
+{
+    RawFile file(path);
+    const PieceFileStart start = inspectPieceFile(file);
+    if (!start.splittable) {
+        if (piece.index == 0) {
+            file.close();
+            read(path, onRow);
+        }
+        return { piece.count, 0 };
+    }
+    std::uint64_t at = pieceStart(file, piece, piece.index);
+    if (at == FilePiece::kToEnd)
+        return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
+    static const WarningHandler kNoWarnings;
+    begin(onRow, kNoWarnings);
+    m_file = &file;
+    m_share = &decision;
+    struct Forget {
+        ContactFileReader& reader;
+        ~Forget()
+        {
+            reader.m_file = nullptr;
+            reader.m_share = nullptr;
+            reader.m_onRow = nullptr;
+        }
+    } forget { *this };
+    if (start.utf8Mark)
+        settle(FileDecoding::Utf8);
+    if (piece.index == 0)
+        at = start.markLength;
+    std::uint64_t end = pieceEnd(file, piece, piece.index);
+    for (;;) {
+        bool endOfFile = false;
+        while (at < end) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), end - at));
+            const std::size_t n = file.readAt(m_buffer.data(), want, at);
+            if (n == 0) {
+                endOfFile = true;
+                break;
+            }
+            m_bytes += n;
+            at += n;
+            feedRaw(std::string_view(m_buffer.data(), n), false);
+        }
+        if (endOfFile || end == FilePiece::kToEnd) {
+            m_reader.finish();
+            if (!m_decided && !m_validator.finish()) {
+                decision.brokenSequenceSeen();
+                settle(FileDecoding::Windows1252);
+            }
+            if (!m_waiting.empty())
+                settle(decision.decide(file));
+            if (!m_group.empty())
+                flushGroup();
+            return { piece.count, 0 };
+        }
+        const std::size_t next = piece.pieceAt(end);
+        if (m_reader.endAtCardBoundary()) {
+            const PieceResult result { next, m_reader.cardsBegun() };
+            if (!m_waiting.empty())
+                settle(decision.decide(file));
+            if (!m_group.empty())
+                flushGroup();
+            m_reader.reset();
+            return result;
+        }
+        // Not between cards after all: this reading goes on through the next
+        // piece, unless the pieces handed over already show it is not needed.
+        if (piece.dropped())
+            return { piece.count, 0 };
+        end = pieceEnd(file, piece, next);
+    }
+}
+
 void ContactFileReader::feedRaw(std::string_view bytes, bool last)
 {
     m_offset += bytes.size();
     if (m_unitSize == 1) {
-        if (!m_decided && !m_validator.feed(bytes))
+        if (!m_decided && !m_validator.feed(bytes)) {
+            if (m_share != nullptr)
+                m_share->brokenSequenceSeen();
             settle(FileDecoding::Windows1252);
+        }
         feedText(bytes);
         return;
     }
@@ -299,6 +380,10 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
 
 void ContactFileReader::card(RawCard& card)
 {
+    if (!m_decided && m_share != nullptr) {
+        if (const std::optional<FileDecoding> known = m_share->known())
+            settle(*known);
+    }
     if (m_decided) {
         emit(card, m_decoding);
         return;
@@ -313,6 +398,10 @@ void ContactFileReader::card(RawCard& card)
     m_waitingBytes += card.text.size() + card.properties.size() * sizeof(RawCard::Property) + sizeof(WaitingCard);
     if (m_waitingBytes < kMaxWaitingBytes || m_file == nullptr)
         return;
+    if (m_share != nullptr) {
+        settle(m_share->decide(*m_file));
+        return;
+    }
     // Check the rest of the file now, so the waiting cards can go.
     m_ahead.resize(m_buffer.size());
     Utf8Validator validator = m_validator;

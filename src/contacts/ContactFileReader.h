@@ -3,7 +3,9 @@
 #include "contacts/CardReader.h"
 #include "contacts/ContactRows.h"
 #include "contacts/PhoneNormaliser.h"
+#include "contacts/SharedFileDecision.h"
 #include "contacts/TextDecoding.h"
+#include "extract/FilePieces.h"
 #include "foundation/RawFile.h"
 
 #include <atomic>
@@ -60,6 +62,20 @@ public:
     void readBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes, const RowHandler& onRow,
         const WarningHandler& onWarning = {});
 
+    struct PieceResult {
+        std::size_t next = 0; // the next piece whose reading counts
+        std::uint64_t cards = 0; // cards begun in what was read (not told for the last piece)
+    };
+
+    // Reads one piece of the file at path while other readers read the others
+    // (see FilePiece), sharing the file's decision, and hands each row to onRow
+    // in order; card numbers count from the piece's start. A file that cannot
+    // be cut (UTF-16, UTF-32) is read whole as its first piece. Warnings are
+    // not told: they name the file's cards and come once per file, which one
+    // piece cannot tell. Throws Failure as read() does.
+    PieceResult readPiece(
+        const std::string& path, const FilePiece& piece, SharedFileDecision& decision, const RowHandler& onRow);
+
 private:
     void card(RawCard& card) override;
     void notice(Notice notice, std::uint64_t card) override;
@@ -112,6 +128,7 @@ private:
     std::uint64_t m_neverClosed = 0; // cards the file left open
     std::uint64_t m_firstNeverClosed = 0;
     RawFile* m_file = nullptr; // the file being read, for checking ahead
+    SharedFileDecision* m_share = nullptr; // the decision, when reading a piece
     std::vector<char> m_ahead; // what is read ahead
     std::uint64_t m_offset = 0; // bytes of it fed so far
     std::uint64_t m_bytes = 0;

@@ -36,8 +36,13 @@ void appendCsvField(std::string& out, std::string_view field, bool excel)
 {
     const bool guard = excel && spreadsheetGuard(field);
     const bool quote = field.find_first_of("\",\r\n") != std::string_view::npos;
-    if (quote)
-        out.push_back('"');
+    if (!quote) {
+        if (guard)
+            out.push_back('\'');
+        out.append(field); // holds no '"'
+        return;
+    }
+    out.push_back('"');
     if (guard)
         out.push_back('\'');
     for (const char c : field) {
@@ -45,8 +50,7 @@ void appendCsvField(std::string& out, std::string_view field, bool excel)
             out.push_back('"');
         out.push_back(c);
     }
-    if (quote)
-        out.push_back('"');
+    out.push_back('"');
 }
 
 void appendJsonString(std::string& out, std::string_view text)
@@ -76,7 +80,7 @@ std::string dedupKey(const ContactRow& row)
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat)
+    NumberFormat numberFormat, bool markCard)
 {
     if (format == ContactFormat::Lines) {
         if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
@@ -97,8 +101,13 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         file = repaired;
     }
     char number[24];
-    const auto printed = std::to_chars(number, number + sizeof number, row.card);
-    const std::string_view card(number, static_cast<std::size_t>(printed.ptr - number));
+    char* digits = number;
+    if (markCard)
+        *digits++ = kCardMark;
+    digits = std::to_chars(digits, number + sizeof number - 1, row.card).ptr;
+    if (markCard)
+        *digits++ = kCardMark;
+    const std::string_view card(number, static_cast<std::size_t>(digits - number));
     // The kind of a number libphonenumber could not read is empty, as its validity.
     const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
     const std::string_view fields[]

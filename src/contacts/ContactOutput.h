@@ -17,8 +17,13 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // a field that a spreadsheet would take for a formula or a number gets a
 // leading "'") or "jsonl" (one object per line). path is the file's name as
 // given; it is made valid UTF-8.
+//
+// With markCard the card number of csv and jsonl stands between two kCardMark
+// bytes (which never occur in UTF-8), for a reader of a piece of a file whose
+// card numbers are put right when the pieces before it are counted.
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat = NumberFormat::E164);
+    NumberFormat numberFormat = NumberFormat::E164, bool markCard = false);
+inline constexpr char kCardMark = '\xFD';
 
 // Whether a spreadsheet would take a field for a formula or a number (the
 // fields the spreadsheet forms guard with a leading "'").

@@ -1,10 +1,12 @@
 #include "contacts/NumberValidity.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/PatternStart.h"
 #include "contacts/PhoneMetadata.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -18,11 +20,37 @@ using i18n::phonenumbers::PhoneNumberDesc;
 
 namespace {
 
+// The number being checked, as ICU text when a pattern needs ICU.
+class NumberText {
+public:
+    explicit NumberText(std::string_view digits)
+        : m_digits(digits)
+    {
+    }
+    std::string_view digits() const { return m_digits; }
+    const icu::UnicodeString& icu()
+    {
+        if (!m_made) {
+            m_made = true;
+            m_text = icu::UnicodeString::fromUTF8(
+                icu::StringPiece(m_digits.data(), static_cast<std::int32_t>(m_digits.size())));
+        }
+        return m_text;
+    }
+
+private:
+    std::string_view m_digits;
+    icu::UnicodeString m_text;
+    bool m_made = false;
+};
+
 // A pattern of the metadata, compiled on first use, with what can be told
-// without running it: the bytes a match can start with.
+// without running it: the bytes a match can start with. Matched as a
+// DigitPattern; ICU only for a pattern that is not one.
 struct Pattern {
     const std::string* text = nullptr;
     ByteSet first;
+    std::optional<DigitPattern> digits;
     std::unique_ptr<icu::RegexMatcher> matcher;
     bool compiled = false;
 
@@ -32,18 +60,30 @@ struct Pattern {
     {
     }
 
-    icu::RegexMatcher* on(const icu::UnicodeString& digits)
+    void compile()
     {
-        if (!compiled) {
-            compiled = true;
-            UErrorCode status = U_ZERO_ERROR;
-            matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(*text), 0, status);
-            if (U_FAILURE(status))
-                matcher.reset(); // matches nothing
-        }
-        if (matcher)
-            matcher->reset(digits);
-        return matcher.get();
+        compiled = true;
+        digits = DigitPattern::compile(*text);
+        if (digits)
+            return;
+        UErrorCode status = U_ZERO_ERROR;
+        matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(*text), 0, status);
+        if (U_FAILURE(status))
+            matcher.reset(); // matches nothing
+    }
+
+    // The whole number matches, or (whole false) some start of it.
+    bool matches(NumberText& number, bool whole = true)
+    {
+        if (!compiled)
+            compile();
+        if (digits)
+            return whole ? digits->matches(number.digits()) : digits->matchesStart(number.digits());
+        UErrorCode status = U_ZERO_ERROR;
+        if (!matcher)
+            return false;
+        matcher->reset(number.icu());
+        return (whole ? matcher->matches(status) : matcher->lookingAt(status)) && U_SUCCESS(status);
     }
 };
 
@@ -62,15 +102,14 @@ struct Description {
             pattern = std::make_unique<Pattern>(desc.national_number_pattern());
     }
 
-    bool matches(std::string_view digits, const icu::UnicodeString& text) const
+    bool matches(NumberText& number) const
     {
+        const std::string_view digits = number.digits();
         if (!pattern || digits.empty() || !pattern->first.test(static_cast<unsigned char>(digits[0])))
             return false;
         if (!anyLength && std::find(lengths.begin(), lengths.end(), static_cast<int>(digits.size())) == lengths.end())
             return false;
-        UErrorCode status = U_ZERO_ERROR;
-        icu::RegexMatcher* m = pattern->on(text);
-        return m != nullptr && m->matches(status) && U_SUCCESS(status);
+        return pattern->matches(number);
     }
 };
 
@@ -102,29 +141,29 @@ struct Region {
             leadingDigits = std::make_unique<Pattern>(m.leading_digits());
     }
 
-    bool hasType(std::string_view digits, const icu::UnicodeString& text) const
+    bool hasType(NumberText& number) const
     {
-        if (!general.matches(digits, text))
+        if (!general.matches(number))
             return false;
         for (std::size_t i : kValidityOrder) {
-            if (types[i].matches(digits, text))
+            if (types[i].matches(number))
                 return true;
         }
         return false;
     }
 
-    NumberKind kind(std::string_view digits, const icu::UnicodeString& text) const
+    NumberKind kind(NumberText& number) const
     {
-        if (!general.matches(digits, text))
+        if (!general.matches(number))
             return NumberKind::Unknown;
         for (std::size_t i = 0; i < kFixed; ++i) {
-            if (types[i].matches(digits, text))
+            if (types[i].matches(number))
                 return kKinds[i];
         }
-        if (types[kFixed].matches(digits, text))
-            return sameMobileAndFixed || types[kMobile].matches(digits, text) ? NumberKind::FixedLineOrMobile
-                                                                              : NumberKind::FixedLine;
-        if (!sameMobileAndFixed && types[kMobile].matches(digits, text))
+        if (types[kFixed].matches(number))
+            return sameMobileAndFixed || types[kMobile].matches(number) ? NumberKind::FixedLineOrMobile
+                                                                        : NumberKind::FixedLine;
+        if (!sameMobileAndFixed && types[kMobile].matches(number))
             return NumberKind::Mobile;
         return NumberKind::Unknown;
     }
@@ -134,7 +173,6 @@ struct Region {
 
 struct NumberValidity::Patterns {
     std::unordered_map<const PhoneMetadata*, std::unique_ptr<Region>> regions;
-    icu::UnicodeString text;
 
     Region& region(const PhoneMetadata& m)
     {
@@ -155,14 +193,12 @@ NumberValidity::~NumberValidity() = default;
 namespace {
 
 // The region of the calling code a national number belongs to, or null.
-const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, std::string_view national)
+const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, NumberText& number)
 {
     const PhoneMetadataIndex& index = phoneMetadata();
     if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= index.byCode.size())
         return nullptr;
     const std::vector<const PhoneMetadata*>& regions = index.byCode[static_cast<std::size_t>(callingCode)];
-    p.text
-        = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
     if (regions.size() == 1)
         return &p.region(*regions.front());
     // Several regions share the code: the number is of the first whose
@@ -170,11 +206,9 @@ const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, st
     for (const PhoneMetadata* m : regions) {
         Region& region = p.region(*m);
         if (region.leadingDigits) {
-            UErrorCode status = U_ZERO_ERROR;
-            icu::RegexMatcher* leading = region.leadingDigits->on(p.text);
-            if (leading != nullptr && leading->lookingAt(status) && U_SUCCESS(status))
+            if (region.leadingDigits->matches(number, false))
                 return &region;
-        } else if (region.hasType(national, p.text)) {
+        } else if (region.hasType(number)) {
             return &region;
         }
     }
@@ -185,14 +219,16 @@ const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, st
 
 bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
 {
-    const Region* region = regionOf(*m_patterns, callingCode, national);
-    return region != nullptr && region->hasType(national, m_patterns->text);
+    NumberText number(national);
+    const Region* region = regionOf(*m_patterns, callingCode, number);
+    return region != nullptr && region->hasType(number);
 }
 
 NumberKind NumberValidity::kind(std::int32_t callingCode, std::string_view national)
 {
-    const Region* region = regionOf(*m_patterns, callingCode, national);
-    return region != nullptr ? region->kind(national, m_patterns->text) : NumberKind::Unknown;
+    NumberText number(national);
+    const Region* region = regionOf(*m_patterns, callingCode, number);
+    return region != nullptr ? region->kind(number) : NumberKind::Unknown;
 }
 
 } // namespace qv::contacts

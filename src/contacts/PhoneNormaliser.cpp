@@ -433,6 +433,38 @@ bool PhoneNormaliser::quickForms(std::string_view plain, PhoneForms& forms, std:
     return true;
 }
 
+namespace {
+
+// libphonenumber reads a number from its first digit or plus sign to its last
+// digit, letter or '#' (a second number after "/ x" aside), and none of its
+// phone number characters is a brace: a brace in between makes it refuse the
+// number. Only ASCII text without ';', '/' or '\\' (RFC 3966 parameters, second
+// numbers) is judged here; anything else is left to the library.
+bool braceInside(std::string_view number)
+{
+    std::size_t first = std::string_view::npos;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        const auto c = static_cast<unsigned char>(number[i]);
+        if (c >= 0x80 || c == ';' || c == '/' || c == '\\')
+            return false;
+        const bool digit = c >= '0' && c <= '9';
+        if (first == std::string_view::npos && (digit || c == '+'))
+            first = i;
+        if (digit || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#')
+            last = i;
+    }
+    if (first == std::string_view::npos)
+        return false;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        if (number[i] == '{' || number[i] == '}')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool shortcut) const
 {
     PhoneForms forms;
@@ -467,13 +499,21 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
         }
         forms = PhoneForms();
     }
+    if (shortcut && !plain && braceInside(number))
+        return forms; // what the library's parse gives, at a fraction of its cost
     const PhoneNumberUtil& u = util();
     PhoneNumber parsed;
     if (u.Parse(std::string(number), m_region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
         return forms;
     u.Format(parsed, PhoneNumberUtil::E164, &forms.e164);
     forms.extension = parsed.extension();
-    if (m_withValidity) {
+    if (m_withValidity && m_useShortcut) {
+        // As GetNumberType, without the library's locked pattern cache.
+        std::string national;
+        u.GetNationalSignificantNumber(parsed, &national);
+        forms.kind = m_validity.kind(parsed.country_code(), national);
+        forms.valid = forms.kind != NumberKind::Unknown;
+    } else if (m_withValidity) {
         forms.kind = kindOf(u.GetNumberType(parsed));
         forms.valid = forms.kind != NumberKind::Unknown;
     }

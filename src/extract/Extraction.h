@@ -1,13 +1,17 @@
 #pragma once
 
+#include "extract/FilePieces.h"
 #include "extract/LengthMask.h"
 #include "extract/PhoneScanner.h"
 #include "extract/TextFileReader.h"
+#include "foundation/RawFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -43,6 +47,46 @@ public:
         m_reader.close();
     }
 
+    // Streams the rows of one piece of the file at path (see FilePiece) and
+    // returns the next piece whose reading counts. A line end ends every
+    // candidate, so each piece reads just its own range. A file that cannot be
+    // cut (UTF-16, UTF-32) is read whole as its first piece. Throws as
+    // extractFile does.
+    template <class RowSink>
+    std::size_t extractPiece(const std::string& path, const FilePiece& piece, LengthMask mask, RowSink&& onRow)
+    {
+        mask &= kEveryRowLength;
+        RawFile file(path);
+        const PieceFileStart start = inspectPieceFile(file);
+        if (!start.splittable) {
+            if (piece.index == 0) {
+                file.close();
+                extractFile(path, mask, onRow);
+            }
+            return piece.count;
+        }
+        std::uint64_t at = pieceStart(file, piece, piece.index);
+        if (at == FilePiece::kToEnd)
+            return piece.index + 1;
+        if (piece.index == 0)
+            at = start.markLength;
+        const std::uint64_t end = pieceEnd(file, piece, piece.index);
+        m_scanner.reset();
+        auto sink = [&onRow](const PhoneCandidate& candidate) { onRow(candidate.digits); };
+        m_pieceBuffer.resize(TextFileReader::kDefaultBufferSize);
+        while (at < end) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_pieceBuffer.size(), end - at));
+            const std::size_t n = file.readAt(m_pieceBuffer.data(), want, at);
+            if (n == 0)
+                break;
+            m_bytes += n;
+            at += n;
+            m_scanner.feed(std::string_view(m_pieceBuffer.data(), n), mask, sink);
+        }
+        m_scanner.finish(mask, sink);
+        return end == FilePiece::kToEnd ? piece.count : piece.pieceAt(end);
+    }
+
     // Text bytes scanned so far (after decoding to the scan form).
     std::uint64_t bytesScanned() const noexcept { return m_bytes; }
     // Also adds the bytes, as they are scanned, to a total other threads may
@@ -52,6 +96,7 @@ public:
 private:
     TextFileReader m_reader;
     PhoneScanner m_scanner;
+    std::vector<char> m_pieceBuffer;
     std::uint64_t m_bytes = 0;
     std::atomic<std::uint64_t>* m_total = nullptr;
 };

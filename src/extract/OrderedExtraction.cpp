@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +29,14 @@ public:
     void readFile(const std::string& path, RecordOutput& out) override
     {
         m_extractor.extractFile(path, m_mask, [&](std::string_view row) {
+            out.text().append(row);
+            out.text().push_back('\n');
+            out.recordDone();
+        });
+    }
+    std::size_t readPiece(const std::string& path, const FilePiece& piece, PieceShare&, RecordOutput& out) override
+    {
+        return m_extractor.extractPiece(path, piece, m_mask, [&](std::string_view row) {
             out.text().append(row);
             out.text().push_back('\n');
             out.recordDone();
@@ -94,6 +103,53 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
     }
 }
 
+// A big file read in pieces: what its pieces share, and the first piece whose
+// reading is still to be used, as the pieces handed over so far tell.
+struct SplitFile {
+    PieceShare share;
+    std::atomic<std::size_t> nextUsed { 0 };
+};
+
+// What one thread reads at a time: a whole file, or a piece of one.
+struct ReadItem {
+    std::size_t file = 0;
+    FilePiece piece; // count 1 for a whole file
+    SplitFile* split = nullptr;
+};
+
+// The items of a run: each file whole, or in pieces when it is big enough.
+// The sizes are asked only when pieces may help: several jobs, not too many files.
+std::vector<ReadItem> planItems(const std::vector<std::string>& paths, unsigned jobs, const SplitLimits& limits,
+    std::vector<std::unique_ptr<SplitFile>>& splits)
+{
+    std::vector<ReadItem> items;
+    items.reserve(paths.size());
+    const bool mayCut = jobs > 1 && paths.size() <= limits.maxFiles;
+    for (std::size_t file = 0; file < paths.size(); ++file) {
+        struct stat st { };
+        const std::uint64_t minPiece = std::max<std::uint64_t>(limits.minPieceBytes, 1);
+        if (mayCut && ::stat(paths[file].c_str(), &st) == 0 && S_ISREG(st.st_mode)
+            && static_cast<std::uint64_t>(st.st_size) >= 2 * minPiece) {
+            const auto size = static_cast<std::uint64_t>(st.st_size);
+            const std::uint64_t maxPiece = std::max(limits.maxPieceBytes, minPiece);
+            std::uint64_t count = std::max<std::uint64_t>(jobs, (size + maxPiece - 1) / maxPiece);
+            count = std::min(count, size / minPiece);
+            splits.push_back(std::make_unique<SplitFile>());
+            FilePiece piece;
+            piece.count = static_cast<std::size_t>(count);
+            piece.pieceBytes = (size + count - 1) / count;
+            piece.nextUsed = &splits.back()->nextUsed;
+            for (std::size_t i = 0; i < piece.count; ++i) {
+                piece.index = i;
+                items.push_back({ file, piece, splits.back().get() });
+            }
+            continue;
+        }
+        items.push_back({ file, FilePiece {}, nullptr });
+    }
+    return items;
+}
+
 // A unit is a run of consecutive files that one thread extracts and whose
 // output is handed over as a whole (or streamed, once the unit is due). Files
 // join a unit while it is small, so a corpus of many small files costs one
@@ -110,6 +166,7 @@ struct UnitOutput {
         std::size_t end;
         std::optional<std::string> error;
         std::vector<std::string> warnings;
+        std::size_t next; // of a piece: the next piece whose reading counts
     };
     std::string rows;
     std::vector<FileEnd> files;
@@ -136,9 +193,11 @@ struct ParkedUnit {
 // and threads meet only once per unit.
 class ParallelRun {
 public:
-    ParallelRun(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-        std::atomic<std::uint64_t>& bytes, const OrderedCallbacks& callbacks, HoldLimits limits)
+    ParallelRun(const std::vector<std::string>& paths, const std::vector<ReadItem>& items,
+        const WorkerFactory& makeWorker, unsigned jobs, std::atomic<std::uint64_t>& bytes,
+        const OrderedCallbacks& callbacks, HoldLimits limits)
         : m_paths(paths)
+        , m_items(items)
         , m_makeWorker(makeWorker)
         , m_maxUnits(std::size_t { jobs } * kUnitsPerJob)
         , m_windowFiles(m_maxUnits * kUnitFiles)
@@ -181,7 +240,7 @@ private:
                 {
                     std::unique_lock lock(m_mutex);
                     m_changed.wait(lock, [&] {
-                        return m_cancelled || m_next.load() >= m_paths.size()
+                        return m_cancelled || m_next.load() >= m_items.size()
                             || (m_unitsInFlight < m_maxUnits && m_next.load() - m_head.load() < m_windowFiles);
                     });
                     if (m_cancelled)
@@ -189,9 +248,9 @@ private:
                     // Other threads move m_next on too, by extending their
                     // units (never past the end or out of the window).
                     first = m_next.load();
-                    while (first < m_paths.size() && first < m_head.load() + m_windowFiles
+                    while (first < m_items.size() && first < m_head.load() + m_windowFiles
                         && !m_next.compare_exchange_weak(first, first + 1)) { }
-                    if (first >= m_paths.size())
+                    if (first >= m_items.size())
                         return;
                     if (first >= m_head.load() + m_windowFiles)
                         continue; // an extension filled the window meanwhile
@@ -246,21 +305,22 @@ private:
         for (;;) {
             std::optional<std::string> error;
             std::vector<std::string> warnings;
+            std::size_t next = 0;
             try {
                 RecordOutput out(output.rows, checkAt, flush);
                 out.keepWarningsIn(&warnings);
-                counting.worker().readFile(m_paths[file], out);
+                next = readItem(counting.worker(), m_items[file], out);
             } catch (const Failure& failure) {
                 error = std::string(failure.what());
             }
-            output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings) });
+            output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings), next });
             ++file;
             if (due) {
                 hand(output, held);
                 held = file;
             }
             if (file - first >= kUnitFiles || counting.worker().bytesRead() - startBytes >= kUnitInputBytes
-                || file >= m_paths.size() || file >= m_head.load() + m_windowFiles)
+                || file >= m_items.size() || file >= m_head.load() + m_windowFiles)
                 break;
             // The next file joins this unit unless another thread took it.
             std::size_t expected = file;
@@ -287,6 +347,22 @@ private:
         advance(file);
     }
 
+    std::size_t readItem(FileWorker& worker, const ReadItem& item, RecordOutput& out)
+    {
+        if (item.split == nullptr) {
+            worker.readFile(m_paths[item.file], out);
+            return 1;
+        }
+        return worker.readPiece(m_paths[item.file], item.piece, item.split->share, out);
+    }
+
+    // Whether the reading of an item goes out: a piece's is dropped when the
+    // reading of a piece before it went on past it (or failed).
+    static bool used(const ReadItem& item)
+    {
+        return item.split == nullptr || item.split->nextUsed.load(std::memory_order_relaxed) <= item.piece.index;
+    }
+
     // Hands the held output over: the finished files, then the rows of the
     // file still being read. Leaves `output` empty and `held` unchanged.
     void hand(UnitOutput& output, std::size_t held)
@@ -295,16 +371,22 @@ private:
             std::size_t begin = 0;
             std::size_t index = held;
             for (const UnitOutput::FileEnd& fileEnd : output.files) {
-                if (fileEnd.end > begin)
-                    m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
-                tellWarnings(m_callbacks, m_paths[index], fileEnd.warnings);
-                if (fileEnd.error)
-                    m_callbacks.onError(m_paths[index], *fileEnd.error);
-                m_callbacks.onFileDone();
+                const ReadItem& item = m_items[index];
+                if (used(item)) {
+                    if (fileEnd.end > begin)
+                        m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
+                    tellWarnings(m_callbacks, m_paths[item.file], fileEnd.warnings);
+                    if (fileEnd.error)
+                        m_callbacks.onError(m_paths[item.file], *fileEnd.error);
+                    if (item.split != nullptr)
+                        item.split->nextUsed.store(fileEnd.error ? item.piece.count : fileEnd.next);
+                }
+                if (item.piece.last())
+                    m_callbacks.onFileDone();
                 begin = fileEnd.end;
                 ++index;
             }
-            if (output.rows.size() > begin)
+            if (output.rows.size() > begin && (index >= m_items.size() || used(m_items[index])))
                 m_callbacks.onRows(std::string_view(output.rows).substr(begin));
         } catch (...) {
             fail(std::current_exception());
@@ -329,7 +411,7 @@ private:
             m_head.store(end);
             --m_unitsInFlight;
             ParkedUnit& parked = m_parked[end % m_windowFiles];
-            const bool next = end < m_paths.size() && parked.first == end;
+            const bool next = end < m_items.size() && parked.first == end;
             std::size_t first = end;
             if (next) {
                 taken = std::move(parked.output);
@@ -357,6 +439,7 @@ private:
     }
 
     const std::vector<std::string>& m_paths;
+    const std::vector<ReadItem>& m_items; // the run's work, in order; "files" below count these
     const WorkerFactory& m_makeWorker;
     const std::size_t m_maxUnits; // units that may be in flight at once
     const std::size_t m_windowFiles; // files may be taken up to this far past the due one
@@ -379,21 +462,27 @@ private:
 } // namespace
 
 void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits)
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits, SplitLimits split)
 {
-    if (jobs <= 1 || paths.size() <= 1) {
+    if (jobs <= 1 || paths.empty()) {
         readSerially(paths, makeWorker, bytesRead, callbacks);
         return;
     }
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, paths.size()));
-    ParallelRun(paths, makeWorker, threads, bytesRead, callbacks, limits).run(threads);
+    std::vector<std::unique_ptr<SplitFile>> splits;
+    const std::vector<ReadItem> items = planItems(paths, jobs, split, splits);
+    if (items.size() <= 1) {
+        readSerially(paths, makeWorker, bytesRead, callbacks);
+        return;
+    }
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, items.size()));
+    ParallelRun(paths, items, makeWorker, threads, bytesRead, callbacks, limits).run(threads);
 }
 
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits)
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits, SplitLimits split)
 {
     const WorkerFactory makeWorker = [mask] { return std::make_unique<NumberWorker>(mask); };
-    readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks, limits);
+    readInOrder(paths, makeWorker, jobs, bytesScanned, callbacks, limits, split);
 }
 
 } // namespace qv

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "extract/FilePieces.h"
 #include "extract/LengthMask.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,21 @@ private:
     std::vector<std::string>* m_warnings = nullptr;
 };
 
+// What the readings of the pieces of one file share (see FileWorker::readPiece):
+// one value of a type the workers choose, made by the first that asks.
+class PieceShare {
+public:
+    template <class T> T& get()
+    {
+        std::call_once(m_made, [this] { m_value = std::make_shared<T>(); });
+        return *static_cast<T*>(m_value.get());
+    }
+
+private:
+    std::once_flag m_made;
+    std::shared_ptr<void> m_value;
+};
+
 // Reads files for one thread of the run.
 class FileWorker {
 public:
@@ -73,6 +90,18 @@ public:
     virtual void readFile(const std::string& path, RecordOutput& out) = 0;
     // Bytes read so far by this worker (its own thread only).
     virtual std::uint64_t bytesRead() const = 0;
+    // Reads one piece of a big file into out, while other threads read the
+    // other pieces (see FilePiece); returns the next piece whose reading
+    // counts. Records must come out as reading the file whole would give
+    // them, once the pieces' outputs are put one after another. Throws as
+    // readFile does. This default reads the file whole as its first piece.
+    virtual std::size_t readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out)
+    {
+        (void)share;
+        if (piece.index == 0)
+            readFile(path, out);
+        return piece.count;
+    }
     // Adds the bytes to `total` as they are read, for a progress display
     // that other threads read.
     virtual void countInto(std::atomic<std::uint64_t>* total) = 0;
@@ -89,11 +118,26 @@ struct HoldLimits {
     std::size_t total = std::size_t { 64 } << 20;
 };
 
+// When a run with several jobs reads a big file in pieces, each a thread's
+// work: a file of at least twice minPieceBytes is cut into at least one piece
+// per job, none bigger than maxPieceBytes nor smaller than minPieceBytes
+// (pieces much bigger than that would hold many rows while waiting for their
+// turn). Splitting costs a look for a card start on each side of a cut. A run
+// of more than maxFiles files reads every file whole: asking each file's size
+// first would cost a long list more than it gains.
+struct SplitLimits {
+    std::uint64_t minPieceBytes = std::uint64_t { 8 } << 20;
+    std::uint64_t maxPieceBytes = std::uint64_t { 32 } << 20;
+    std::size_t maxFiles = 256;
+};
+
 // Reads the files with `jobs` threads, each with a worker of its own, and hands
 // the records over in input order (callbacks as for extractInOrder, the
-// records of onRows being whatever the workers wrote, always whole).
+// records of onRows being whatever the workers wrote, always whole). With
+// several jobs a big file is read in pieces as `split` says.
 void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& makeWorker, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits = {});
+    std::atomic<std::uint64_t>& bytesRead, const OrderedCallbacks& callbacks, HoldLimits limits = {},
+    SplitLimits split = {});
 
 // Extracts the files with `jobs` threads (the calling thread is one of them)
 // and hands the results over in input order, so the output does not depend on
@@ -104,6 +148,7 @@ void readInOrder(const std::vector<std::string>& paths, const WorkerFactory& mak
 // found. bytesScanned grows as text is read, during a file too (for a
 // progress display).
 void extractInOrder(const std::vector<std::string>& paths, LengthMask mask, unsigned jobs,
-    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {});
+    std::atomic<std::uint64_t>& bytesScanned, const OrderedCallbacks& callbacks, HoldLimits limits = {},
+    SplitLimits split = {});
 
 } // namespace qv

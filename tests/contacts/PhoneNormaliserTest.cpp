@@ -374,6 +374,32 @@ TEST(PhoneNormaliser, ExtensionsAgreeWithLibrary)
     }
 }
 
+// libphonenumber refuses a number with a brace inside it; the normaliser says
+// so without asking it, and agrees with it wherever the brace stands.
+TEST(PhoneNormaliser, BracesAgreeWithLibrary)
+{
+    const std::string rows[] = { "{415} 555-2671", "{4155552671}", "415{555}2671", "+1 {415} 555 2671", "{030} 1234567",
+        "415 555 2671 {x12}", "415 555 2671 ext. 7}", "{}415 555 2671", "415 555 2671{}", "415 555 2671 #{1}",
+        "415 555 2671/ x{12}", "tel:{415}5552671", "415;{555}2671", "{+1} 415 555 2671", "415 555 2671 {",
+        "} 415 555 2671", "415 555 2671 a{", "4{" };
+    std::mt19937 random(11);
+    for (const std::string region : { "US", "DE", "GB", "" }) {
+        PhoneNormaliser phones(region);
+        for (const std::string& number : rows) {
+            SCOPED_TRACE(region + ": " + number);
+            EXPECT_EQ(show(phones.parse(number)), show(phones.parse(number, false)));
+        }
+        const std::string pieces[] = { "{", "}", " ", "-", "(", ")", "+", "x", "#", "ext. ", "5", "55", "0" };
+        for (int i = 0; i < 300; ++i) {
+            std::string number;
+            for (int n = 0; n < 10; ++n)
+                number += random() % 3 == 0 ? pieces[random() % std::size(pieces)] : std::to_string(random() % 10);
+            SCOPED_TRACE(region + ": " + number);
+            EXPECT_EQ(show(phones.parse(number)), show(phones.parse(number, false)));
+        }
+    }
+}
+
 // The shortcut is used for a calling code only after it gave libphonenumber's
 // own answers on the library's example numbers; one answer changed is enough
 // to leave it out.

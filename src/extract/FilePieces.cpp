@@ -1,0 +1,107 @@
+#include "extract/FilePieces.h"
+
+#include "extract/ByteOrderMark.h"
+#include "foundation/RawFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kCardStart = "BEGIN:VCARD";
+
+bool isCardStartLine(const char* p)
+{
+    for (std::size_t i = 0; i < kCardStart.size(); ++i) {
+        char c = p[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != kCardStart[i])
+            return false;
+    }
+    const char after = p[kCardStart.size()];
+    return after == '\r' || after == '\n';
+}
+
+} // namespace
+
+PieceFileStart inspectPieceFile(RawFile& file)
+{
+    char head[64];
+    const std::string_view start(head, file.readAt(head, sizeof head, 0));
+    const ByteOrderMark mark = CheckByteOrderMark(start.substr(0, 4));
+    PieceFileStart out;
+    out.utf8Mark = mark.encoding == TextEncoding::Utf8;
+    out.markLength = mark.length;
+    out.splittable
+        = (mark.encoding == TextEncoding::Plain || out.utf8Mark) && start.find('\0') == std::string_view::npos;
+    return out;
+}
+
+std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit)
+{
+    // A card start is the byte after a line end, followed by the line and a line end.
+    constexpr std::size_t kWindow = std::size_t { 64 } * 1024;
+    constexpr std::size_t kTail = 12; // "BEGIN:VCARD" and its line end
+    std::vector<char> buffer(kWindow + kTail + 1);
+    if (from == 0) {
+        // The file's very start counts as a line start.
+        const std::size_t n = file.readAt(buffer.data(), kTail, 0);
+        if (n == kTail && limit > 0 && isCardStartLine(buffer.data()))
+            return 0;
+        from = 1;
+    }
+    std::uint64_t at = from - 1; // buffer[0] is the byte before the first candidate
+    while (at + 1 < limit) {
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), at);
+        if (n <= kTail)
+            return FilePiece::kToEnd;
+        const std::size_t scan = n - kTail; // line ends whose candidate lies wholly in the buffer
+        const char* p = buffer.data();
+        const char* const end = p + scan;
+        // The next LF and the next CR, each searched again only once passed.
+        auto find
+            = [&](char c) { return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p))); };
+        const char* lf = find('\n');
+        const char* cr = find('\r');
+        auto next = [&](const char*& found, char c) {
+            if (found != nullptr && found < p)
+                found = find(c);
+        };
+        while (p < end) {
+            next(lf, '\n');
+            next(cr, '\r');
+            const char* eol = lf == nullptr ? cr : cr == nullptr ? lf : std::min(lf, cr);
+            if (eol == nullptr)
+                break;
+            const std::uint64_t candidate = at + static_cast<std::uint64_t>(eol - buffer.data()) + 1;
+            if (candidate >= limit)
+                return FilePiece::kToEnd;
+            if ((eol[1] == 'B' || eol[1] == 'b') && isCardStartLine(eol + 1))
+                return candidate;
+            p = eol + 1;
+        }
+        at += scan;
+    }
+    return FilePiece::kToEnd;
+}
+
+std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece)
+{
+    if (piece == 0)
+        return 0;
+    return findCardStart(file, plan.nominalBegin(piece), plan.nominalBegin(piece + 1));
+}
+
+std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece)
+{
+    if (piece + 1 >= plan.count)
+        return FilePiece::kToEnd;
+    return findCardStart(file, plan.nominalBegin(piece + 1), FilePiece::kToEnd);
+}
+
+} // namespace qv

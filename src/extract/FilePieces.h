@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace qv {
+
+class RawFile;
+
+// One of the pieces a big file is read in by several threads at once.
+//
+// Piece i covers the file from the first card start at or after i * pieceBytes
+// (the first piece from the file's start) to the card start that begins the
+// next piece with one, or the end of the file: the pieces that have a card
+// start in their range tile the file, and a piece without one is empty. A card
+// start is a line "BEGIN:VCARD" (any case) at the start of a line. Whether the
+// cut there really falls between cards depends on everything before it, so a
+// reader of a piece that does not find it so reads on into the next pieces,
+// whose own readings are then dropped (see nextUsed).
+struct FilePiece {
+    static constexpr std::uint64_t kToEnd = std::numeric_limits<std::uint64_t>::max();
+
+    std::size_t index = 0;
+    std::size_t count = 1;
+    std::uint64_t pieceBytes = kToEnd;
+    // The first piece whose reading may still be used, as far as the pieces
+    // handed over so far tell: a reading of a piece before it is dropped
+    // anyway and may stop early. Null when nobody tells.
+    const std::atomic<std::size_t>* nextUsed = nullptr;
+
+    bool last() const { return index + 1 >= count; }
+    std::uint64_t nominalBegin(std::size_t piece) const
+    {
+        return piece >= count ? kToEnd : static_cast<std::uint64_t>(piece) * pieceBytes;
+    }
+    // The piece whose nominal range holds offset.
+    std::size_t pieceAt(std::uint64_t offset) const
+    {
+        const std::uint64_t piece = pieceBytes == 0 ? 0 : offset / pieceBytes;
+        return piece >= count ? count - 1 : static_cast<std::size_t>(piece);
+    }
+    bool dropped() const { return nextUsed != nullptr && nextUsed->load(std::memory_order_relaxed) > index; }
+};
+
+// What the first bytes of a file tell its piece readers: whether it may be
+// read in pieces at all (one byte per character, so no mark or the UTF-8
+// mark, and no NUL, which UTF-16 or UTF-32 text without a mark has), and the
+// mark's length.
+struct PieceFileStart {
+    bool splittable = false;
+    bool utf8Mark = false;
+    std::size_t markLength = 0;
+};
+PieceFileStart inspectPieceFile(RawFile& file);
+
+// The first card start at or after `from` and before `limit`, or FilePiece::kToEnd.
+std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit);
+
+// Where the reading of piece `piece` of file starts, or kToEnd when the piece is empty.
+std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece);
+
+// Where the reading of piece `piece` ends: the start of the next piece that has one, or kToEnd.
+std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece);
+
+} // namespace qv

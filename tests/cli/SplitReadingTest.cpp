@@ -1,0 +1,284 @@
+// A big file read in pieces by several threads gives what reading it whole
+// gives, byte for byte, whatever the number of jobs and wherever the cuts fall.
+
+#include "PieceReading.h"
+#include "TempDir.h"
+#include "cli/ContactsMode.h"
+#include "cli/RowWriters.h"
+#include "extract/OrderedExtraction.h"
+#include "foundation/Failure.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace qv::cli {
+namespace {
+
+// What a run hands over: the output, the errors and the files done, in order.
+struct RunOutput {
+    std::string text;
+    std::size_t filesDone = 0;
+
+    bool operator==(const RunOutput&) const = default;
+};
+
+OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::string_view)>& onRows)
+{
+    OrderedCallbacks callbacks;
+    callbacks.onRows = onRows;
+    callbacks.onError = [&run](const std::string& path, const std::string& description) {
+        run.text += "error " + path + ": " + description + "\n";
+    };
+    callbacks.onFileDone = [&run] { run.text += "done " + std::to_string(++run.filesDone) + "\n"; };
+    return callbacks;
+}
+
+RunOutput readContacts(
+    const std::vector<std::string>& paths, OutputFormat format, bool dedup, unsigned jobs, SplitLimits split)
+{
+    CliOptions options;
+    options.contacts = true;
+    options.format = format;
+    options.dedup = dedup;
+    options.quiet = true; // warnings shown make files be read whole
+    std::ostringstream out;
+    StreamSink sink(out);
+    const auto writer = makeContactsWriter(options, sink);
+    RunOutput run;
+    std::atomic<std::uint64_t> bytes { 0 };
+    readInOrder(paths, contactsWorkers(options, "US"), jobs, bytes,
+        callbacksInto(run, [&](std::string_view rows) { writer->rows(rows); }), {}, split);
+    writer->finish();
+    run.text = out.str() + run.text;
+    return run;
+}
+
+RunOutput readNumbers(const std::vector<std::string>& paths, unsigned jobs, SplitLimits split)
+{
+    RunOutput run;
+    std::string rows;
+    std::atomic<std::uint64_t> bytes { 0 };
+    extractInOrder(paths, lengthMaskOf({ 5, 6, 7, 8, 9, 10, 11, 12 }), jobs, bytes,
+        callbacksInto(run, [&](std::string_view lines) { rows.append(lines); }), {}, split);
+    run.text = rows + run.text;
+    return run;
+}
+
+std::string card(int n, std::string_view extra = "")
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(n) + "\r\nTEL;TYPE=CELL:(415) 555-"
+        + std::to_string(1000 + n % 9000) + "\r\n" + std::string(extra) + "END:VCARD\r\n";
+}
+
+std::string cards(int from, int to, std::string_view extra = "")
+{
+    std::string out;
+    for (int n = from; n < to; ++n)
+        out += card(n, extra);
+    return out;
+}
+
+struct Fixture {
+    const char* name;
+    std::string bytes;
+};
+
+// Files whose cuts need care; each is read with cuts every few bytes, so
+// every kind of place gets a cut.
+std::vector<Fixture> fixtures()
+{
+    const std::string folded = "NOTE:a note fold\r\n ed over\r\n  lines 555 1234\r\nTEL:+49 30\r\n 1234567\r\n";
+    const std::string softBreak = "NOTE;ENCODING=QUOTED-PRINTABLE:soft=\r\nBEGIN:VCARD\r\n";
+    return {
+        { "plain cards", cards(0, 40) },
+        { "folded lines", cards(0, 30, folded) },
+        { "lines folded right before a card start", cards(0, 10) + "NOTE:x\r\n BEGIN:VCARD\r\n" + cards(10, 30) },
+        // The BEGIN line after a soft break is part of the value, not a card.
+        { "quoted-printable soft break before BEGIN", cards(0, 10, softBreak) + cards(10, 20) },
+        { "a card never closed", "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n" + cards(0, 30) },
+        { "a card never closed at the end", cards(0, 20) + "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n" },
+        { "nested cards",
+            cards(0, 5) + "BEGIN:VCARD\r\nFN:Outer\r\nTEL:555 1111\r\nAGENT:\r\n" + cards(5, 15)
+                + "TEL:555 2222\r\nEND:VCARD\r\n" + cards(15, 25) },
+        { "END without BEGIN", "END:VCARD\r\n" + cards(0, 10) + "END:VCARD\r\n" + cards(10, 20) },
+        { "UTF-8 names throughout", cards(0, 30, "N:Müller;Jürgen\r\nFN:Jürgen Müller\r\n") },
+        { "a broken sequence near the end (windows-1252)",
+            cards(0, 30, "FN:Jürgen Müller\r\n") + "BEGIN:VCARD\r\nFN:Ren\xE9\r\nTEL:555 3333\r\nEND:VCARD\r\n" },
+        { "UTF-8 mark", "\xEF\xBB\xBF" + cards(0, 20, "FN:Zoë\r\n") },
+        { "UTF-16LE mark (read whole)",
+            [] {
+                std::string out = "\xFF\xFE";
+                for (const char c : cards(0, 20)) {
+                    out.push_back(c);
+                    out.push_back('\0');
+                }
+                return out;
+            }() },
+        { "LF line ends",
+            [] {
+                std::string out = cards(0, 20, "FN:Åsa\n");
+                std::erase(out, '\r');
+                return out;
+            }() },
+        { "lone CR line ends",
+            [] {
+                std::string out = cards(0, 20);
+                std::erase(out, '\n');
+                return out;
+            }() },
+        { "lower-case card starts",
+            [] {
+                std::string out;
+                for (int n = 0; n < 20; ++n)
+                    out += "begin:vcard\r\nfn:P\r\ntel:555 12" + std::to_string(n) + "\r\nend:vcard\r\n";
+                return out;
+            }() },
+    };
+}
+
+class SplitReading : public ::testing::Test {
+protected:
+    test::TempDir dir;
+};
+
+// Cuts every pieceBytes bytes (at the next card start).
+SplitLimits cutsEvery(std::uint64_t pieceBytes)
+{
+    return { 1, pieceBytes };
+}
+
+TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
+{
+    const std::uint64_t kCuts[] = { 7, 33, 100, 350, 1000 };
+    for (const Fixture& f : fixtures()) {
+        const std::string path = dir.write("f.vcf", f.bytes);
+        const std::string other = dir.write("other.vcf", card(7));
+        const std::vector<std::string> paths = { other, path, other };
+        const std::pair<OutputFormat, bool> kOutputs[] = { { OutputFormat::Csv, false }, { OutputFormat::Csv, true },
+            { OutputFormat::Jsonl, false }, { OutputFormat::Lines, true } };
+        for (const auto& [format, dedup] : kOutputs) {
+            const RunOutput whole = readContacts(paths, format, dedup, 1, {});
+            ASSERT_EQ(whole.filesDone, 3U);
+            for (const unsigned jobs : { 2U, 3U }) {
+                for (const std::uint64_t cut : kCuts) {
+                    EXPECT_EQ(readContacts(paths, format, dedup, jobs, cutsEvery(cut)), whole)
+                        << f.name << ", format " << static_cast<int>(format) << ", dedup " << dedup << ", " << jobs
+                        << " jobs, cut every " << cut;
+                }
+            }
+        }
+        const RunOutput whole = readNumbers(paths, 1, {});
+        for (const unsigned jobs : { 2U, 3U }) {
+            for (const std::uint64_t cut : kCuts)
+                EXPECT_EQ(readNumbers(paths, jobs, cutsEvery(cut)), whole) << f.name << ", numbers, cut " << cut;
+        }
+    }
+}
+
+// The same on one reader, piece after piece: card numbers count on over the
+// cuts, and the decision is the file's.
+TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
+{
+    contacts::PhoneNormaliser phones("US");
+    contacts::ContactFileReader reader(phones);
+    for (const Fixture& f : fixtures()) {
+        const std::string path = dir.write("f.vcf", f.bytes);
+        std::vector<contacts::ContactRow> whole;
+        reader.read(path, [&](const contacts::ContactRow& row) { whole.push_back(row); });
+        ASSERT_FALSE(whole.empty()) << f.name;
+        for (const std::uint64_t cut : { 1, 5, 64, 200, 1 << 20 }) {
+            std::vector<contacts::ContactRow> pieces;
+            test::readFileInPieces(reader, path, cut, [&](const contacts::ContactRow& row) { pieces.push_back(row); });
+            EXPECT_EQ(pieces, whole) << f.name << ", cut every " << cut;
+        }
+    }
+}
+
+// Cards piling up while the decision is open make the pieces check the file
+// between them; a broken sequence far on still turns every card to
+// windows-1252, and a file valid throughout stays UTF-8.
+TEST_F(SplitReading, DecisionOverManyWaitingCards)
+{
+    const std::string names = cards(0, 30000, "N:Müller;Jürgen\r\nFN:Jürgen Müller\r\n");
+    ASSERT_GT(names.size(), 2 * contacts::ContactFileReader::kMaxWaitingBytes);
+    for (const std::string& bytes : { names, names + "BEGIN:VCARD\r\nFN:Ren\xE9\r\nTEL:555 3333\r\nEND:VCARD\r\n" }) {
+        const std::vector<std::string> paths = { dir.write("big.vcf", bytes) };
+        const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
+        EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, cutsEvery(256 * 1024)), whole);
+        EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 3, cutsEvery(700 * 1024)), whole);
+    }
+}
+
+// Small files are read whole; with the default limits a file of a few
+// megabytes is cut, and still gives the same output.
+TEST_F(SplitReading, DefaultLimits)
+{
+    const std::string bytes = cards(0, 200000);
+    ASSERT_GT(bytes.size(), 2 * SplitLimits {}.minPieceBytes);
+    const std::vector<std::string> paths = { dir.write("big.vcf", bytes) };
+    const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
+    EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, {}), whole);
+    EXPECT_EQ(readNumbers(paths, 2, {}), readNumbers(paths, 1, {}));
+}
+
+// A worker whose pieces say how far they read, and fail where told.
+class PieceWorker final : public FileWorker {
+public:
+    PieceWorker(std::size_t failAt, std::size_t readsOnTo)
+        : m_failAt(failAt)
+        , m_readsOnTo(readsOnTo)
+    {
+    }
+    void readFile(const std::string& path, RecordOutput& out) override
+    {
+        out.text() += "whole " + path + "\n";
+        out.recordDone();
+    }
+    std::size_t readPiece(const std::string&, const FilePiece& piece, PieceShare&, RecordOutput& out) override
+    {
+        out.text() += "piece " + std::to_string(piece.index) + "\n";
+        out.recordDone();
+        if (piece.index == m_failAt)
+            throw Failure(std::make_error_code(std::errc::io_error), "broken");
+        return piece.index == 1 ? m_readsOnTo : piece.index + 1;
+    }
+    std::uint64_t bytesRead() const override { return 0; }
+    void countInto(std::atomic<std::uint64_t>*) override { }
+
+private:
+    std::size_t m_failAt;
+    std::size_t m_readsOnTo;
+};
+
+TEST_F(SplitReading, PiecesReadOnOrFailing)
+{
+    const std::string big = dir.write("big", std::string(1000, 'x'));
+    const std::string small = dir.write("small", "x");
+    struct Case {
+        const char* name;
+        std::size_t failAt;
+        std::size_t readsOnTo; // what piece 1 returns
+        std::string expected;
+    };
+    const std::string last = "whole " + small + "\ndone 2\n";
+    const Case cases[] = {
+        { "every piece", 99, 2, "piece 0\npiece 1\npiece 2\npiece 3\ndone 1\n" + last },
+        { "piece 1 reads on past 2", 99, 3, "piece 0\npiece 1\npiece 3\ndone 1\n" + last },
+        { "piece 1 reads to the end", 99, 4, "piece 0\npiece 1\ndone 1\n" + last },
+        { "piece 1 fails", 1, 0, "piece 0\npiece 1\nerror " + big + ": broken\ndone 1\n" + last },
+        { "a dropped piece fails", 2, 4, "piece 0\npiece 1\ndone 1\n" + last },
+    };
+    for (const Case& c : cases) {
+        for (const unsigned jobs : { 2U, 3U, 5U }) {
+            RunOutput run;
+            std::atomic<std::uint64_t> bytes { 0 };
+            const WorkerFactory make = [&] { return std::make_unique<PieceWorker>(c.failAt, c.readsOnTo); };
+            readInOrder({ big, small }, make, jobs, bytes,
+                callbacksInto(run, [&](std::string_view rows) { run.text.append(rows); }), {}, { 250, 250 });
+            EXPECT_EQ(run.text, c.expected) << c.name << ", " << jobs << " jobs";
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::cli
