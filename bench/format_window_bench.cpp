@@ -10,6 +10,7 @@
 //                                      each, the time until each shows its
 //                                      result, and the bytes per row kept on
 //                                      top of the texts
+#include "StallMeter.h"
 #include "contacts/ContactStore.h"
 #include "foundation/SessionSettings.h"
 #include "window/FormatWindow.h"
@@ -40,40 +41,6 @@ double cpuSeconds()
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
         + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
-
-// The longest gap between the ticks of a 5 ms timer, as the main window's
-// benchmark measures it.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0 && now - m_last > m_longest)
-                m_longest = now - m_last;
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = -1;
-        m_longest = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        return static_cast<double>(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    qint64 m_longest = 0;
-};
 
 // Runs an action, then lets events run until the window is idle: the longest
 // stall meanwhile and the time until the result shows.
