@@ -131,8 +131,8 @@ for name, label in (("none-1", "--region none --jobs 1 (lines)"), ("none-2", "--
     wall, cpu = t[name]
     print(f"{label:<34}{wall:8.2f}{cpu:8.2f}{mb / wall:11.0f}{mb / cpu:11.0f}")
 print()
-print(f"goal >= 1000 MB/s per core, --region none: {mb / t['none-1'][1]:.0f}")
-print(f"goal >=  500 MB/s per core, region US:     {mb / t['us-1'][1]:.0f}")
+print(f"goal >= 1500 MB/s per core, --region none: {mb / t['none-1'][1]:.0f}")
+print(f"goal >=  800 MB/s per core, region US csv: {mb / t['us-csv-1'][1]:.0f}")
 print(f"goal --jobs 2 >= 1.8x --jobs 1 (wall):     none {t['none-1'][0] / t['none-2'][0]:.2f}x, "
       f"US {t['us-1'][0] / t['us-2'][0]:.2f}x, csv {t['us-csv-1'][0] / t['us-csv-2'][0]:.2f}x")
 print(f"this machine's two-core ceiling (wall):    none {t['none-1'][0] / t['none-two-processes'][0]:.2f}x "

@@ -2,9 +2,10 @@
 //
 // The first byte chooses piece sizes and where the file is cut; the rest is a
 // file. Its rows and warnings, read whole and fed in pieces of those sizes,
-// must be equal; so must its rows read in pieces cut at card starts (as a run
-// with several jobs reads a big file); and every text of every row must be
-// valid UTF-8, so the csv and jsonl written from them are too.
+// must be equal; so must its rows and warnings read in pieces cut at card
+// starts (as a run with several jobs reads a big file); and every text of
+// every row must be valid UTF-8, so the csv and jsonl written from them are
+// too.
 
 #include "FuzzSupport.h"
 #include "PieceReading.h"
@@ -74,11 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_FUZZ_REQUIRE(std::fwrite(file.data(), 1, file.size(), out) == file.size());
     QV_FUZZ_REQUIRE(std::fclose(out) == 0);
     const std::uint64_t pieceBytes = 1 + choice / std::size(kPieces) * 3;
-    const auto cut = rowsOf(
-        [&](const auto& onRow, const auto&) { qv::test::readFileInPieces(reader(), path, pieceBytes, onRow); });
+    const auto cut = rowsOf([&](const auto& onRow, const auto& onWarning) {
+        qv::test::readFileInPieces(reader(), path, pieceBytes, onRow, onWarning);
+    });
     std::remove(path.c_str());
-    // Pieces tell no warnings.
-    std::erase_if(whole, [](const std::string& row) { return row.starts_with(kWarning); });
+    // Pieces' warnings come after the file's rows, in the order reading it whole tells them.
+    std::stable_partition(
+        whole.begin(), whole.end(), [](const std::string& row) { return !row.starts_with(kWarning); });
     QV_FUZZ_REQUIRE(whole == cut);
     return 0;
 }

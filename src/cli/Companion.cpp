@@ -262,6 +262,8 @@ static int runUnguarded(
                 err << "\r\033[K";
             err << kProgram << ": " << path << ": warning: " << message << '\n';
         };
+        if (options.contacts)
+            callbacks.onWarning = contactsWarnings(std::move(callbacks.onWarning));
     }
     callbacks.onFileDone = [&] { filesDone.fetch_add(1, std::memory_order_relaxed); };
     try {

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
+#include "contacts/PieceWarnings.h"
 
 #include <charconv>
 #include <unordered_set>
@@ -52,20 +53,21 @@ public:
             path, [&](const contacts::ContactRow& row) { record(out, path, row, false); },
             [&](const std::string& warning) { out.warn(warning); });
     }
-    // Warnings name a file's cards by number and come once per file, which a
-    // piece cannot tell alone: with warnings shown, files are read whole.
+    // The warnings of a piece carry the marks contactsWarnings() reads.
     std::size_t readPiece(
         const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
     {
-        if (!m_quiet)
-            return FileWorker::readPiece(path, piece, share, out);
         const bool numbered = m_format != ContactFormat::Lines;
         if (numbered && piece.index == 0) {
             out.text().append(kPieceStart);
             out.recordDone();
         }
-        const auto result = m_reader.readPiece(path, piece, share.get<contacts::SharedFileDecision>(),
-            [&](const contacts::ContactRow& row) { record(out, path, row, numbered); });
+        contacts::ContactFileReader::WarningHandler warn;
+        if (!m_quiet)
+            warn = [&](const std::string& warning) { out.warn(warning); };
+        const auto result = m_reader.readPiece(
+            path, piece, share.get<contacts::SharedFileDecision>(),
+            [&](const contacts::ContactRow& row) { record(out, path, row, numbered); }, warn);
         if (numbered) {
             out.text().push_back(contacts::kCardMark);
             out.text().push_back('+');
@@ -196,6 +198,16 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
         return known;
     }
     return contacts::PhoneNormaliser::localeRegion(locale);
+}
+
+std::function<void(const std::string&, const std::string&)> contactsWarnings(
+    std::function<void(const std::string&, const std::string&)> show)
+{
+    auto pieces = std::make_shared<contacts::PieceWarnings>();
+    return [pieces, show = std::move(show)](const std::string& path, const std::string& told) {
+        if (std::optional<std::string> text = pieces->take(told))
+            show(path, *text);
+    };
 }
 
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region)

@@ -4,6 +4,7 @@
 #include "cli/RowWriters.h"
 #include "extract/OrderedExtraction.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
 // The workers of contacts mode: each reads cards and writes their rows as
 // records for makeContactsWriter.
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region);
+
+// Shows contacts mode's warnings through `show`: those of a file read in
+// pieces as reading it whole gives them (see contacts::PieceWarnings).
+std::function<void(const std::string&, const std::string&)> contactsWarnings(
+    std::function<void(const std::string&, const std::string&)> show);
 
 // Writes the records of contacts mode to sink in the options' format, keeping
 // only the first row of each number with --dedup.

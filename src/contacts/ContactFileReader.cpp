@@ -1,5 +1,6 @@
 #include "contacts/ContactFileReader.h"
 
+#include "contacts/PieceWarnings.h"
 #include "extract/ByteOrderMark.h"
 
 #include <algorithm>
@@ -51,11 +52,13 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_onRow = &onRow;
     m_share = nullptr;
     m_onWarning = &onWarning;
+    m_markCards = false;
     m_group.clear();
     m_groupBytes = 0;
     m_unknownCharset.clear();
     m_neverClosed = 0;
     m_firstNeverClosed = 0;
+    m_cutOff = 0;
     m_carry.clear();
     m_waiting.clear();
     m_waitingText.clear();
@@ -145,23 +148,25 @@ void ContactFileReader::readBytes(std::string_view bytes, const std::vector<std:
     end();
 }
 
-ContactFileReader::PieceResult ContactFileReader::readPiece(
-    const std::string& path, const FilePiece& piece, SharedFileDecision& decision, const RowHandler& onRow)
+ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& path, const FilePiece& piece,
+    SharedFileDecision& decision, const RowHandler& onRow, const WarningHandler& onWarning)
 {
     RawFile file(path);
     const PieceFileStart start = inspectPieceFile(file);
     if (!start.splittable) {
         if (piece.index == 0) {
             file.close();
-            read(path, onRow);
+            read(path, onRow, onWarning);
         }
         return { piece.count, 0 };
     }
     std::uint64_t at = pieceStart(file, piece, piece.index);
     if (at == FilePiece::kToEnd)
         return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
-    static const WarningHandler kNoWarnings;
-    begin(onRow, kNoWarnings);
+    begin(onRow, onWarning);
+    m_markCards = true;
+    if (piece.index == 0)
+        warn(pieceStartMark());
     m_file = &file;
     m_share = &decision;
     struct Forget {
@@ -171,6 +176,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
             reader.m_file = nullptr;
             reader.m_share = nullptr;
             reader.m_onRow = nullptr;
+            reader.m_onWarning = nullptr;
         }
     } forget { *this };
     if (start.utf8Mark)
@@ -187,7 +193,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
                 endOfFile = true;
                 break;
             }
-            m_bytes += n;
+            count(n);
             at += n;
             feedRaw(std::string_view(m_buffer.data(), n), false);
         }
@@ -201,6 +207,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
                 settle(decision.decide(file));
             if (!m_group.empty())
                 flushGroup();
+            warnLeftOpen();
             return { piece.count, 0 };
         }
         const std::size_t next = piece.pieceAt(end);
@@ -211,6 +218,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(
             if (!m_group.empty())
                 flushGroup();
             m_reader.reset();
+            warn(pieceCardsMark(result.cards));
             return result;
         }
         // Not between cards after all: this reading goes on through the next
@@ -343,16 +351,23 @@ void ContactFileReader::end()
         settle(m_validator.finish() ? FileDecoding::Utf8 : FileDecoding::Windows1252);
     if (!m_group.empty())
         flushGroup();
-    if (m_neverClosed > 0) {
-        std::string text = "card " + std::to_string(m_firstNeverClosed);
-        if (m_neverClosed > 1)
-            text += " and " + std::to_string(m_neverClosed - 1) + " more are";
-        else
-            text += " is";
-        warn(text + " never closed (no END:VCARD)");
-    }
+    warnLeftOpen();
     m_onRow = nullptr;
     m_onWarning = nullptr;
+}
+
+void ContactFileReader::warnLeftOpen()
+{
+    if (m_cutOff != 0)
+        warn(cardReference(m_cutOff, m_markCards) + " is cut off inside a TEL line at the end of the file");
+    if (m_neverClosed == 0)
+        return;
+    std::string text = cardReference(m_firstNeverClosed, m_markCards);
+    if (m_neverClosed > 1)
+        text += " and " + std::to_string(m_neverClosed - 1) + " more are";
+    else
+        text += " is";
+    warn(text + " never closed (no END:VCARD)");
 }
 
 void ContactFileReader::warn(const std::string& text)
@@ -368,7 +383,7 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
         warn("no card found (no BEGIN:VCARD line)");
         break;
     case Notice::CutOffInTel:
-        warn("card " + std::to_string(card) + " is cut off inside a TEL line at the end of the file");
+        m_cutOff = card; // told after the cards' own warnings, in warnLeftOpen()
         break;
     case Notice::NeverClosed:
         // Innermost first: the last said is the first in the file.
@@ -431,8 +446,9 @@ void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
     }
     if (m_unknownCharset.empty() && !m_builder.unknownCharset().empty()) {
         m_unknownCharset = m_builder.unknownCharset();
-        warn("card " + std::to_string(card.number) + ": unknown charset '" + m_unknownCharset
-            + "'; its values are read without it");
+        // Once per file, also when its pieces are read apart.
+        warn((m_markCards ? oncePerFileMark("charset") : std::string()) + cardReference(card.number, m_markCards)
+            + ": unknown charset '" + m_unknownCharset + "'; its values are read without it");
     }
 }
 

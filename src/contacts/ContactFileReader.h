@@ -69,12 +69,12 @@ public:
 
     // Reads one piece of the file at path while other readers read the others
     // (see FilePiece), sharing the file's decision, and hands each row to onRow
-    // in order; card numbers count from the piece's start. A file that cannot
-    // be cut (UTF-16, UTF-32) is read whole as its first piece. Warnings are
-    // not told: they name the file's cards and come once per file, which one
-    // piece cannot tell. Throws Failure as read() does.
-    PieceResult readPiece(
-        const std::string& path, const FilePiece& piece, SharedFileDecision& decision, const RowHandler& onRow);
+    // in order; card numbers count from the piece's start. Warnings carry the
+    // marks of PieceWarnings, which puts the pieces' warnings together as
+    // reading the file whole gives them. A file that cannot be cut (UTF-16,
+    // UTF-32) is read whole as its first piece. Throws Failure as read() does.
+    PieceResult readPiece(const std::string& path, const FilePiece& piece, SharedFileDecision& decision,
+        const RowHandler& onRow, const WarningHandler& onWarning = {});
 
 private:
     void card(RawCard& card) override;
@@ -82,6 +82,7 @@ private:
     void emit(const RawCard& card, FileDecoding decoding);
     void flushGroup();
     void warn(const std::string& text);
+    void warnLeftOpen(); // the cards the file's end left open
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
     std::size_t startDecoding(std::string_view head); // the mark's length
@@ -121,12 +122,14 @@ private:
     char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
+    bool m_markCards = false; // warnings of a piece: card numbers marked
     // Rows of cards inside a card still open, with their lines' order.
     std::vector<std::pair<std::uint64_t, ContactRow>> m_group;
     std::size_t m_groupBytes = 0;
     std::string m_unknownCharset; // the first of the file, once warned
     std::uint64_t m_neverClosed = 0; // cards the file left open
     std::uint64_t m_firstNeverClosed = 0;
+    std::uint64_t m_cutOff = 0; // the card cut off inside a TEL line, if any
     RawFile* m_file = nullptr; // the file being read, for checking ahead
     SharedFileDecision* m_share = nullptr; // the decision, when reading a piece
     std::vector<char> m_ahead; // what is read ahead

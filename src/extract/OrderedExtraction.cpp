@@ -108,6 +108,9 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
 struct SplitFile {
     PieceShare share;
     std::atomic<std::size_t> nextUsed { 0 };
+    // Warnings of the pieces handed over so far: told together after the
+    // file's last rows, where reading it whole tells them.
+    std::vector<std::string> warnings;
 };
 
 // What one thread reads at a time: a whole file, or a piece of one.
@@ -375,11 +378,21 @@ private:
                 if (used(item)) {
                     if (fileEnd.end > begin)
                         m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
-                    tellWarnings(m_callbacks, m_paths[item.file], fileEnd.warnings);
+                    if (item.split == nullptr) {
+                        tellWarnings(m_callbacks, m_paths[item.file], fileEnd.warnings);
+                    } else {
+                        const std::size_t next = fileEnd.error ? item.piece.count : fileEnd.next;
+                        item.split->nextUsed.store(next);
+                        std::vector<std::string>& warnings = item.split->warnings;
+                        warnings.insert(warnings.end(), std::make_move_iterator(fileEnd.warnings.begin()),
+                            std::make_move_iterator(fileEnd.warnings.end()));
+                        if (next >= item.piece.count) { // the file's last reading
+                            tellWarnings(m_callbacks, m_paths[item.file], warnings);
+                            warnings.clear();
+                        }
+                    }
                     if (fileEnd.error)
                         m_callbacks.onError(m_paths[item.file], *fileEnd.error);
-                    if (item.split != nullptr)
-                        item.split->nextUsed.store(fileEnd.error ? item.piece.count : fileEnd.next);
                 }
                 if (item.piece.last())
                     m_callbacks.onFileDone();

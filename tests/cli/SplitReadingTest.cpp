@@ -33,21 +33,27 @@ OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::str
     return callbacks;
 }
 
-RunOutput readContacts(
-    const std::vector<std::string>& paths, OutputFormat format, bool dedup, unsigned jobs, SplitLimits split)
+// The rows, then the warnings and errors as the companion shows them.
+RunOutput readContacts(const std::vector<std::string>& paths, OutputFormat format, bool dedup, unsigned jobs,
+    SplitLimits split, bool quiet = false)
 {
     CliOptions options;
     options.contacts = true;
     options.format = format;
     options.dedup = dedup;
-    options.quiet = true; // warnings shown make files be read whole
+    options.quiet = quiet;
     std::ostringstream out;
     StreamSink sink(out);
     const auto writer = makeContactsWriter(options, sink);
     RunOutput run;
     std::atomic<std::uint64_t> bytes { 0 };
-    readInOrder(paths, contactsWorkers(options, "US"), jobs, bytes,
-        callbacksInto(run, [&](std::string_view rows) { writer->rows(rows); }), {}, split);
+    OrderedCallbacks callbacks = callbacksInto(run, [&](std::string_view rows) { writer->rows(rows); });
+    if (!quiet) {
+        callbacks.onWarning = contactsWarnings([&run](const std::string& path, const std::string& message) {
+            run.text += "warning " + path + ": " + message + "\n";
+        });
+    }
+    readInOrder(paths, contactsWorkers(options, "US"), jobs, bytes, callbacks, {}, split);
     writer->finish();
     run.text = out.str() + run.text;
     return run;
@@ -78,6 +84,12 @@ std::string cards(int from, int to, std::string_view extra = "")
     return out;
 }
 
+// A card whose name is in a charset nobody knows.
+std::string charsetCard(std::string_view charset)
+{
+    return "BEGIN:VCARD\r\nFN;CHARSET=" + std::string(charset) + ":Ren\xE9\r\nTEL:555 4444\r\nEND:VCARD\r\n";
+}
+
 struct Fixture {
     const char* name;
     std::string bytes;
@@ -97,6 +109,14 @@ std::vector<Fixture> fixtures()
         { "quoted-printable soft break before BEGIN", cards(0, 10, softBreak) + cards(10, 20) },
         { "a card never closed", "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n" + cards(0, 30) },
         { "a card never closed at the end", cards(0, 20) + "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n" },
+        { "cards never closed, nested at the end",
+            cards(0, 20) + "BEGIN:VCARD\r\nTEL:555 0000\r\nBEGIN:VCARD\r\nTEL:555 0001\r\n" },
+        { "cut off inside a TEL line at the end", cards(0, 20) + "BEGIN:VCARD\r\nTEL:+1 415 555 26" },
+        // Only the first unknown charset is told, whichever piece it is in.
+        { "unknown charsets here and there",
+            cards(0, 8) + charsetCard("X-ONE") + cards(9, 25) + charsetCard("X-TWO") + charsetCard("X-THREE")
+                + cards(27, 40) + charsetCard("X-FOUR") },
+        { "an unknown charset in the last card", cards(0, 30) + charsetCard("X-NOPE") },
         { "nested cards",
             cards(0, 5) + "BEGIN:VCARD\r\nFN:Outer\r\nTEL:555 1111\r\nAGENT:\r\n" + cards(5, 15)
                 + "TEL:555 2222\r\nEND:VCARD\r\n" + cards(15, 25) },
@@ -167,6 +187,10 @@ TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
                 }
             }
         }
+        // Quiet, the rows are the same and nothing else is told.
+        const RunOutput quiet = readContacts(paths, OutputFormat::Csv, false, 1, {}, true);
+        EXPECT_EQ(quiet.text.find("warning "), std::string::npos) << f.name;
+        EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, cutsEvery(33), true), quiet) << f.name;
         const RunOutput whole = readNumbers(paths, 1, {});
         for (const unsigned jobs : { 2U, 3U }) {
             for (const std::uint64_t cut : kCuts)
@@ -184,12 +208,19 @@ TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
     for (const Fixture& f : fixtures()) {
         const std::string path = dir.write("f.vcf", f.bytes);
         std::vector<contacts::ContactRow> whole;
-        reader.read(path, [&](const contacts::ContactRow& row) { whole.push_back(row); });
+        std::vector<std::string> wholeWarnings;
+        reader.read(
+            path, [&](const contacts::ContactRow& row) { whole.push_back(row); },
+            [&](const std::string& warning) { wholeWarnings.push_back(warning); });
         ASSERT_FALSE(whole.empty()) << f.name;
         for (const std::uint64_t cut : { 1, 5, 64, 200, 1 << 20 }) {
             std::vector<contacts::ContactRow> pieces;
-            test::readFileInPieces(reader, path, cut, [&](const contacts::ContactRow& row) { pieces.push_back(row); });
+            std::vector<std::string> warnings;
+            test::readFileInPieces(
+                reader, path, cut, [&](const contacts::ContactRow& row) { pieces.push_back(row); },
+                [&](const std::string& warning) { warnings.push_back(warning); });
             EXPECT_EQ(pieces, whole) << f.name << ", cut every " << cut;
+            EXPECT_EQ(warnings, wholeWarnings) << f.name << ", cut every " << cut;
         }
     }
 }

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "contacts/ContactFileReader.h"
+#include "contacts/PieceWarnings.h"
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qv::test {
 
 // Reads the file at path as a run with several jobs reads it, cut into pieces
 // of pieceBytes, but one piece after another on this thread and only the
 // pieces whose readings count; hands the rows over with their card numbers
-// counted from the file's start, as a whole reading gives them.
+// counted from the file's start, as a whole reading gives them; the same for
+// the warnings.
 inline void readFileInPieces(contacts::ContactFileReader& reader, const std::string& path, std::uint64_t pieceBytes,
-    const contacts::ContactFileReader::RowHandler& onRow)
+    const contacts::ContactFileReader::RowHandler& onRow,
+    const contacts::ContactFileReader::WarningHandler& onWarning = {})
 {
     struct stat st { };
     const std::uint64_t size = ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -22,15 +26,25 @@ inline void readFileInPieces(contacts::ContactFileReader& reader, const std::str
     contacts::SharedFileDecision decision;
     std::uint64_t base = 0;
     contacts::ContactRow moved;
+    contacts::PieceWarnings warnings;
+    std::vector<std::string> told;
+    const contacts::ContactFileReader::WarningHandler keep = [&](const std::string& text) { told.push_back(text); };
     for (std::size_t i = 0; i < plan.count;) {
         plan.index = i;
-        const auto result = reader.readPiece(path, plan, decision, [&](const contacts::ContactRow& row) {
-            moved = row;
-            moved.card += base;
-            onRow(moved);
-        });
+        const auto result = reader.readPiece(
+            path, plan, decision,
+            [&](const contacts::ContactRow& row) {
+                moved = row;
+                moved.card += base;
+                onRow(moved);
+            },
+            keep);
         base += result.cards;
         i = result.next;
+    }
+    for (const std::string& text : told) {
+        if (const std::optional<std::string> shown = warnings.take(text); shown && onWarning)
+            onWarning(*shown);
     }
 }
 
