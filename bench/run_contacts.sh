@@ -157,7 +157,12 @@ if has_part single; then
         utf16le|utf16be) tail -c +3 "$dir/$path" | iconv -f "${encoding^^}" -t UTF-8 ;;
         utf32le|utf32be) tail -c +5 "$dir/$path" | iconv -f "${encoding^^}" -t UTF-8 ;;
       esac
-    done <"$dir/manifest.tsv" >"$one"
+    done <"$dir/manifest.tsv" >"$one.parts"
+    # Written in many small pieces, the file would sit in the page cache in
+    # small pages, which cost reading it a third more system time than the
+    # halves below (written at once): one copy makes the three alike.
+    cp "$one.parts" "$one"
+    rm "$one.parts"
     "$python" - "$one" <<'PY'
 import mmap, sys
 path = sys.argv[1]

@@ -14,7 +14,7 @@ packages=(
   hyperfine ripgrep time python3
   dpkg-dev lintian man-db bash-completion parallel locales
   libphonenumber-dev libicu-dev python3-phonenumbers
-  gnumeric
+  gnumeric ccache
 )
 
 missing=()

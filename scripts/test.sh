@@ -11,12 +11,23 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-echo "== Formatting (.clang-format)"
+# Each stage's heading says how long the run has taken so far.
+stage() { echo "== $1 ($((SECONDS / 60)) min $((SECONDS % 60)) s in)"; }
+trap 'echo "== Finished in $((SECONDS / 60)) min $((SECONDS % 60)) s"' EXIT
+
+# With ccache a run compiles only what changed since any earlier run on this
+# machine, in whatever clone (paths inside the clone count as relative).
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+fi
+
+stage "Formatting (.clang-format)"
 # Every tracked C++ file as clang-format would write it; the run stops here
 # naming the lines that differ. Fix with: clang-format -i FILE
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
-echo "== Release build and tests"
+stage "Release build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
@@ -24,20 +35,20 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 # Contacts mode as it runs against a libphonenumber without the metadata its
 # fast path reads: only the library's public interface, the same rows. Only
 # the contacts tests build and run here.
-echo "== Contacts tests without the fast path (libphonenumber's public interface only)"
+stage "Contacts tests without the fast path (libphonenumber's public interface only)"
 nofast_tests=(test_card_reader test_contact_output test_phone_normaliser test_text_decoding test_contacts_companion)
 cmake -S . -B build-nofast -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR=ON -DQUORVANE_PHONE_FASTPATH=OFF -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-nofast -j "$jobs" --target "${nofast_tests[@]}" quorvane-cli
 ctest --test-dir build-nofast --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${nofast_tests[*]}")|cross_check_contacts)\$"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # ThreadSanitizer over the tests of the threaded parts only: the ordered
 # extraction, the folder walk's helpers and the companion's progress line.
-echo "== ThreadSanitizer build and tests of the threaded parts"
+stage "ThreadSanitizer build and tests of the threaded parts"
 tsan_tests=(test_ordered_extraction test_split_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
@@ -48,5 +59,5 @@ setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure -j "$jo
 
 # A short fuzzing round: keeps the libFuzzer build compiling and tries new
 # inputs against every target (the saved corpus already ran in both builds).
-echo "== Fuzzing, 15 s per target"
+stage "Fuzzing, 15 s per target"
 QUORVANE_WERROR=ON scripts/fuzz.sh 15
