@@ -20,11 +20,20 @@ std::string marked(char what, std::string_view text)
 
 } // namespace
 
-std::string pieceStartMark() { return marked('=', {}); }
+std::string pieceStartMark()
+{
+    return marked('=', {});
+}
 
-std::string pieceCardsMark(std::uint64_t cards) { return marked('+', std::to_string(cards)); }
+std::string pieceCardsMark(std::uint64_t cards)
+{
+    return marked('+', std::to_string(cards));
+}
 
-std::string oncePerFileMark(std::string_view kind) { return marked('!', kind); }
+std::string oncePerFileMark(std::string_view kind)
+{
+    return marked('!', kind);
+}
 
 std::string cardReference(std::uint64_t number, bool mark)
 {
