@@ -153,14 +153,15 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
 {
     RawFile file(path);
     const PieceFileStart start = inspectPieceFile(file);
-    if (!start.splittable) {
+    const std::optional<PieceLayout> layout = pieceLayout(file, start);
+    if (!layout) {
         if (piece.index == 0) {
             file.close();
             read(path, onRow, onWarning);
         }
         return { piece.count, 0 };
     }
-    std::uint64_t at = pieceStart(file, piece, piece.index);
+    std::uint64_t at = pieceStart(file, piece, piece.index, *layout);
     if (at == FilePiece::kToEnd)
         return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
     begin(onRow, onWarning);
@@ -181,9 +182,14 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     } forget { *this };
     if (start.utf8Mark)
         settle(FileDecoding::Utf8);
-    if (piece.index == 0)
+    if (layout->unitSize > 1) {
+        m_unitSize = static_cast<int>(layout->unitSize);
+        m_bigEndian = layout->bigEndian;
+        settle(FileDecoding::Utf8);
+    } else if (piece.index == 0) {
         at = start.markLength;
-    std::uint64_t end = pieceEnd(file, piece, piece.index);
+    }
+    std::uint64_t end = pieceEnd(file, piece, piece.index, *layout);
     for (;;) {
         bool endOfFile = false;
         while (at < end) {
@@ -198,6 +204,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
             feedRaw(std::string_view(m_buffer.data(), n), false);
         }
         if (endOfFile || end == FilePiece::kToEnd) {
+            if (m_unitSize != 1)
+                feedRaw({}, true); // a unit cut off at the end
             m_reader.finish();
             if (!m_decided && !m_validator.finish()) {
                 decision.brokenSequenceSeen();
@@ -225,8 +233,29 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
         // piece, unless the pieces handed over already show it is not needed.
         if (piece.dropped())
             return { piece.count, 0 };
-        end = pieceEnd(file, piece, next);
+        end = pieceEnd(file, piece, next, *layout);
     }
+}
+
+std::optional<PieceLayout> ContactFileReader::pieceLayout(RawFile& file, const PieceFileStart& start)
+{
+    if (start.splittable)
+        return PieceLayout {};
+    // UTF-16 or UTF-32, by its mark or its zero bytes, as read() tells them.
+    std::vector<char> head(kHeadBytes);
+    head.resize(file.readAt(head.data(), head.size(), 0));
+    const std::string_view bytes(head.data(), head.size());
+    const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
+    PieceLayout layout { mark.length, static_cast<unsigned>(codeUnitSize(mark.encoding)),
+        mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE };
+    if (mark.encoding == TextEncoding::Plain) {
+        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(bytes);
+        layout.unitSize = static_cast<unsigned>(unmarked.unitSize);
+        layout.bigEndian = unmarked.bigEndian;
+    }
+    if (layout.unitSize <= 1)
+        return std::nullopt; // 8-bit text with a NUL early on: read whole
+    return layout;
 }
 
 void ContactFileReader::feedRaw(std::string_view bytes, bool last)

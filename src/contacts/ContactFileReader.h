@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,9 @@ public:
     // (see FilePiece), sharing the file's decision, and hands each row to onRow
     // in order; card numbers count from the piece's start. Warnings carry the
     // marks of PieceWarnings, which puts the pieces' warnings together as
-    // reading the file whole gives them. A file that cannot be cut (UTF-16,
-    // UTF-32) is read whole as its first piece. Throws Failure as read() does.
+    // reading the file whole gives them. UTF-16 and UTF-32 files are cut at
+    // card starts in their code units; an 8-bit file with a NUL in its first
+    // bytes is read whole as its first piece. Throws Failure as read() does.
     PieceResult readPiece(const std::string& path, const FilePiece& piece, SharedFileDecision& decision,
         const RowHandler& onRow, const WarningHandler& onWarning = {});
 
@@ -88,6 +90,9 @@ private:
     std::size_t startDecoding(std::string_view head); // the mark's length
     void feedText(std::string_view bytes); // bytes in UTF-8 or windows-1252
     void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark
+    // How to find card starts in a file read in pieces, or nothing when it is
+    // read whole.
+    static std::optional<PieceLayout> pieceLayout(RawFile& file, const PieceFileStart& start);
     void end();
     void count(std::size_t bytes)
     {

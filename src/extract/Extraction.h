@@ -80,6 +80,8 @@ public:
             if (n == 0)
                 break;
             m_bytes += n;
+            if (m_total != nullptr)
+                m_total->fetch_add(n, std::memory_order_relaxed);
             at += n;
             m_scanner.feed(std::string_view(m_pieceBuffer.data(), n), mask, sink);
         }

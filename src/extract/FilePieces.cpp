@@ -42,22 +42,57 @@ PieceFileStart inspectPieceFile(RawFile& file)
     return out;
 }
 
-std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit)
+namespace {
+
+// Reads `count` units from unit `at` into out, one char each: an ASCII unit as
+// itself, any other as 0x80 (no line end, no letter). Returns the units read.
+std::size_t readUnits(
+    RawFile& file, const PieceLayout& layout, std::vector<char>& raw, char* out, std::size_t count, std::uint64_t at)
 {
-    // A card start is the byte after a line end, followed by the line and a line end.
+    const std::size_t unit = layout.unitSize;
+    if (unit == 1)
+        return file.readAt(out, count, layout.origin + at);
+    raw.resize(count * unit);
+    const std::size_t units = file.readAt(raw.data(), raw.size(), layout.origin + at * unit) / unit;
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    for (std::size_t i = 0; i < units; ++i, p += unit) {
+        std::uint32_t value = 0;
+        for (std::size_t b = 0; b < unit; ++b)
+            value = value << 8 | p[layout.bigEndian ? b : unit - 1 - b];
+        out[i] = value < 0x80 ? static_cast<char>(value) : '\x80';
+    }
+    return units;
+}
+
+} // namespace
+
+std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit, const PieceLayout& layout)
+{
+    // Offsets below count units from the origin; a card start is the unit
+    // after a line end (or the origin), followed by the line and a line end.
+    const std::uint64_t unit = std::max(layout.unitSize, 1U);
+    auto toUnits = [&](std::uint64_t offset) { // the first unit at or after a byte offset
+        if (offset == FilePiece::kToEnd)
+            return FilePiece::kToEnd;
+        return offset <= layout.origin ? 0 : (offset - layout.origin + unit - 1) / unit;
+    };
+    from = toUnits(from);
+    limit = toUnits(limit);
+    auto toBytes = [&](std::uint64_t units) { return layout.origin + units * unit; };
     constexpr std::size_t kWindow = std::size_t { 64 } * 1024;
     constexpr std::size_t kTail = 12; // "BEGIN:VCARD" and its line end
     std::vector<char> buffer(kWindow + kTail + 1);
+    std::vector<char> raw;
     if (from == 0) {
-        // The file's very start counts as a line start.
-        const std::size_t n = file.readAt(buffer.data(), kTail, 0);
+        // The origin counts as a line start.
+        const std::size_t n = readUnits(file, layout, raw, buffer.data(), kTail, 0);
         if (n == kTail && limit > 0 && isCardStartLine(buffer.data()))
-            return 0;
+            return toBytes(0);
         from = 1;
     }
-    std::uint64_t at = from - 1; // buffer[0] is the byte before the first candidate
+    std::uint64_t at = from - 1; // buffer[0] is the unit before the first candidate
     while (at + 1 < limit) {
-        const std::size_t n = file.readAt(buffer.data(), buffer.size(), at);
+        const std::size_t n = readUnits(file, layout, raw, buffer.data(), buffer.size(), at);
         if (n <= kTail)
             return FilePiece::kToEnd;
         const std::size_t scan = n - kTail; // line ends whose candidate lies wholly in the buffer
@@ -82,7 +117,7 @@ std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t lim
             if (candidate >= limit)
                 return FilePiece::kToEnd;
             if ((eol[1] == 'B' || eol[1] == 'b') && isCardStartLine(eol + 1))
-                return candidate;
+                return toBytes(candidate);
             p = eol + 1;
         }
         at += scan;
@@ -90,18 +125,18 @@ std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t lim
     return FilePiece::kToEnd;
 }
 
-std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece)
+std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece, const PieceLayout& layout)
 {
     if (piece == 0)
-        return 0;
-    return findCardStart(file, plan.nominalBegin(piece), plan.nominalBegin(piece + 1));
+        return layout.origin;
+    return findCardStart(file, plan.nominalBegin(piece), plan.nominalBegin(piece + 1), layout);
 }
 
-std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece)
+std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece, const PieceLayout& layout)
 {
     if (piece + 1 >= plan.count)
         return FilePiece::kToEnd;
-    return findCardStart(file, plan.nominalBegin(piece + 1), FilePiece::kToEnd);
+    return findCardStart(file, plan.nominalBegin(piece + 1), FilePiece::kToEnd, layout);
 }
 
 } // namespace qv

@@ -55,13 +55,23 @@ struct PieceFileStart {
 };
 PieceFileStart inspectPieceFile(RawFile& file);
 
-// The first card start at or after `from` and before `limit`, or FilePiece::kToEnd.
-std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit);
+// How a file's characters lie in its bytes, for finding card starts: code
+// units of unitSize bytes (1, 2 or 4) from byte `origin` on (after a mark).
+// A card start is then the first unit of a line "BEGIN:VCARD" in those units.
+struct PieceLayout {
+    std::uint64_t origin = 0;
+    unsigned unitSize = 1;
+    bool bigEndian = false;
+};
 
-// Where the reading of piece `piece` of file starts, or kToEnd when the piece is empty.
-std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece);
+// The first card start at or after `from` and before `limit`, or FilePiece::kToEnd.
+std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t limit, const PieceLayout& layout = {});
+
+// Where the reading of piece `piece` of file starts, or kToEnd when the piece
+// is empty; the first piece starts at the layout's origin.
+std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece, const PieceLayout& layout = {});
 
 // Where the reading of piece `piece` ends: the start of the next piece that has one, or kToEnd.
-std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece);
+std::uint64_t pieceEnd(RawFile& file, const FilePiece& plan, std::size_t piece, const PieceLayout& layout = {});
 
 } // namespace qv

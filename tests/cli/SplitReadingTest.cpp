@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 namespace qv::cli {
 namespace {
@@ -84,6 +85,32 @@ std::string cards(int from, int to, std::string_view extra = "")
     return out;
 }
 
+// UTF-8 text in UTF-16 or UTF-32 code units.
+std::string widen(std::string_view utf8, int unit, bool bigEndian)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t k = 1; k < length; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += length;
+        std::vector<std::uint32_t> units;
+        if (unit == 2 && cp >= 0x10000)
+            units = { 0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF) };
+        else
+            units = { cp };
+        for (const std::uint32_t u : units) {
+            for (int k = 0; k < unit; ++k) {
+                const int shift = 8 * (bigEndian ? unit - 1 - k : k);
+                out.push_back(static_cast<char>(u >> shift & 0xFF));
+            }
+        }
+    }
+    return out;
+}
+
 // A card whose name is in a charset nobody knows.
 std::string charsetCard(std::string_view charset)
 {
@@ -101,6 +128,8 @@ std::vector<Fixture> fixtures()
 {
     const std::string folded = "NOTE:a note fold\r\n ed over\r\n  lines 555 1234\r\nTEL:+49 30\r\n 1234567\r\n";
     const std::string softBreak = "NOTE;ENCODING=QUOTED-PRINTABLE:soft=\r\nBEGIN:VCARD\r\n";
+    const std::string wideCards = cards(0, 30, "N:M\xC3\xBCller;\xF0\x9F\x98\x80\r\n") + softBreak + "END:VCARD\r\n"
+        + cards(30, 40, "NOTE:fold\r\n BEGIN:VCARD\r\n");
     return {
         { "plain cards", cards(0, 40) },
         { "folded lines", cards(0, 30, folded) },
@@ -125,15 +154,14 @@ std::vector<Fixture> fixtures()
         { "a broken sequence near the end (windows-1252)",
             cards(0, 30, "FN:Jürgen Müller\r\n") + "BEGIN:VCARD\r\nFN:Ren\xE9\r\nTEL:555 3333\r\nEND:VCARD\r\n" },
         { "UTF-8 mark", "\xEF\xBB\xBF" + cards(0, 20, "FN:Zoë\r\n") },
-        { "UTF-16LE mark (read whole)",
-            [] {
-                std::string out = "\xFF\xFE";
-                for (const char c : cards(0, 20)) {
-                    out.push_back(c);
-                    out.push_back('\0');
-                }
-                return out;
-            }() },
+        // Cut at card starts in their code units; the names hold letters
+        // outside the BMP (surrogate pairs in UTF-16).
+        { "UTF-16LE mark", "\xFF\xFE" + widen(wideCards, 2, false) },
+        { "UTF-16BE mark", "\xFE\xFF" + widen(wideCards, 2, true) },
+        { "UTF-32LE mark", std::string("\xFF\xFE\0\0", 4) + widen(wideCards, 4, false) },
+        { "UTF-32BE mark", std::string("\0\0\xFE\xFF", 4) + widen(wideCards, 4, true) },
+        { "UTF-16LE without a mark", widen("\r\n" + wideCards, 2, false) },
+        { "UTF-16LE cut off in a code unit", "\xFF\xFE" + widen(wideCards, 2, false) + "B" },
         { "LF line ends",
             [] {
                 std::string out = cards(0, 20, "FN:Åsa\n");
@@ -225,6 +253,32 @@ TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
     }
 }
 
+// UTF-16 and UTF-32 files are cut in their code units, not read whole: the
+// second half of one gives rows of its own, and the first ends where it starts.
+TEST_F(SplitReading, WideTextIsCutInItsCodeUnits)
+{
+    contacts::PhoneNormaliser phones("US");
+    contacts::ContactFileReader reader(phones);
+    for (const Fixture& f : fixtures()) {
+        if (!std::string_view(f.name).starts_with("UTF-1") && !std::string_view(f.name).starts_with("UTF-3"))
+            continue;
+        const std::string path = dir.write("f.vcf", f.bytes);
+        FilePiece plan;
+        plan.count = 2;
+        plan.pieceBytes = f.bytes.size() / 2 + 1;
+        contacts::SharedFileDecision decision;
+        std::size_t rows[2] = { 0, 0 };
+        std::size_t next[2] = { 0, 0 };
+        for (std::size_t i = 0; i < 2; ++i) {
+            plan.index = i;
+            next[i] = reader.readPiece(path, plan, decision, [&](const contacts::ContactRow&) { ++rows[i]; }).next;
+        }
+        EXPECT_EQ(next[0], 1U) << f.name;
+        EXPECT_GT(rows[0], 0U) << f.name;
+        EXPECT_GT(rows[1], 0U) << f.name;
+    }
+}
+
 // Cards piling up while the decision is open make the pieces check the file
 // between them; a broken sequence far on still turns every card to
 // windows-1252, and a file valid throughout stays UTF-8.
@@ -250,6 +304,20 @@ TEST_F(SplitReading, DefaultLimits)
     const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
     EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, {}), whole);
     EXPECT_EQ(readNumbers(paths, 2, {}), readNumbers(paths, 1, {}));
+
+    // The progress count takes in every piece's bytes.
+    OrderedCallbacks callbacks;
+    callbacks.onRows = [](std::string_view) {};
+    callbacks.onError = [](const std::string&, const std::string&) {};
+    callbacks.onFileDone = [] {};
+    CliOptions options;
+    options.contacts = true;
+    std::atomic<std::uint64_t> contactBytes { 0 };
+    readInOrder(paths, contactsWorkers(options, "US"), 2, contactBytes, callbacks);
+    EXPECT_GE(contactBytes.load(), bytes.size());
+    std::atomic<std::uint64_t> numberBytes { 0 };
+    extractInOrder(paths, lengthMaskOf({ 7, 10 }), 2, numberBytes, callbacks);
+    EXPECT_GE(numberBytes.load(), bytes.size());
 }
 
 // A worker whose pieces say how far they read, and fail where told.
