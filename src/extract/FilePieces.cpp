@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace qv {
 
@@ -46,15 +47,15 @@ namespace {
 
 // Reads `count` units from unit `at` into out, one char each: an ASCII unit as
 // itself, any other as 0x80 (no line end, no letter). Returns the units read.
+// `raw` has room for count units.
 std::size_t readUnits(
-    RawFile& file, const PieceLayout& layout, std::vector<char>& raw, char* out, std::size_t count, std::uint64_t at)
+    RawFile& file, const PieceLayout& layout, char* raw, char* out, std::size_t count, std::uint64_t at)
 {
     const std::size_t unit = layout.unitSize;
     if (unit == 1)
         return file.readAt(out, count, layout.origin + at);
-    raw.resize(count * unit);
-    const std::size_t units = file.readAt(raw.data(), raw.size(), layout.origin + at * unit) / unit;
-    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t units = file.readAt(raw, count * unit, layout.origin + at * unit) / unit;
+    const auto* p = reinterpret_cast<const unsigned char*>(raw);
     for (std::size_t i = 0; i < units; ++i, p += unit) {
         std::uint32_t value = 0;
         for (std::size_t b = 0; b < unit; ++b)
@@ -81,18 +82,20 @@ std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t lim
     auto toBytes = [&](std::uint64_t units) { return layout.origin + units * unit; };
     constexpr std::size_t kWindow = std::size_t { 64 } * 1024;
     constexpr std::size_t kTail = 12; // "BEGIN:VCARD" and its line end
-    std::vector<char> buffer(kWindow + kTail + 1);
-    std::vector<char> raw;
+    // Not cleared: only what a read filled is looked at.
+    const std::unique_ptr<char[]> window(new char[kWindow + kTail + 1]);
+    const std::span<char> buffer(window.get(), kWindow + kTail + 1);
+    const std::unique_ptr<char[]> raw(unit == 1 ? nullptr : new char[buffer.size() * unit]);
     if (from == 0) {
         // The origin counts as a line start.
-        const std::size_t n = readUnits(file, layout, raw, buffer.data(), kTail, 0);
+        const std::size_t n = readUnits(file, layout, raw.get(), buffer.data(), kTail, 0);
         if (n == kTail && limit > 0 && isCardStartLine(buffer.data()))
             return toBytes(0);
         from = 1;
     }
     std::uint64_t at = from - 1; // buffer[0] is the unit before the first candidate
     while (at + 1 < limit) {
-        const std::size_t n = readUnits(file, layout, raw, buffer.data(), buffer.size(), at);
+        const std::size_t n = readUnits(file, layout, raw.get(), buffer.data(), buffer.size(), at);
         if (n <= kTail)
             return FilePiece::kToEnd;
         const std::size_t scan = n - kTail; // line ends whose candidate lies wholly in the buffer

@@ -195,16 +195,30 @@ SplitLimits cutsEvery(std::uint64_t pieceBytes)
     return { 1, pieceBytes };
 }
 
+// Under ThreadSanitizer, which runs this test a hundred times slower, each
+// fixture is read in one of the outputs (in turn) with two of the cuts: the
+// pieces still pass between the threads in every way the fixtures give.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kEveryCombination = false;
+#else
+constexpr bool kEveryCombination = true;
+#endif
+
 TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
 {
-    const std::uint64_t kCuts[] = { 7, 33, 100, 350, 1000 };
+    const std::vector<std::uint64_t> kCuts = kEveryCombination ? std::vector<std::uint64_t> { 7, 33, 100, 350, 1000 }
+                                                               : std::vector<std::uint64_t> { 7, 350 };
+    std::size_t fixture = 0;
     for (const Fixture& f : fixtures()) {
         const std::string path = dir.write("f.vcf", f.bytes);
         const std::string other = dir.write("other.vcf", card(7));
         const std::vector<std::string> paths = { other, path, other };
         const std::pair<OutputFormat, bool> kOutputs[] = { { OutputFormat::Csv, false }, { OutputFormat::Csv, true },
             { OutputFormat::Jsonl, false }, { OutputFormat::Lines, true } };
+        std::size_t output = 0;
         for (const auto& [format, dedup] : kOutputs) {
+            if (!kEveryCombination && output++ != fixture % std::size(kOutputs))
+                continue;
             const RunOutput whole = readContacts(paths, format, dedup, 1, {});
             ASSERT_EQ(whole.filesDone, 3U);
             for (const unsigned jobs : { 2U, 3U }) {
@@ -224,6 +238,7 @@ TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
             for (const std::uint64_t cut : kCuts)
                 EXPECT_EQ(readNumbers(paths, jobs, cutsEvery(cut)), whole) << f.name << ", numbers, cut " << cut;
         }
+        ++fixture;
     }
 }
 
