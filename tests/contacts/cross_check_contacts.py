@@ -6,8 +6,9 @@ Builds a small generated corpus (gen_corpus.py small, tiny sizes, fixed seed) pl
 files aimed at the reader's edges (windows-1252 bytes after the first cards, 2.1 quoted-printable
 names in two charsets, folds inside names and values, lone CRs, nested and unclosed cards in file
 order, blanks around parameters, UTF-16 and UTF-32 without a mark, CHARSET on raw bytes,
-quoted-printable values on the next line, tel: URIs with phone-context, Apple labels), runs the companion over them once per case of CASES and compares its CSV byte for byte
-with the peer's. Exits 77 (skipped) when python3-phonenumbers is missing.
+quoted-printable values on the next line, tel: URIs with phone-context, Apple labels) and
+files of random cards made of such quirks, runs the companion over them once per case of CASES
+and compares its CSV byte for byte with the peer's. Exits 77 (skipped) when python3-phonenumbers is missing.
 
 Usage: cross_check_contacts.py PATH/TO/quorvane-cli [--keep DIR]
 """
@@ -15,6 +16,7 @@ Usage: cross_check_contacts.py PATH/TO/quorvane-cli [--keep DIR]
 import argparse
 import difflib
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -86,6 +88,72 @@ def tricky_files(folder):
     return paths
 
 
+def quirk_files(folder, count, seed):
+    """Files of random cards put together from the quirks real exports show: groups, parameters with
+    blanks and quotes, quoted-printable names, tel: URIs, extensions, folds at any place, nested and
+    unclosed cards, three kinds of line end, some files in windows-1252."""
+    rnd = random.Random(seed)
+    numbers = ["+1 415 555 2671", "(415) 555-2671 ext. 12", "tel:+1-415-555-2671;ext=5", "tel:555-2671;phone-context=+1",
+               "0049 30 1234567", "+44 20 7946 0958", "12", "", "{415} 555 2671", "415.555.2671 x3", "+49 (0)30 1234567",
+               "1-800-FLOWERS", "+1 415 555 2671 #22", "5552671", "+33 1 23 45 67 89", "tel:+44-20-7946-0958",
+               "  +1 (415) 555-2671  ", "+1\\,415", "415 555 2671;ext=9", "+86 10 1234 5678"]
+    parameters = ["", ";TYPE=CELL", ";CELL", ";type=\"cell,voice\"", " ; TYPE = WORK ", ";PREF=1", ";VALUE=uri",
+                  ";TYPE=home;TYPE=pref", ";X-CUSTOM=a:b", ";TYPE=\"x;y\"", ";WORK;VOICE", ";type=CELL,PREF",
+                  ";CHARSET=UTF-8", ";ENCODING=QUOTED-PRINTABLE"]
+    names = ["Ann", "J\u00fcrgen M\u00fcller", "Zo\u00eb", "O\\,Brien", "A;B;C;;", "", " spaced "]
+
+    def quoted(text):
+        return "".join("=%02X" % b if b > 126 or b == 61 else chr(b) for b in text.encode("utf-8"))
+
+    def prop():
+        k = rnd.random()
+        if k < 0.45:
+            p = rnd.choice(parameters)
+            value = rnd.choice(numbers)
+            return rnd.choice(["", "", "item1.", "ITEM2."]) + rnd.choice(["TEL", "tel", "Tel"]) + p + ":" + (
+                quoted(value) if "QUOTED" in p else value)
+        if k < 0.6:
+            name = rnd.choice(names)
+            return "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + quoted(name) if rnd.random() < 0.3 else "FN:" + name
+        if k < 0.7:
+            return f"N:{rnd.choice(names)};{rnd.choice(names)};;;"
+        if k < 0.8:
+            return "item1.X-ABLabel:" + rnd.choice(["_$!<Mobile>!$_", "Custom", ""])
+        if k < 0.9:
+            return "AGENT:" if rnd.random() < 0.5 else "NOTE:" + "x" * rnd.randint(0, 100)
+        return rnd.choice(["EMAIL:a@b.c", "ORG:Acme", "NOTE;ENCODING=QUOTED-PRINTABLE:soft=", "PHOTO;ENCODING=b:AAAA"])
+
+    def card(depth=0):
+        lines = [rnd.choice(["BEGIN:VCARD", "begin:vcard"]), "VERSION:" + rnd.choice(["2.1", "3.0", "4.0"])]
+        for _ in range(rnd.randint(0, 8)):
+            lines.append(prop())
+            if depth < 2 and rnd.random() < 0.05:
+                lines += card(depth + 1)
+        if rnd.random() > 0.05:
+            lines.append(rnd.choice(["END:VCARD", "end:vcard"]))
+        return lines
+
+    def fold(line):
+        if len(line) > 10 and rnd.random() < 0.2:
+            at = rnd.randint(1, len(line) - 1)
+            return line[:at] + "\r\n" + rnd.choice([" ", "\t"]) + line[at:]
+        return line
+
+    paths = []
+    for i in range(count):
+        lines = []
+        for _ in range(rnd.randint(1, 6)):
+            lines += card()
+        eol = rnd.choice(["\r\n", "\r\n", "\n", "\r"])
+        text = eol.join(fold(line) for line in lines) + eol
+        data = text.encode("latin-1", "replace") if rnd.random() < 0.2 else text.encode("utf-8")
+        path = os.path.join(folder, f"quirks-{i:03d}.vcf")
+        with open(path, "wb") as f:
+            f.write(data)
+        paths.append(path)
+    return paths
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("cli")
@@ -96,6 +164,7 @@ def main():
     manifest = gen_corpus.make_small(os.path.join(work, "corpus"), 3 << 20, 60, seed=7, per_dir=20)
     paths = [os.path.join(work, "corpus", rel) for rel, _, _ in manifest]
     paths += tricky_files(work)
+    paths += quirk_files(work, 200, seed=20)
 
     failed = False
     for name, region, extra, dedup in CASES:
