@@ -409,7 +409,7 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
 {
     switch (notice) {
     case Notice::NoCard:
-        warn("no card found (no BEGIN:VCARD line)");
+        warn((m_markCards ? noCardBeforeMark() : std::string()) + "no card found (no BEGIN:VCARD line)");
         break;
     case Notice::CutOffInTel:
         m_cutOff = card; // told after the cards' own warnings, in warnLeftOpen()

@@ -35,6 +35,11 @@ std::string oncePerFileMark(std::string_view kind)
     return marked('!', kind);
 }
 
+std::string noCardBeforeMark()
+{
+    return marked('0', {});
+}
+
 std::string cardReference(std::uint64_t number, bool mark)
 {
     std::string text = "card ";
@@ -60,6 +65,11 @@ std::optional<std::string> PieceWarnings::take(std::string_view told)
         std::from_chars(told.data() + 2, told.data() + told.size() - 1, cards);
         m_base += cards;
         return std::nullopt;
+    }
+    if (told.starts_with(noCardBeforeMark())) {
+        if (m_base > 0)
+            return std::nullopt;
+        told.remove_prefix(noCardBeforeMark().size());
     }
     if (told.size() >= 3 && told[0] == kCardMark && told[1] == '!') {
         const std::size_t close = told.find(kCardMark, 2);

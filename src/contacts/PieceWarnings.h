@@ -17,12 +17,16 @@ namespace qv::contacts {
 // - a card number is written by cardReference();
 // - a piece that ends between cards ends its warnings with pieceCardsMark();
 // - a warning the file gives once, whichever piece meets it first, begins
-//   with oncePerFileMark(kind).
+//   with oncePerFileMark(kind);
+// - a warning that holds only when no piece before held a card (the file has
+//   no card: a piece may start at a line that only looks like a card start)
+//   begins with noCardBeforeMark().
 // The pieces' warnings must reach the reader in file order, those of pieces
 // whose reading was dropped left out.
 std::string pieceStartMark();
 std::string pieceCardsMark(std::uint64_t cards);
 std::string oncePerFileMark(std::string_view kind);
+std::string noCardBeforeMark();
 // "card N", the number marked when `marked`.
 std::string cardReference(std::uint64_t number, bool marked);
 

@@ -134,6 +134,16 @@ std::vector<Fixture> fixtures()
         { "plain cards", cards(0, 40) },
         { "folded lines", cards(0, 30, folded) },
         { "lines folded right before a card start", cards(0, 10) + "NOTE:x\r\n BEGIN:VCARD\r\n" + cards(10, 30) },
+        // A BEGIN line folded on is no card start, though a cut may fall
+        // there: the file has cards all the same, or none at all.
+        { "a card start folded on, after cards", cards(0, 20) + "BEGIN:VCARD\r\n TEL:555 0000\r\nEND:VCARD\r\n" },
+        { "only card starts folded on",
+            [] {
+                std::string out;
+                for (int n = 0; n < 20; ++n)
+                    out += "BEGIN:VCARD\r\n\tTEL:555 12" + std::to_string(n) + "\r\nEND:VCARD\r\n";
+                return out;
+            }() },
         // The BEGIN line after a soft break is part of the value, not a card.
         { "quoted-printable soft break before BEGIN", cards(0, 10, softBreak) + cards(10, 20) },
         { "a card never closed", "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n" + cards(0, 30) },
@@ -255,7 +265,7 @@ TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
         reader.read(
             path, [&](const contacts::ContactRow& row) { whole.push_back(row); },
             [&](const std::string& warning) { wholeWarnings.push_back(warning); });
-        ASSERT_FALSE(whole.empty()) << f.name;
+        ASSERT_FALSE(whole.empty() && wholeWarnings.empty()) << f.name;
         for (const std::uint64_t cut : { 1, 5, 64, 200, 1 << 20 }) {
             std::vector<contacts::ContactRow> pieces;
             std::vector<std::string> warnings;
