@@ -41,8 +41,12 @@ cmake -S . -B build-nofast -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR
 cmake --build build-nofast -j "$jobs" --target "${nofast_tests[@]}" quorvane-cli
 ctest --test-dir build-nofast --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${nofast_tests[*]}")|cross_check_contacts)\$"
 
+# The sanitizer builds: -O1 -g1 compiles a third faster than -O2 -g, and the
+# reports still name files and lines.
+sanitizer_build=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -G Ninja "${sanitizer_build[@]}" -DQUORVANE_WERROR=ON -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
@@ -50,7 +54,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # extraction, the folder walk's helpers and the companion's progress line.
 stage "ThreadSanitizer build and tests of the threaded parts"
 tsan_tests=(test_ordered_extraction test_split_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window)
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan -G Ninja "${sanitizer_build[@]}" -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"
 # Some kernels place memory where ThreadSanitizer cannot work with it; setarch
