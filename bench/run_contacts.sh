@@ -159,8 +159,8 @@ if has_part single; then
       esac
     done <"$dir/manifest.tsv" >"$one.parts"
     # Written in many small pieces, the file would sit in the page cache in
-    # small pages, which cost reading it a third more system time than the
-    # halves below (written at once): one copy makes the three alike.
+    # small pages, which cost reading it more system time than the halves
+    # below (written at once): one copy makes the three alike.
     cp "$one.parts" "$one"
     rm "$one.parts"
     "$python" - "$one" <<'PY'

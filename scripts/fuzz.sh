@@ -21,7 +21,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 scripts/install-deps.sh
-# -O1 -g1: sanitizer builds compile a third faster than with -O2 -g, and
+# -O1 -g1: sanitizer builds compile much faster than with -O2 -g, and
 # their reports still name files and lines.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \

@@ -41,7 +41,7 @@ cmake -S . -B build-nofast -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVANE_WERROR
 cmake --build build-nofast -j "$jobs" --target "${nofast_tests[@]}" quorvane-cli
 ctest --test-dir build-nofast --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${nofast_tests[*]}")|cross_check_contacts)\$"
 
-# The sanitizer builds: -O1 -g1 compiles a third faster than -O2 -g, and the
+# The sanitizer builds: -O1 -g1 compiles much faster than -O2 -g, and the
 # reports still name files and lines.
 sanitizer_build=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 

@@ -20,11 +20,10 @@ constexpr char kRecordEnd = '\xFE';
 
 // The pieces of a file read in pieces number their cards from their own
 // start (csv and jsonl show the number; see contacts::appendRow). The writer
-// puts the numbers right: the first piece's records start with kPieceStart,
-// and each piece's records end with kCardMark '+', the piece's card count and
-// kCardMark, which the numbers of the pieces after it are moved on by.
-constexpr std::string_view kPieceStart = "\xFD=\xFD";
-static_assert(kPieceStart[0] == contacts::kCardMark);
+// puts the numbers right with the marks of contacts/PieceWarnings.h, as the
+// warnings' reader does: the first piece's records start with
+// pieceStartMark(), and each piece's records end with pieceCardsMark(), which
+// the numbers of the pieces after it are moved on by.
 
 ContactFormat contactFormat(OutputFormat format)
 {
@@ -59,7 +58,7 @@ public:
     {
         const bool numbered = m_format != ContactFormat::Lines;
         if (numbered && piece.index == 0) {
-            out.text().append(kPieceStart);
+            out.text().append(contacts::pieceStartMark());
             out.recordDone();
         }
         contacts::ContactFileReader::WarningHandler warn;
@@ -69,10 +68,7 @@ public:
             path, piece, share.get<contacts::SharedFileDecision>(),
             [&](const contacts::ContactRow& row) { record(out, path, row, numbered); }, warn);
         if (numbered) {
-            out.text().push_back(contacts::kCardMark);
-            out.text().push_back('+');
-            out.text().append(std::to_string(result.cards));
-            out.text().push_back(contacts::kCardMark);
+            out.text().append(contacts::pieceCardsMark(result.cards));
             out.recordDone();
         }
         return result.next;

@@ -66,10 +66,10 @@ std::optional<std::string> PieceWarnings::take(std::string_view told)
         m_base += cards;
         return std::nullopt;
     }
-    if (told.starts_with(noCardBeforeMark())) {
+    if (const std::string noCard = noCardBeforeMark(); told.starts_with(noCard)) {
         if (m_base > 0)
             return std::nullopt;
-        told.remove_prefix(noCardBeforeMark().size());
+        told.remove_prefix(noCard.size());
     }
     if (told.size() >= 3 && told[0] == kCardMark && told[1] == '!') {
         const std::size_t close = told.find(kCardMark, 2);

@@ -205,7 +205,7 @@ SplitLimits cutsEvery(std::uint64_t pieceBytes)
     return { 1, pieceBytes };
 }
 
-// Under ThreadSanitizer, which runs this test a hundred times slower, each
+// Under ThreadSanitizer, which makes this test far slower, each
 // fixture is read in one of the outputs (in turn) with two of the cuts: the
 // pieces still pass between the threads in every way the fixtures give.
 #if defined(__SANITIZE_THREAD__)
