@@ -1,6 +1,7 @@
 // A big file read in pieces by several threads gives what reading it whole
 // gives, byte for byte, whatever the number of jobs and wherever the cuts fall.
 
+#include "AsNobody.h"
 #include "PieceReading.h"
 #include "TempDir.h"
 #include "cli/ContactsMode.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qv::cli {
@@ -373,6 +375,32 @@ private:
     std::size_t m_failAt;
     std::size_t m_readsOnTo;
 };
+
+// A big file the user may not read: one error, whatever the jobs and cuts, in
+// both modes, and the files around it are read.
+TEST_F(SplitReading, AFileTheUserMayNotReadIsOneError)
+{
+    const std::string refused = dir.write("refused.vcf", cards(0, 40));
+    ASSERT_EQ(::chmod(refused.c_str(), 0), 0);
+    const std::string other = dir.write("other.vcf", card(7));
+    const std::vector<std::string> paths = { other, refused, other };
+    const auto asNobody
+        = [](const std::function<RunOutput()>& read) { return test::runAsNobody([&] { return read().text; }); };
+    for (const bool contacts : { true, false }) {
+        const auto read = [&](unsigned jobs, SplitLimits split) {
+            return asNobody([&] {
+                return contacts ? readContacts(paths, OutputFormat::Csv, false, jobs, split)
+                                : readNumbers(paths, jobs, split);
+            });
+        };
+        const std::string whole = read(1, {});
+        EXPECT_EQ(whole.find("error " + refused), whole.rfind("error ")) << whole;
+        EXPECT_NE(whole.find("error " + refused), std::string::npos) << whole;
+        EXPECT_NE(whole.find("done 3"), std::string::npos) << whole;
+        for (const unsigned jobs : { 2U, 3U })
+            EXPECT_EQ(read(jobs, cutsEvery(100)), whole) << (contacts ? "contacts" : "numbers") << ", " << jobs;
+    }
+}
 
 TEST_F(SplitReading, PiecesReadOnOrFailing)
 {
