@@ -92,6 +92,8 @@ const std::vector<OptionSpec>& optionTable()
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.nullSeparated); } },
         { "--all-files", nullptr, "in folders, read every file, not only *.vcf (folders are walked breadth-first)",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.allFiles); } },
+        { "--hidden", nullptr, "in folders, read hidden files (names starting with '.') too",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.hiddenFiles); } },
         { "--contacts", nullptr,
             "read cards: one row per telephone entry with its name, type, label and\n"
             "international form (--format csv or jsonl shows them all)",
