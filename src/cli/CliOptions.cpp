@@ -107,7 +107,8 @@ const std::vector<OptionSpec>& optionTable()
             } },
         { "--excel", nullptr,
             "with --contacts and --format csv: a byte-order mark first, and a ' before\n"
-            "fields a spreadsheet would take for a formula or a number",
+            "every field a spreadsheet would not keep as text (a formula, a number, a\n"
+            "date or time, TRUE, #N/A, a leading ')",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
         { "--number-format", "FORMAT",
             "with --contacts: how lines shows numbers: e164 (default), international,\n"
