@@ -24,8 +24,10 @@
 # run with --dedup keeps.
 #
 # QUORVANE_CLI names the companion to run (default: quorvane-cli).
-# Exit status: 0 when every input was read, 1 when some could not be (the
-# companion names them on standard error), 2 for a usage error.
+# Exit status: 0 when every input was read and every row written, 1 when some
+# input could not be read (the companion names it on standard error), a run or
+# GNU parallel failed, or the rows could not all be written (each said on
+# standard error), 2 for a usage error.
 set -uo pipefail
 
 usage() {
@@ -87,14 +89,26 @@ else
   exec 3<"$list" || exit 2
 fi
 
+# GNU parallel does not tell when its output could not be written, so the
+# rows go through one more stage that does: awk with --dedup, cat otherwise.
 if $dedup; then
   parallel "${options[@]}" "${run[@]}" <&3 | awk '!seen[$0]++'
   statuses=("${PIPESTATUS[@]}")
 else
-  parallel "${options[@]}" "${run[@]}" <&3
-  statuses=("$?")
+  parallel "${options[@]}" "${run[@]}" <&3 | cat
+  statuses=("${PIPESTATUS[@]}")
 fi
-for status in "${statuses[@]}"; do
-  [ "$status" -eq 0 ] || exit 1
-done
+runs=${statuses[0]} writing=${statuses[1]}
+if ((writing != 0)); then
+  echo "parallel-extract.sh: the rows could not all be written (status $writing)" >&2
+  exit 1
+fi
+if ((runs > 0 && runs <= 101)); then
+  # Each failed run has named what it could not read.
+  echo "parallel-extract.sh: $( ((runs > 100)) && echo "more than 100" || echo "$runs") run(s) of $cli failed" >&2
+  exit 1
+elif ((runs != 0)); then
+  echo "parallel-extract.sh: GNU parallel failed (status $runs)" >&2
+  exit 1
+fi
 exit 0

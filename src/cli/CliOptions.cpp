@@ -92,6 +92,8 @@ const std::vector<OptionSpec>& optionTable()
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.nullSeparated); } },
         { "--all-files", nullptr, "in folders, read every file, not only *.vcf (folders are walked breadth-first)",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.allFiles); } },
+        { "--hidden", nullptr, "in folders, read hidden files (names starting with '.') too",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.hiddenFiles); } },
         { "--contacts", nullptr,
             "read cards: one row per telephone entry with its name, type, label and\n"
             "international form (--format csv or jsonl shows them all)",
@@ -105,7 +107,8 @@ const std::vector<OptionSpec>& optionTable()
             } },
         { "--excel", nullptr,
             "with --contacts and --format csv: a byte-order mark first, and a ' before\n"
-            "fields a spreadsheet would take for a formula or a number",
+            "every field a spreadsheet would not keep as text (a formula, a number, a\n"
+            "date or time, TRUE, #N/A, a leading ')",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
         { "--number-format", "FORMAT",
             "with --contacts: how lines shows numbers: e164 (default), international,\n"

@@ -16,6 +16,7 @@ struct CliOptions {
     LengthMask lengths = lengthMaskOf({ 10, 11 });
     bool dedup = false;
     bool allFiles = false;
+    bool hiddenFiles = false; // in folders, read hidden files too
     bool help = false;
     bool version = false;
     bool nullSeparated = false;

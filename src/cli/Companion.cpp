@@ -6,20 +6,28 @@
 #include "cli/RowWriters.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
+#include "foundation/ShownName.h"
 #include "input/InputExpansion.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace qv::cli {
 
@@ -29,18 +37,24 @@ constexpr const char* kProgram = "quorvane-cli";
 
 int usageError(std::ostream& err, const std::string& message)
 {
-    err << kProgram << ": " << message << "\nTry '" << kProgram << " --help' for more information.\n";
+    err << kProgram << ": " << shownText(message) << "\nTry '" << kProgram << " --help' for more information.\n";
     return 2;
 }
 
-// Reads further paths, one per line or NUL-separated. Empty entries are skipped.
-void readPathList(std::istream& in, bool nullSeparated, std::vector<std::string>& paths)
+// Reads further paths, one per line or NUL-separated. Empty entries are
+// skipped. A list that cannot be read to its end (a folder, a closed
+// descriptor, an I/O error) gives the reason; the paths read before it stay.
+std::optional<std::string> readPathList(std::istream& in, bool nullSeparated, std::vector<std::string>& paths)
 {
     std::string entry;
+    errno = 0;
     while (std::getline(in, entry, nullSeparated ? '\0' : '\n')) {
         if (!entry.empty())
             paths.push_back(entry);
     }
+    if (!in.bad())
+        return std::nullopt;
+    return Failure::fromErrno(errno != 0 ? errno : EIO).what();
 }
 
 // A one-line progress display on a terminal, refreshed a few times a second
@@ -132,28 +146,61 @@ bool sameFile(const struct stat& a, const struct stat& b)
         || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev);
 }
 
-// The first input that is the very file the rows would overwrite, if any.
-const std::string* inputThatIsTheOutput(const std::vector<std::string>& files, const std::optional<struct stat>& output)
+// The first of the paths that is the very file the rows would overwrite, if any.
+const std::string* inputThatIsTheOutput(const std::vector<std::string>& paths, const std::optional<struct stat>& output)
 {
     if (!output || !S_ISREG(output->st_mode))
         return nullptr;
-    for (const std::string& file : files) {
+    for (const std::string& path : paths) {
         struct stat st { };
-        if (::stat(file.c_str(), &st) == 0 && sameFile(st, *output))
-            return &file;
+        if (::stat(path.c_str(), &st) == 0 && sameFile(st, *output))
+            return &path;
     }
     return nullptr;
 }
 
+// The terminal a descriptor writes to, by its device number. /dev/tty and
+// /dev/console have numbers of their own but stand for another terminal,
+// which the terminal driver tells.
+std::optional<dev_t> terminalDevice(int fd)
+{
+    if (fd < 0 || ::isatty(fd) != 1)
+        return std::nullopt;
+    unsigned int device = 0;
+    if (::ioctl(fd, TIOCGDEV, &device) == 0)
+        return static_cast<dev_t>(device);
+    struct stat st { };
+    return ::fstat(fd, &st) == 0 ? std::optional<dev_t>(st.st_rdev) : std::nullopt;
+}
+
+// The terminal the rows go to, if they go to one.
+std::optional<dev_t> rowsTerminal(const CliOptions& options, const RunEnvironment& env)
+{
+    if (options.outputFile.empty() || options.outputFile == "-")
+        return terminalDevice(env.standardOutput);
+    struct stat st { };
+    if (::stat(options.outputFile.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return std::nullopt;
+    // Only the names that stand for another terminal are opened to ask
+    // which: opening some other device may already act on it.
+    constexpr unsigned kAliasMajor = 5; // /dev/tty is 5:0, /dev/console 5:1
+    if (major(st.st_rdev) != kAliasMajor || minor(st.st_rdev) > 1)
+        return st.st_rdev;
+    const int fd = ::open(options.outputFile.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::optional<dev_t> terminal = terminalDevice(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return terminal;
+}
+
 // A progress line goes to a terminal on standard error, unless the rows go to
-// that terminal too (they would run into each other).
-bool showProgress(const RunEnvironment& env, const std::optional<struct stat>& destination)
+// that terminal too, under whatever name (they would run into each other).
+bool showProgress(const CliOptions& options, const RunEnvironment& env)
 {
     if (!env.progressOnTerminal)
         return false;
-    struct stat terminal { };
-    return !destination || env.standardError < 0 || ::fstat(env.standardError, &terminal) != 0
-        || !sameFile(terminal, *destination);
+    const std::optional<dev_t> terminal = terminalDevice(env.standardError);
+    return !terminal || rowsTerminal(options, env) != terminal;
 }
 
 } // namespace
@@ -182,7 +229,7 @@ static int runUnguarded(
         return usageError(err, "no input files");
 
     const std::optional<struct stat> destination = rowsDestination(options, env);
-    const bool progressShown = showProgress(env, destination);
+    const bool progressShown = showProgress(options, env);
     std::mutex errMutex;
     bool someFailed = false;
     auto reportFailure = [&](const std::string& path, const std::string& description) {
@@ -190,35 +237,48 @@ static int runUnguarded(
         // On a terminal, first wipe a progress line that may stand there.
         if (progressShown)
             err << "\r\033[K";
-        err << kProgram << ": " << path << ": " << description << '\n';
+        err << kProgram << ": " << shownName(path) << ": " << shownText(description) << '\n';
         someFailed = true;
     };
 
     std::vector<std::string> inputs = options.inputs;
+    bool someListRead = false;
     for (const std::string& list : options.filesFrom) {
+        std::optional<std::string> failure;
         if (list == "-") {
             if (env.standardInput == nullptr) {
                 reportFailure(list, "standard input is not available");
                 continue;
             }
-            readPathList(*env.standardInput, options.nullSeparated, inputs);
-            continue;
+            failure = readPathList(*env.standardInput, options.nullSeparated, inputs);
+        } else {
+            std::ifstream file(list, std::ios::binary);
+            failure = file ? readPathList(file, options.nullSeparated, inputs) : Failure::fromErrno(errno).what();
         }
-        std::ifstream file(list, std::ios::binary);
-        if (!file) {
-            reportFailure(list, Failure::fromErrno(errno).what());
-            continue;
-        }
-        readPathList(file, options.nullSeparated, inputs);
+        if (failure)
+            reportFailure(list == "-" ? "standard input" : list, *failure);
+        else
+            someListRead = true;
     }
+    // Nothing was given that could be read: as with no input at all, nothing
+    // is written.
+    if (options.inputs.empty() && !someListRead)
+        return 2;
     const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
-    const std::vector<std::string> files = expandInputs(inputs, options.allFiles, reportFailure, jobs);
+    const std::vector<std::string> files = expandInputs(
+        inputs, options.allFiles, reportFailure, jobs, options.hiddenFiles ? HiddenFiles::Read : HiddenFiles::Leave);
 
     // Refused before anything is written: the rows would destroy what they
-    // are read from.
-    if (const std::string* input = inputThatIsTheOutput(files, destination)) {
+    // are read from, or the list that named them.
+    std::vector<std::string> namedLists;
+    std::copy_if(options.filesFrom.begin(), options.filesFrom.end(), std::back_inserter(namedLists),
+        [](const std::string& list) { return list != "-"; });
+    const std::string* input = inputThatIsTheOutput(files, destination);
+    if (input == nullptr)
+        input = inputThatIsTheOutput(namedLists, destination);
+    if (input != nullptr) {
         std::lock_guard lock(errMutex);
-        err << kProgram << ": " << *input << ": is also the output; nothing was written\n";
+        err << kProgram << ": " << shownName(*input) << ": is also the output; nothing was written\n";
         return 2;
     }
     const std::string outputName
@@ -260,7 +320,7 @@ static int runUnguarded(
             std::lock_guard lock(errMutex);
             if (progressShown)
                 err << "\r\033[K";
-            err << kProgram << ": " << path << ": warning: " << message << '\n';
+            err << kProgram << ": " << shownName(path) << ": warning: " << shownText(message) << '\n';
         };
         if (options.contacts)
             callbacks.onWarning = contactsWarnings(std::move(callbacks.onWarning));

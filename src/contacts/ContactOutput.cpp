@@ -1,33 +1,46 @@
 #include "contacts/ContactOutput.h"
 
 #include "contacts/TextDecoding.h"
+#include "foundation/Utf8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <unicode/uchar.h>
 
 namespace qv::contacts {
 
 // A field a spreadsheet would not keep as the text it is: one it reads as a
-// formula (it begins with "=", "+", "-", "@", a tab or a carriage return), or
-// one made only of digits, with at most a leading sign and the separators a
-// spreadsheet reads numbers, dates or fractions through (spaces, dashes, dots,
-// commas, parentheses, slashes): leading zeros would be lost, long numbers
-// rounded, "(415) 555" turned negative.
+// formula (it begins with "=", "+", "-", "@", a tab or a carriage return), its
+// own mark for text ("'", which it drops), an error value ("#N/A": it begins
+// with "#"), a truth value (TRUE or FALSE, in any case), or any field with a
+// decimal digit, of any script. Numbers, times (12:30), dates (Jan 5, 1/2),
+// percentages, amounts ($100), exponents (1e5) and fractions all need a
+// digit, and which of them a spreadsheet reads depends on its locale, so no
+// narrower rule is safe: a guarded field that would have stayed text only
+// gains a mark the spreadsheet hides.
 bool spreadsheetGuard(std::string_view field)
 {
     if (field.empty())
         return false;
     const char first = field[0];
-    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r')
+    if (first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r' || first == '\''
+        || first == '#')
         return true;
-    bool digits = false;
+    const auto caseless = [&](std::string_view word) {
+        return std::equal(field.begin(), field.end(), word.begin(), word.end(),
+            [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    };
+    if (caseless("TRUE") || caseless("FALSE"))
+        return true;
+    Utf8Decoder decoder;
     for (const char c : field) {
-        if (c >= '0' && c <= '9')
-            digits = true;
-        else if (c != ' ' && c != '-' && c != '.' && c != ',' && c != '(' && c != ')' && c != '/')
-            return false;
+        const char32_t code = decoder.feed(static_cast<unsigned char>(c));
+        if (code <= 0x10FFFF && u_isdigit(static_cast<UChar32>(code)))
+            return true;
     }
-    return digits;
+    return false;
 }
 
 namespace {

@@ -14,9 +14,8 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Appends one row in a format: "lines" (e164 in numberFormat, else the digits
 // of number up to its extension, and LF), "csv" (RFC 4180, CR LF; with excel,
-// a field that a spreadsheet would take for a formula or a number gets a
-// leading "'") or "jsonl" (one object per line). path is the file's name as
-// given; it is made valid UTF-8.
+// a field that spreadsheetGuard() names gets a leading "'") or "jsonl" (one
+// object per line). path is the file's name as given; it is made valid UTF-8.
 //
 // With markCard the card number of csv and jsonl stands between two kCardMark
 // bytes (which never occur in UTF-8), for a reader of a piece of a file whose
@@ -25,8 +24,10 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     NumberFormat numberFormat = NumberFormat::E164, bool markCard = false);
 inline constexpr char kCardMark = '\xFD';
 
-// Whether a spreadsheet would take a field for a formula or a number (the
-// fields the spreadsheet forms guard with a leading "'").
+// Whether a spreadsheet would take a field for anything but the text it is: a
+// formula, a number, a date or time, a truth value, an error value, or text
+// without its leading "'" (the fields the spreadsheet forms guard with a
+// leading "'").
 bool spreadsheetGuard(std::string_view field);
 
 // What --dedup compares: e164 when it is not empty, else the digits of number

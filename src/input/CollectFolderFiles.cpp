@@ -110,6 +110,33 @@ private:
     const FolderErrorHandler& m_onError;
 };
 
+// The real layer of a walk that reads hidden files: they are listed as plain
+// ones, so the scan's step that leaves hidden files out keeps them.
+class HiddenReadingLayer final : public FolderLayer {
+public:
+    explicit HiddenReadingLayer(FolderLayer& layer)
+        : m_layer(layer)
+    {
+    }
+    std::optional<PathInfo> inspect(const std::string& path) override { return m_layer.inspect(path); }
+    void listSubfolders(const std::string& folder, std::vector<std::string>& names) override
+    {
+        m_layer.listSubfolders(folder, names);
+    }
+    void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
+        const std::function<void()>& tick) override
+    {
+        m_layer.listFiles(folder, pattern, files, tick);
+        for (FileEntry& file : files)
+            file.attributes &= ~kAttrHidden;
+    }
+    bool isOpenableFile(const std::string& path) override { return m_layer.isOpenableFile(path); }
+    bool exists(const std::string& path) override { return m_layer.exists(path); }
+
+private:
+    FolderLayer& m_layer;
+};
+
 } // namespace
 
 std::vector<std::string> collectFolderFiles(
@@ -129,9 +156,11 @@ std::vector<std::string> collectFolderFiles(
 }
 
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    unsigned helpers, UnopenableFiles unopenable)
+    unsigned helpers, UnopenableFiles unopenable, HiddenFiles hidden)
 {
-    SingleReadFolderLayer layer { std::string(patternFor(allFiles)), helpers, {}, unopenable };
+    SingleReadFolderLayer real { std::string(patternFor(allFiles)), helpers, {}, unopenable };
+    HiddenReadingLayer hiddenReading(real);
+    FolderLayer& layer = hidden == HiddenFiles::Read ? static_cast<FolderLayer&>(hiddenReading) : real;
     if (unopenable == UnopenableFiles::Leave)
         return collectFolderFiles(root, allFiles, onError, layer);
     EnteringLayer entering(layer, onError);

@@ -12,6 +12,10 @@ namespace qv {
 // and the reason ("Permission denied", "Path not found", or the system's text).
 using FolderErrorHandler = std::function<void(const std::string& path, const std::string& description)>;
 
+// Whether a walk reads hidden files (names that begin with "."), which the
+// folder scan leaves out. Hidden folders are walked either way.
+enum class HiddenFiles { Leave, Read };
+
 // Walks a folder input without a window: the same breadth-first walk and file
 // tests as the folder scan, "*.vcf" files by default or every file when
 // `allFiles` is set. Returns the file paths in the walk's order. Folders that
@@ -27,7 +31,8 @@ std::vector<std::string> collectFolderFiles(
 // With UnopenableFiles::List, matching files the user may not open are in the
 // result too (the folder scan leaves them out), so that the caller's reading
 // names them, and folders found that may not be entered go to `onError`.
+// With HiddenFiles::Read the hidden files are in the result too.
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave);
+    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave, HiddenFiles hidden = HiddenFiles::Leave);
 
 } // namespace qv

@@ -94,7 +94,10 @@ void PushButton1_Click(Desktop& desktop, ReportList& list, char separator, std::
         trap.mark(126);
         std::string joined;
         std::string path;
-        if (!trap.run(128, [&] { joined = parts[0] + separator + parts[i]; }))
+        // A name that is a full path (a file outside the folder, typed in
+        // full) is taken as it is, not joined to the folder.
+        if (!trap.run(
+                128, [&] { joined = parts[i].starts_with(separator) ? parts[i] : parts[0] + separator + parts[i]; }))
             continue;
         if (!trap.run(130, [&] { path = TidyPath(joined, separator); }))
             continue;

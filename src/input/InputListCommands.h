@@ -25,7 +25,8 @@ inline constexpr int kDeleteKey = 46;
 
 // "Add VCF File(s)": appends the files chosen in the open-files dialog. A
 // several-file answer ("folder\0name\0name...") is joined folder + separator +
-// name and tidied; a single path is appended as returned. Does not look at the
+// name and tidied, except a name that starts with the separator (a full path),
+// which is tidied alone; a single path is appended as returned. Does not look at the
 // busy pointer. Failures are reported under its own location and it goes on.
 // The window's dialogs share one file name, which dialogFileName (when given)
 // holds: the command empties it, and it then holds the dialog's answer.

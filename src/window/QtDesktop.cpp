@@ -142,6 +142,17 @@ OpenDecision decideOpen(const QStringList& typed, const QStringList& selectedFol
     return decision;
 }
 
+std::string severalFilesAnswer(const QStringList& files, const QString& folder)
+{
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    std::string answer = pathBytes(folder);
+    for (const QString& file : files) {
+        answer.push_back('\0');
+        answer += pathBytes(file.startsWith(inside) ? file.mid(inside.size()) : file);
+    }
+    return answer;
+}
+
 namespace {
 
 // Qt's own dialog with "Open" deciding by decideOpen: Qt's would carry the
@@ -274,14 +285,7 @@ std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
         return {};
     if (chosen.size() == 1)
         return pathBytes(chosen.front());
-    // Several files: "folder\0name\0name...", the form the command splits.
-    const QDir folder = QFileInfo(chosen.front()).absoluteDir();
-    std::string answer = pathBytes(folder.absolutePath());
-    for (const QString& file : chosen) {
-        answer.push_back('\0');
-        answer += pathBytes(folder.relativeFilePath(file));
-    }
-    return answer;
+    return severalFilesAnswer(chosen, dialog.directory().absolutePath());
 }
 
 std::string QtDesktop::saveFileDialog(const FileDialogRequest& request)

@@ -47,6 +47,14 @@ struct OpenDecision {
 OpenDecision decideOpen(const QStringList& typed, const QStringList& selectedFolders, const QStringList& selectedFiles,
     const QString& directory);
 
+// The open-files dialog's answer for several files (full paths, as decideOpen
+// gives them), in the form the "Add VCF File(s)" command splits:
+// "folder\0name\0name...", where folder is the one the dialog shows, a file
+// inside it is named relative to it and any other by its full path. No name
+// climbs out of the folder with "..": through a folder reached by a link,
+// ".." leads elsewhere.
+std::string severalFilesAnswer(const QStringList& files, const QString& folder);
+
 // Lets events run at most once per interval: the first call runs them, calls
 // within the interval after it return at once. The clock (milliseconds of a
 // monotonic clock) can be handed in, so tests set the time themselves.

@@ -212,6 +212,121 @@ TEST_F(CompanionTest, FilesFromListsAndStandardInput)
     EXPECT_EQ(r2.out, "0049301234567\n0049301234567\n");
 }
 
+// A list that cannot be read is an error naming it, never an empty list:
+// status 1 when something else was given to read, 2 (and nothing written)
+// when nothing was.
+struct UnreadableListCase {
+    const char* name;
+    std::vector<std::string> args; // FOLDER: a folder; CARD: a readable card
+    bool folderOnStandardInput;
+    int status;
+    std::string message; // after "quorvane-cli: "; FOLDER stands for the folder
+    std::string rows;
+};
+
+class UnreadableList : public CompanionTest, public ::testing::WithParamInterface<UnreadableListCase> { };
+
+TEST_P(UnreadableList, IsAnErrorNamingTheList)
+{
+    const std::string folder = dir.path().string();
+    std::vector<std::string> args = GetParam().args;
+    for (auto& a : args)
+        a = a == "FOLDER" ? folder : a == "CARD" ? card : a;
+    std::ifstream folderStream(folder, std::ios::binary); // opens; reading fails
+    std::istringstream emptyStream;
+    const Result r
+        = runCli(args, GetParam().folderOnStandardInput ? static_cast<std::istream*>(&folderStream) : &emptyStream);
+    std::string message = GetParam().message;
+    if (const std::size_t at = message.find("FOLDER"); at != std::string::npos)
+        message.replace(at, 6, folder);
+    EXPECT_EQ(r.status, GetParam().status);
+    EXPECT_EQ(r.err, "quorvane-cli: " + message + "\n");
+    EXPECT_EQ(r.out, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableList,
+    ::testing::Values(
+        UnreadableListCase { "FolderAlone", { "--files-from", "FOLDER" }, false, 2, "FOLDER: Is a directory", "" },
+        UnreadableListCase { "FolderBesideAFile", { "--files-from", "FOLDER", "CARD" }, false, 1,
+            "FOLDER: Is a directory", "15551234567\n5559876543\n" },
+        UnreadableListCase {
+            "FolderOnStandardInput", { "--files-from", "-" }, true, 2, "standard input: Is a directory", "" },
+        UnreadableListCase { "FolderBesideAReadableList", { "--files-from", "-", "--files-from", "FOLDER" }, false, 1,
+            "FOLDER: Is a directory", "" }),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A list of inputs is an input: the rows never overwrite it.
+TEST_F(CompanionTest, ListOfInputsIsNotTheOutput)
+{
+    const std::string list = dir.write("list.txt", card + "\n");
+    const Result r = runCli({ "--files-from", list, "--output", list });
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quorvane-cli: " + list + ": is also the output; nothing was written\n");
+    std::ifstream in(list);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), card + "\n");
+}
+
+// Names and values from outside reach the terminal with their control
+// characters escaped, in errors, warnings and usage errors alike.
+struct EscapedCase {
+    const char* name;
+    std::vector<std::string> args; // DIR stands for the test's folder
+    std::string message; // the first line on standard error
+};
+
+class EscapedNames : public CompanionTest, public ::testing::WithParamInterface<EscapedCase> { };
+
+TEST_P(EscapedNames, ShowControlCharactersEscaped)
+{
+    dir.write("no card\x1B[2J\n.vcf", "TEL:555 123 4567\n");
+    const auto placed = [&](std::string text) {
+        if (const std::size_t at = text.find("DIR"); at != std::string::npos)
+            text.replace(at, 3, dir.path().string());
+        return text;
+    };
+    std::vector<std::string> args = GetParam().args;
+    for (auto& a : args)
+        a = placed(a);
+    const Result r = runCli(args);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), placed(GetParam().message)) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedNames,
+    ::testing::Values(EscapedCase { "MissingFile", { "DIR/gone\n\x1B]0;title\x07.vcf" },
+                          "quorvane-cli: $'DIR/gone\\n\\033]0;title\\a.vcf': No such file or directory\n" },
+        EscapedCase { "Warning", { "--contacts", "DIR/no card\x1B[2J\n.vcf" },
+            "quorvane-cli: $'DIR/no card\\033[2J\\n.vcf': warning: no card found (no BEGIN:VCARD line)\n" },
+        EscapedCase { "UsageError", { "--format", "\x1B[31mred" },
+            "quorvane-cli: bad format '\\033[31mred' (use lines, text or csv; jsonl with --contacts)\n" }),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --hidden reads the hidden files of walked folders, in both modes.
+struct HiddenCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string rows;
+};
+
+class HiddenFilesInFolders : public CompanionTest, public ::testing::WithParamInterface<HiddenCase> { };
+
+TEST_P(HiddenFilesInFolders, AreReadOnlyWhenAskedFor)
+{
+    dir.write("cards/.contacts.vcf", "BEGIN:VCARD\r\nTEL:+1 415 555 0199\r\nEND:VCARD\r\n");
+    std::vector<std::string> args = GetParam().args;
+    args.push_back((dir.path() / "cards").string());
+    const Result r = runCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, GetParam().rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HiddenFilesInFolders,
+    ::testing::Values(HiddenCase { "Numbers", {}, "" }, HiddenCase { "NumbersHidden", { "--hidden" }, "14155550199\n" },
+        HiddenCase { "Contacts", { "--contacts", "--region", "none" }, "" },
+        HiddenCase { "ContactsHidden", { "--contacts", "--region", "none", "--hidden" }, "+14155550199\n" }),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(CompanionTest, OutputFileIsReplacedWholeOnlyOnSuccess)
 {
     const std::string target = dir.write("rows.txt", "old rows\n");

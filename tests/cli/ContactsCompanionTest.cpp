@@ -71,11 +71,13 @@ TEST_F(ContactsCompanion, CsvWithExcelGuards)
 {
     const Result r = runCli({ "--contacts", "--region", "us", "--format", "csv", "--excel", cards });
     EXPECT_EQ(r.status, 0) << r.err;
+    // The temporary folder's name may hold a digit, which guards the path too.
+    const std::string file = (cards.find_first_of("0123456789") != std::string::npos ? "'" : "") + cards;
     EXPECT_EQ(r.out,
         "\xEF\xBB\xBF"
         "file,card,name,type,label,number,e164,extension,valid,kind\r\n"
-            + cards + ",1,'=cmd|' /C calc'!A0,cell,,'(415) 555-2671,'+14155552671,,yes,fixed-line-or-mobile\r\n" + cards
-            + ",1,'=cmd|' /C calc'!A0,,,'030 1234567,'+10301234567,,no,unknown\r\n" + cards
+            + file + ",1,'=cmd|' /C calc'!A0,cell,,'(415) 555-2671,'+14155552671,,yes,fixed-line-or-mobile\r\n" + file
+            + ",1,'=cmd|' /C calc'!A0,,,'030 1234567,'+10301234567,,no,unknown\r\n" + file
             + ",2,Jane,,,'+1 415-555-2671,'+14155552671,,yes,fixed-line-or-mobile\r\n");
 }
 

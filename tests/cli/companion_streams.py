@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
 """The companion as a shell runs it: outputs named by open descriptors, an
-output that is also an input, standard output that cannot be written, and the
-progress line on a terminal (through a pseudo-terminal).
+output that is also an input, standard output that cannot be written, a list
+of paths that cannot be read, and the progress line on a terminal (through a
+pseudo-terminal that is the run's controlling terminal).
 
 Usage: companion_streams.py QUORVANE_CLI
 """
 
 import os
 import pty
+import fcntl
 import select
 import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 CLI = os.path.abspath(sys.argv[1])
@@ -95,6 +98,17 @@ def unwritable_output(tmp):
         check(name, (status, err), (expected_status, expected_err))
 
 
+def unreadable_list(tmp):
+    closed = "quorvane-cli: standard input: Bad file descriptor\n"
+    cases = [
+        ("closed standard input", '"$CLI" --files-from - <&-', (2, "", closed)),
+        ("folder on standard input", '"$CLI" --files-from - <.', (2, "", "quorvane-cli: standard input: Is a directory\n")),
+        ("closed standard input beside a file", '"$CLI" --files-from - a.vcf <&-', (1, ROW, closed)),
+    ]
+    for name, script, expected in cases:
+        check(name, sh(script, tmp), expected)
+
+
 def progress(tmp):
     """A file that reads for far longer than the test waits (sparse, so it
     takes no disk): the run is watched for a few seconds, then ended."""
@@ -102,10 +116,16 @@ def progress(tmp):
     with open(big, "wb") as f:
         f.truncate(1 << 40)
 
-    def watch(stdout_on_terminal, seconds):
+    def watch(stdout_on_terminal, seconds, command=(CLI, big)):
         leader, follower = pty.openpty()
         out = follower if stdout_on_terminal else subprocess.DEVNULL
-        proc = subprocess.Popen([CLI, big], stdout=out, stderr=follower, stdin=subprocess.DEVNULL)
+
+        def take_terminal():  # as a login shell's job: /dev/tty is this terminal
+            os.setsid()
+            fcntl.ioctl(2, termios.TIOCSCTTY, 0)
+
+        proc = subprocess.Popen(list(command), stdout=out, stderr=follower, stdin=subprocess.DEVNULL,
+                                preexec_fn=take_terminal, env=dict(os.environ, CLI=CLI, BIG=big))
         os.close(follower)
         seen = b""
         deadline = time.monotonic() + seconds
@@ -132,11 +152,14 @@ def progress(tmp):
         # Counted as the first file is read, not when it ends.
         check("progress counts bytes as they are read", " 0.0 MB/s" in lines[-1], False)
     check("no progress on the terminal the rows go to", watch(True, 3), "")
+    # The same terminal under the name that stands for the controlling one.
+    check("no progress with --output /dev/tty", watch(False, 3, (CLI, "--output", "/dev/tty", big)), "")
+    check("no progress with rows to /dev/tty", watch(False, 3, ("bash", "-c", 'exec "$CLI" "$BIG" >/dev/tty')), "")
 
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for part in (descriptors, output_is_input, unwritable_output, progress):
+        for part in (descriptors, output_is_input, unwritable_output, unreadable_list, progress):
             with open(os.path.join(tmp, "a.vcf"), "w", newline="") as f:
                 f.write(CARD)
             part(tmp)

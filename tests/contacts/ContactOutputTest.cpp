@@ -61,8 +61,24 @@ TEST(ContactOutput, ExcelGuardsFormulaLikeFields)
         { "slash", "1/2", "'1/2" },
         { "comma", "1,234", "\"'1,234\"" },
         { "one digit", "7", "'7" },
-        { "digits and a word", "415 555 0199 home", "415 555 0199 home" },
         { "separators alone", "( )", "( )" },
+        // Everything else a spreadsheet turns into a value or reads a mark in.
+        { "digits and a word", "415 555 0199 home", "'415 555 0199 home" },
+        { "time", "12:30", "'12:30" },
+        { "exponent", "1e5", "'1e5" },
+        { "percentage", "50%", "'50%" },
+        { "amount", "$100", "'$100" },
+        { "month and day", "Jan 5", "'Jan 5" },
+        { "truth value", "TRUE", "'TRUE" },
+        { "truth value in lower case", "false", "'false" },
+        { "error value", "#N/A", "'#N/A" },
+        { "leading apostrophe", "'t Hooft", "''t Hooft" },
+        { "apostrophe alone", "'", "''" },
+        { "arabic-indic digits", "\u0661\u0662", "'\u0661\u0662" },
+        { "fullwidth digits", "\uFF11\uFF12", "'\uFF11\uFF12" },
+        { "month alone", "Jan", "Jan" },
+        { "word with true in it", "TRUEMAN", "TRUEMAN" },
+        { "inner apostrophe", "O'Brien", "O'Brien" },
     };
     for (const Case& c : cases) {
         ContactRow row;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The --excel CSV read by a real spreadsheet program (gnumeric's ssconvert):
 every field that holds digits stays text, with its leading zeros and all of its
-digits, and only the card column is a number.
+digits, every name a spreadsheet would take for a time, a number, a date, a
+truth value or an error (or whose leading "'" it would drop) stays the text it
+is, and only the card column is a number.
 
 Usage: spreadsheet_guard.py QUORVANE_CLI. Exits 77 (skipped) without ssconvert.
 """
@@ -31,6 +33,33 @@ NUMBERS = [
     "1,234",
 ]
 
+# Names a spreadsheet turns into something else; each must come back as the
+# same text.
+NAMES = [
+    "12:30",  # a time
+    "10:20:30",
+    "3pm",
+    "1e5",  # a number
+    "1.5",
+    "50%",  # a percentage
+    "$100",  # an amount
+    "100€",
+    "(5)",  # negative
+    "Jan 5",  # a date
+    "5 Jan",
+    "Dec-24",
+    "12/31/2024",
+    "1 1/2",  # a fraction
+    "\uff11\uff12",  # fullwidth digits
+    "\u0661\u0662",  # Arabic-Indic digits
+    "TRUE",  # a truth value
+    "false",
+    "#N/A",  # an error
+    "#DIV/0!",
+    "'t Hooft",  # the text mark would be dropped
+    "Jane Doe",  # and plain names stay as they are
+]
+
 GNUMERIC = "{http://www.gnumeric.org/v10.dtd}"
 TEXT, NUMBER = "60", "40"
 
@@ -43,10 +72,12 @@ def main():
         return 77
     with tempfile.TemporaryDirectory() as tmp:
         cards = os.path.join(tmp, "cards.vcf")
-        with open(cards, "w", newline="") as f:
+        with open(cards, "w", newline="", encoding="utf-8") as f:
             for i, number in enumerate(NUMBERS):
                 f.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:0{1000 + i}\r\nTEL:{number}\r\nEND:VCARD\r\n")
             f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:+14155552671 ext. 007\r\nEND:VCARD\r\n")
+            for name in NAMES:
+                f.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:{name}\r\nTEL:4155550199\r\nEND:VCARD\r\n")
         csv = os.path.join(tmp, "rows.csv")
         run = subprocess.run([cli, "--contacts", "--region", "none", "--format", "csv", "--excel",
                               "--output", csv, cards], capture_output=True, text=True)
@@ -77,9 +108,11 @@ def main():
             if number.startswith("+"):
                 expect(row, "e164", TEXT, number)
         expect(len(NUMBERS) + 1, "extension", TEXT, "007")
+        for i, name in enumerate(NAMES):
+            expect(len(NUMBERS) + 2 + i, "name", TEXT, name)
         for failure in failures:
             print(failure)
-        print(f"{len(NUMBERS)} rows checked, {len(failures)} failures")
+        print(f"{len(NUMBERS) + 1 + len(NAMES)} rows checked, {len(failures)} failures")
         return 1 if failures else 0
 
 

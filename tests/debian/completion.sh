@@ -46,6 +46,7 @@ check "$formats" --format =
 check "$formats" "cards here" --format ""
 check $'--contacts' --con
 check $'--excel' --ex
+check $'--hidden\n--help' --h
 check $'--quiet' --q
 check $'none' --region n
 check $'DE\nDK' --region D

@@ -44,6 +44,22 @@ TEST_F(Collect, OddNamesLongPathsAndLinkedFoldersAsTheScanWalksThem)
     EXPECT_TRUE(errors.empty());
 }
 
+// Hidden files are left out as the folder scan leaves them out, unless asked
+// for; hidden folders are walked either way.
+TEST_F(Collect, HiddenFilesOnRequest)
+{
+    tree.file(".contacts.vcf");
+    tree.file("c.vcf");
+    tree.file(".config/a.vcf");
+    tree.file("sub/.b.vcf");
+    tree.file("sub/~$lock.vcf");
+    EXPECT_EQ(collectFolderFiles(tree.root, false, onError, 1, UnopenableFiles::List),
+        tree.entries({ "c.vcf", ".config/a.vcf" }));
+    EXPECT_EQ(collectFolderFiles(tree.root, false, onError, 1, UnopenableFiles::List, HiddenFiles::Read),
+        tree.entries({ ".contacts.vcf", "c.vcf", ".config/a.vcf", "sub/.b.vcf" }));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Collect, RootThatIsNotAFolderIsOneError)
 {
     const std::string file = tree.file("a.vcf");

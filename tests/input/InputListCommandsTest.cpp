@@ -88,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddFilesAnswers,
             { "C:\\d\\" + kLongName, "C:\\d\\b.vcf" }, '\\' },
         AddCase { "empty_name_part_kept", nulJoined({ "C:\\d", "", "b.vcf" }), { "C:\\d\\", "C:\\d\\b.vcf" }, '\\' },
         AddCase {
-            "native_relative_folder", nulJoined({ "cards/", "a.vcf", "b.vcf" }), { "cards/a.vcf", "cards/b.vcf" } }),
+            "native_relative_folder", nulJoined({ "cards/", "a.vcf", "b.vcf" }), { "cards/a.vcf", "cards/b.vcf" } },
+        // A full path beside names of the folder (typed there, of a file
+        // elsewhere) is not read through the folder, which may be a link.
+        AddCase { "full_path_taken_as_it_is", nulJoined({ "/home/u/dlg/lnk", "x.vcf", "/home/u/dlg/b.vcf" }),
+            { "/home/u/dlg/lnk/x.vcf", "/home/u/dlg/b.vcf" } },
+        AddCase { "full_network_path", nulJoined({ "C:\\d", "a.vcf", "\\\\server\\share\\b.vcf" }),
+            { "C:\\d\\a.vcf", "\\\\server\\share\\b.vcf" }, '\\' }),
     [](const ::testing::TestParamInfo<AddCase>& p) { return std::string(p.param.name); });
 
 // The dialog fails instead of answering.

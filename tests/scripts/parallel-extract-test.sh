@@ -92,6 +92,22 @@ compare "companion options passed through" 0 --lengths 7,10-12 --all-files --ded
 compare "a missing file" 1 --files-from list-missing.txt -- -n 3 -j 2 list-missing.txt
 grep -q 'cards/gone.vcf' spread.err || { echo "FAILED: the missing file is not named on standard error"; failures=$((failures + 1)); }
 
+# Every stage's failure fails the script with a message of its own: rows that
+# cannot be written (GNU parallel does not notice), a run that fails.
+for args in "-n 7 list.txt" "--dedup -n 7 list.txt"; do
+  # shellcheck disable=SC2086
+  "$script" $args >/dev/full 2>full.err
+  status=$?
+  if [ "$status" -ne 1 ] || ! grep -q '^parallel-extract.sh: the rows could not all be written' full.err; then
+    echo "FAILED: '$args' to a full disk: status $status, expected 1 with a message:"
+    cat full.err
+    failures=$((failures + 1))
+  fi
+done
+"$script" -n 3 list-missing.txt >/dev/null 2>runs.err
+grep -q '^parallel-extract.sh: 1 run(s) of .* failed$' runs.err ||
+  { echo "FAILED: a failed run is not said:"; cat runs.err; failures=$((failures + 1)); }
+
 # Usage errors stop before any run.
 for args in "--format csv" "--lengths 99" "--output x"; do
   # shellcheck disable=SC2086

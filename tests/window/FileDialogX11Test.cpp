@@ -3,8 +3,11 @@
 // dialog's own completer and views in the way). The test starts itself again
 // under xvfb-run; without xvfb-run or xdotool it is skipped (status 77).
 
+#include "MemoryReportList.h"
+#include "ScriptedDesktop.h"
 #include "TempDir.h"
 #include "foundation/Desktop.h"
+#include "input/InputListCommands.h"
 #include "window/QtDesktop.h"
 
 #include <QAbstractItemView>
@@ -306,6 +309,33 @@ TEST_F(FileDialogOnX11, SeveralTypedNamesAllComeBackInOrder)
         pressOpenAfterTyping(typed),
     });
     EXPECT_EQ(answer, dir.path().string() + std::string("\0b.vcf\0not yet.vcf\0a.vcf", 24));
+}
+
+// The folder entered by typing its path is reached through a link; then a
+// name of a file there and the full name of a file elsewhere are typed. The
+// entries "Add VCF File(s)" makes of the answer name exactly those two files,
+// and neither holds "..", which through the link would lead elsewhere.
+TEST_F(FileDialogOnX11, TypedFullNameInAFolderReachedByALink)
+{
+    const std::string typedFile = dir.write("dlg/b.vcf", "");
+    dir.write("elsewhere/b.vcf", "");
+    dir.write("elsewhere/deep/x.vcf", "");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere" / "deep", dir.path() / "dlg" / "lnk");
+    const QString link = folder + QStringLiteral("/dlg/lnk");
+    const QString typed = QStringLiteral("\"x.vcf\" \"%1\"").arg(QString::fromStdString(typedFile));
+    const std::string answer = run({
+        waitForFolder(folder, { QStringLiteral("dlg"), QStringLiteral("elsewhere") }),
+        typeNames(link),
+        pressOpenAfterTyping(link),
+        waitForFolder(link, { QStringLiteral("x.vcf") }),
+        typeNames(typed),
+        pressOpenAfterTyping(typed),
+    });
+    test::ScriptedDesktop answering;
+    answering.openFilesAnswers.push_back(answer);
+    MemoryReportList list;
+    PushButton1_Click(answering, list);
+    EXPECT_EQ(list.texts(), (std::vector<std::string> { link.toStdString() + "/x.vcf", typedFile }));
 }
 
 // A typed pattern filters the view and is no entry: the dialog stays open,

@@ -244,8 +244,10 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     std::getline(lines, line);
     EXPECT_EQ(line, "Name\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tFile\tCard");
     std::getline(lines, line);
+    // The temporary folder's name may hold a digit, which guards the path too.
+    const std::string file = (cards.find_first_of("0123456789") != std::string::npos ? "'" : "") + cards;
     EXPECT_EQ(
-        line, "Jane Doe\t'+1 415-555-2671\tfixed line or mobile\tcell\t\t'+1 (415) 555-2671\t\tyes\t" + cards + "\t1");
+        line, "Jane Doe\t'+1 415-555-2671\tfixed line or mobile\tcell\t\t'+1 (415) 555-2671\t\tyes\t" + file + "\t1");
     std::size_t rows = 0;
     for (std::istringstream all(desktop.clipboard); std::getline(all, line);)
         ++rows;

@@ -1,6 +1,9 @@
 #include "window/QtDesktop.h"
 
+#include "MemoryReportList.h"
+#include "ScriptedDesktop.h"
 #include "TempDir.h"
+#include "input/InputListCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -214,6 +218,56 @@ TEST_F(QtDesktopDialogs, SeveralChosenFilesComeBackAsFolderAndNames)
     const std::string answer = desktop.openFilesDialog(request);
     EXPECT_EQ(title, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
     EXPECT_EQ(answer, dir.path().string() + std::string("\0a.vcf\0b c.vcf", 14));
+}
+
+// Typed in a folder reached through a link, a full name of a file elsewhere
+// is the file named, never one reached by ".." through the link: the entries
+// name the typed files and hold no "..".
+TEST_F(QtDesktopDialogs, TypedNamesInAFolderReachedByALinkNameTheTypedFiles)
+{
+    const std::string typedFile = dir.write("dlg/b.vcf", "typed");
+    dir.write("elsewhere/b.vcf", "not typed");
+    const std::string linked = dir.write("elsewhere/deep/x.vcf", "in the linked folder");
+    std::filesystem::create_directory_symlink(dir.path() / "elsewhere" / "deep", dir.path() / "dlg" / "lnk");
+    const std::string shown = (dir.path() / "dlg" / "lnk").string();
+    struct Case {
+        const char* name;
+        QString typed;
+        std::vector<std::string> files; // what the entries must be, each naming its file
+    };
+    const Case cases[] = {
+        { "full name of a file beside the link",
+            QStringLiteral("\"x.vcf\" \"%1\"").arg(QString::fromStdString(typedFile)),
+            { shown + "/x.vcf", typedFile } },
+        { "full names only",
+            QStringLiteral("\"%1\" \"%2\"")
+                .arg(QString::fromStdString(typedFile), QString::fromStdString(shown + "/x.vcf")),
+            { typedFile, shown + "/x.vcf" } },
+    };
+    for (const Case& c : cases) {
+        FileDialogRequest request;
+        request.initialDir = shown;
+        request.multiSelect = true;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            // Typed as into a box that has the focus: the dialog does not
+            // rewrite the names (without the focus it writes back the bare
+            // names of the files it selected for them).
+            auto* names = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            const QSignalBlocker typing(names);
+            names->setText(c.typed);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        test::ScriptedDesktop answering;
+        answering.openFilesAnswers.push_back(desktop.openFilesDialog(request));
+        MemoryReportList list;
+        PushButton1_Click(answering, list);
+        EXPECT_EQ(list.texts(), c.files) << c.name;
+        for (const std::string& entry : list.texts())
+            EXPECT_EQ(entry.find(".."), std::string::npos) << c.name << ": " << entry;
+    }
+    EXPECT_TRUE(std::filesystem::equivalent(shown + "/x.vcf", linked));
 }
 
 TEST_F(QtDesktopDialogs, OneChosenFileComesBackAsItsFullPath)
