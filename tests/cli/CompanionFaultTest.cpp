@@ -8,6 +8,7 @@
 #include "cli/Companion.h"
 #include "cli/OutputFile.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -126,8 +127,9 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
 }
 
 // A run ended by a signal while it writes its output file: the temporary file
-// goes, the old file stays, and the process ends as the signal ends it. A
-// signal the process ignores (SIGHUP under nohup) stays ignored and the
+// goes (or, for a file written in place, its old content is put back and the
+// copy goes), the old file stays, and the process ends as the signal ends it.
+// A signal the process ignores (SIGHUP under nohup) stays ignored and the
 // output is completed.
 TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
 {
@@ -135,23 +137,32 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
         const char* name;
         int signal;
         bool ignored;
+        bool inPlace; // the file has a second hard link
     };
     const Case cases[] = {
-        { "interrupt", SIGINT, false },
-        { "terminate", SIGTERM, false },
-        { "hang up", SIGHUP, false },
-        { "hang up ignored", SIGHUP, true },
+        { "interrupt", SIGINT, false, false },
+        { "terminate", SIGTERM, false, false },
+        { "hang up", SIGHUP, false, false },
+        { "quit", SIGQUIT, false, false },
+        { "hang up ignored", SIGHUP, true, false },
+        { "interrupt, in place", SIGINT, false, true },
+        { "quit, in place", SIGQUIT, false, true },
+        { "hang up ignored, in place", SIGHUP, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string target = dir.write("rows.txt", "old rows\n");
+        if (c.inPlace)
+            std::filesystem::create_hard_link(target, dir.path() / "link.txt");
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(ready[0]);
+            const rlimit noCore { 0, 0 }; // SIGQUIT would leave one
+            ::setrlimit(RLIMIT_CORE, &noCore);
             if (c.ignored)
                 std::signal(c.signal, SIG_IGN);
             {
@@ -183,7 +194,10 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected
+            = c.inPlace ? std::vector<std::string> { "link.txt", "rows.txt" } : std::vector<std::string> { "rows.txt" };
+        EXPECT_EQ(left, expected);
     }
 }
 
@@ -313,6 +327,146 @@ TEST(CompanionUnexpectedFailure, IsReportedWithStatusOne)
     EXPECT_EQ(run({ "--files-from", "-" }, out, err, env), 1);
     EXPECT_EQ(err.str(), "quorvane-cli: the list broke\n");
     EXPECT_EQ(out.str(), "");
+}
+
+// A run that reads none of its inputs has no rows to stand for them: an output
+// file stays as it was (a missing one is not made), though the output was
+// opened before reading began. One input read is enough to write the file.
+TEST(CompanionReadsNothing, LeavesTheOutputFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args; // "OUT", "GOOD", "MISSING", "EMPTYDIR" stand for paths
+        bool oldFile; // an output file stands there before the run
+        int status;
+        bool left; // the run says it left the output as it was
+        const char* after; // the output file's content afterwards; nullptr: not there
+    };
+    const char* kLeft = "quorvane-cli: OUT: no input could be read; left as it was\n";
+    const Case cases[] = {
+        { "missing input", { "MISSING", "--output", "OUT" }, true, 1, true, "old\n" },
+        { "two missing inputs, several jobs", { "--jobs", "2", "MISSING", "MISSING", "--output", "OUT" }, true, 1, true,
+            "old\n" },
+        { "contacts csv (a header only)", { "--contacts", "--format", "csv", "MISSING", "--output", "OUT" }, true, 1,
+            true, "old\n" },
+        { "an input that is a device", { "/dev/null", "--output", "OUT" }, true, 1, true, "old\n" },
+        { "no output file before", { "MISSING", "--output", "OUT" }, false, 1, true, nullptr },
+        { "one input of two read", { "MISSING", "GOOD", "--output", "OUT" }, true, 1, false, "5551234567\n" },
+        { "a folder with nothing to read", { "EMPTYDIR", "--output", "OUT" }, true, 0, false, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string out = (dir.path() / "out.txt").string();
+        if (c.oldFile)
+            dir.write("out.txt", "old\n");
+        const std::string good = dir.write("in/good.vcf", "TEL:5551234567\r\n");
+        std::filesystem::create_directory(dir.path() / "empty");
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "OUT" ? out
+                    : arg == "GOOD"     ? good
+                    : arg == "MISSING"  ? (dir.path() / "missing.vcf").string()
+                    : arg == "EMPTYDIR" ? (dir.path() / "empty").string()
+                                        : arg);
+        }
+        std::ostringstream stdoutText, err;
+        EXPECT_EQ(run(args, stdoutText, err), c.status);
+        if (c.left) {
+            std::string left = kLeft;
+            left.replace(left.find("OUT"), 3, out);
+            EXPECT_NE(err.str().find(left), std::string::npos) << err.str();
+        } else {
+            EXPECT_EQ(err.str().find("left as it was"), std::string::npos) << err.str();
+        }
+        if (c.after == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            std::ifstream in(out);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> expected = c.oldFile || c.after != nullptr
+            ? std::vector<std::string> { "empty", "in", "out.txt" }
+            : std::vector<std::string> { "empty", "in" };
+        EXPECT_EQ(left, expected);
+    }
+}
+
+// An output name that is a link in a sticky folder every user may write (as
+// /tmp): followed only when the link belongs to the folder's owner or to the
+// user running the companion, as the system's own rule for such folders has
+// it; otherwise refused before anything is read, status 2, and the file the
+// link names stays as it was (or is not made).
+TEST(CompanionOutputLink, InASharedStickyFolderIsFollowedOnlyWhenTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to lay out links of several users";
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kStranger = 4242;
+    struct Case {
+        const char* name;
+        bool asNobody; // else root runs it
+        uid_t linkOwner;
+        mode_t folderMode; // of the link's folder, which root owns
+        bool danglingLink; // the linked file does not exist yet
+        bool followed;
+    };
+    const Case cases[] = {
+        { "root, another user's link in a sticky shared folder", false, kNobody, 01777, false, false },
+        { "root, another user's dangling link there", false, kNobody, 01777, true, false },
+        { "root, its own link there", false, 0, 01777, false, true },
+        { "root, another user's link, folder not sticky", false, kNobody, 0777, false, true },
+        { "root, another user's link, sticky folder not shared", false, kNobody, 01775, false, true },
+        { "user, a stranger's link in root's sticky shared folder", true, kStranger, 01777, false, false },
+        { "user, the folder owner's link there", true, 0, 01777, false, true },
+        { "user, the user's own link there", true, kNobody, 01777, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string card = dir.write("card.vcf", "TEL:5551234567\r\n");
+        const std::filesystem::path victims = dir.path() / "victims"; // where the link points
+        std::filesystem::create_directory(victims);
+        ASSERT_EQ(::chown(victims.c_str(), kNobody, kNobody), 0);
+        const std::string victim = (victims / "precious.txt").string();
+        if (!c.danglingLink) {
+            dir.write("victims/precious.txt", "precious\n");
+            ASSERT_EQ(::chown(victim.c_str(), kNobody, kNobody), 0);
+        }
+        const std::filesystem::path shared = dir.path() / "shared";
+        std::filesystem::create_directory(shared);
+        ::chmod(shared.c_str(), c.folderMode);
+        const std::string link = (shared / "out.txt").string();
+        std::filesystem::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const auto runIt = [&] {
+            std::ostringstream out, err;
+            const int status = run({ "--output", link, card }, out, err);
+            return std::to_string(status) + "|" + err.str();
+        };
+        const std::string result = c.asNobody ? test::runAsNobody(runIt) : runIt();
+        std::ifstream in(victim);
+        const std::string after(std::istreambuf_iterator<char>(in), {});
+        if (c.followed) {
+            EXPECT_EQ(result, "0|");
+            EXPECT_EQ(after, "5551234567\n");
+        } else {
+            EXPECT_EQ(result,
+                "2|quorvane-cli: " + link
+                    + ": Not followed: a symbolic link owned by another user in a sticky folder that everyone may "
+                      "write\n");
+            EXPECT_EQ(std::filesystem::exists(victim), !c.danglingLink);
+            if (!c.danglingLink) {
+                EXPECT_EQ(after, "precious\n");
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
 }
 
 } // namespace
