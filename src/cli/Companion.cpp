@@ -276,8 +276,9 @@ static int runUnguarded(
             readInOrder(files, contactsWorkers(options, region), jobs, bytes, callbacks);
         else
             extractInOrder(files, options.lengths, jobs, bytes, callbacks);
-        // A run that could read none of its inputs leaves an output file as
-        // it was (a new one is not made): no rows is not what it holds.
+        // A run that could read none of its inputs has no rows to put in
+        // place of an output file's: the file stays as it was (a new one is
+        // not made).
         if (someFailed && unread == files.size() && !toStandardOutput) {
             progress.reset();
             std::lock_guard lock(errMutex);

@@ -46,11 +46,13 @@ namespace qv {
 //   file, a descriptor not open for writing or a folder in which no file may
 //   be created: the constructor throws, nothing is changed.
 //
-// Every failure throws qv::Failure with the system's description.
+// Every failure throws qv::Failure with the system's description, or the
+// writer's own where that says more (a name ending in '/', no copy possible,
+// a refused link).
 class OutputWriter {
 public:
     explicit OutputWriter(const std::string& path);
-    ~OutputWriter(); // removes the temporary file unless committed
+    ~OutputWriter(); // unless committed: removes the temporary file, or puts the old content back
     OutputWriter(const OutputWriter&) = delete;
     OutputWriter& operator=(const OutputWriter&) = delete;
 
