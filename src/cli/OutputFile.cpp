@@ -14,12 +14,14 @@ constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // What the signal handler may touch: fixed buffers holding the temporary
-// file's path, or (in place) the target's and its old content's copy,
-// published by the flag, and the dispositions to put back.
+// file's path, or (in place) the target's and its old content's copy with
+// the descriptor written through, published by the flag, and the
+// dispositions to put back.
 char g_tempPath[8192];
 char g_targetPath[8192];
 char g_copyPath[8192];
 bool g_inPlace = false;
+int g_writing = -1;
 std::atomic<bool> g_armed { false };
 std::atomic<bool> g_inUse { false };
 struct sigaction g_previous[kSignalCount];
@@ -31,7 +33,7 @@ extern "C" void removeTemporaryAndEnd(int signal)
 {
     if (g_armed.load(std::memory_order_acquire)) {
         if (g_inPlace)
-            putBackOldContent(g_targetPath, g_copyPath);
+            putBackOldContent(g_writing, g_targetPath, g_copyPath);
         else
             ::unlink(g_tempPath);
     }
@@ -106,6 +108,7 @@ OutputFile::OutputFile(const std::string& path)
         return true;
     };
     g_inPlace = m_writer->inPlace();
+    g_writing = m_writer->descriptor();
     if (g_inPlace ? record(g_targetPath, m_writer->targetPath()) && record(g_copyPath, m_writer->oldContentCopy())
                   : record(g_tempPath, m_writer->temporaryPath())) {
         g_armed.store(true, std::memory_order_release);

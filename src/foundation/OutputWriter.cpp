@@ -492,11 +492,18 @@ void OutputWriter::commit()
     }
 }
 
-bool putBackOldContent(const char* targetPath, const char* copyPath) noexcept
+bool putBackOldContent(int writing, const char* targetPath, const char* copyPath) noexcept
 {
     const int copy = ::open(copyPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (copy < 0)
         return errno == ENOENT;
+    if (writing >= 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nowhere >= 0) {
+            ::dup3(nowhere, writing, O_CLOEXEC);
+            ::close(nowhere);
+        }
+    }
     const int target = ::open(targetPath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     const bool restored = target >= 0 && restoreContent(copy, target);
     if (target >= 0)

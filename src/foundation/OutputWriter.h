@@ -71,6 +71,8 @@ public:
     // The copy of the old content of a file written in place, until commit()
     // (empty otherwise).
     const std::string& oldContentCopy() const { return m_copyPath; }
+    // The descriptor written through (-1 once closed), for putBackOldContent().
+    int descriptor() const { return m_fd; }
 
 private:
     void openTarget(const std::string& path);
@@ -93,8 +95,11 @@ private:
 
 // Puts the old content kept at copyPath back into the file at targetPath and
 // removes the copy. Only async-signal-safe calls: a signal handler ending the
-// process uses it. Does nothing when the copy is gone (committed, or already
-// put back). False when the content could not be put back (the copy stays).
-bool putBackOldContent(const char* targetPath, const char* copyPath) noexcept;
+// process uses it. First the writer's descriptor (`writing`, -1: none) is
+// turned to /dev/null, so that no write of another thread lands in the file
+// while its old content goes back. Does nothing when the copy is gone
+// (committed, or already put back). False when the content could not be put
+// back (the copy stays).
+bool putBackOldContent(int writing, const char* targetPath, const char* copyPath) noexcept;
 
 } // namespace qv

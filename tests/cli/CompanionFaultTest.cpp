@@ -9,10 +9,13 @@
 #include "cli/OutputFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
@@ -56,6 +59,54 @@ private:
     std::size_t m_limit;
     std::string m_taken;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in a child process, which tells through the descriptor it is
+// given (one byte) that it has begun writing; then sends it `signal` after
+// `delay` and returns its wait status. The child ends with status 0 when the
+// body returns.
+int signalWhileWriting(const std::function<void(int ready)>& body, int signal, std::chrono::milliseconds delay)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(ready[0]);
+        const rlimit noCore { 0, 0 }; // SIGQUIT would leave one
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        body(ready[1]);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    const bool begun = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    std::this_thread::sleep_for(delay);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!begun)
+        throw std::runtime_error("the child did not begin writing");
+    return status;
+}
 
 struct FullOutputCase {
     const char* name;
@@ -118,12 +169,8 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     });
 
     EXPECT_EQ(report, "1|quorvane-cli: " + target + ": File too large\n");
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old rows\n");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out"))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+    EXPECT_EQ(readText(target), "old rows\n");
+    EXPECT_EQ(namesIn(dir.path() / "out"), std::vector<std::string> { "rows.txt" });
 }
 
 // A run ended by a signal while it writes its output file: the temporary file
@@ -155,35 +202,19 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
         const std::string target = dir.write("rows.txt", "old rows\n");
         if (c.inPlace)
             std::filesystem::create_hard_link(target, dir.path() / "link.txt");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            const rlimit noCore { 0, 0 }; // SIGQUIT would leave one
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            if (c.ignored)
-                std::signal(c.signal, SIG_IGN);
-            {
+        const int status = signalWhileWriting(
+            [&](int ready) {
+                if (c.ignored)
+                    std::signal(c.signal, SIG_IGN);
                 OutputFile file(target);
                 file.write("partial rows\n");
-                (void)!::write(ready[1], "x", 1);
+                (void)!::write(ready, "x", 1);
                 ::usleep(300 * 1000); // the signal comes meanwhile
                 file.write("all rows\n");
                 file.commit();
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        ::kill(child, c.signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::ifstream in(target);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
+            },
+            c.signal, std::chrono::milliseconds(0));
+        const std::string text = readText(target);
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(text, "partial rows\nall rows\n");
@@ -191,14 +222,49 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
             EXPECT_EQ(text, "old rows\n");
         }
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            left.push_back(entry.path().filename().string());
-        std::sort(left.begin(), left.end());
         const std::vector<std::string> expected
             = c.inPlace ? std::vector<std::string> { "link.txt", "rows.txt" } : std::vector<std::string> { "rows.txt" };
-        EXPECT_EQ(left, expected);
+        EXPECT_EQ(namesIn(dir.path()), expected);
     }
+}
+
+// Ctrl+C while a file is written in place and another thread goes on writing
+// it (as the reading threads do): no byte of theirs lands in the old content
+// put back.
+TEST(CompanionInterrupted, PutsTheOldContentBackWhileAnotherThreadWrites)
+{
+    test::TempDir dir;
+    std::string old;
+    while (old.size() < (20U << 20))
+        old += "old row " + std::to_string(old.size()) + "\n";
+    const std::string target = dir.write("rows.txt", old);
+    std::filesystem::create_hard_link(target, dir.path() / "link.txt");
+    const int status = signalWhileWriting(
+        [&](int ready) {
+            OutputFile file(target);
+            std::thread writer([&] {
+                // The signal goes to the other thread, which is idle.
+                sigset_t all;
+                ::sigfillset(&all);
+                ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                const std::string rows(1 << 16, 'n');
+                file.write(rows);
+                (void)!::write(ready, "x", 1);
+                for (;;) {
+                    file.write(rows);
+                    ::usleep(1000);
+                }
+            });
+            for (;;)
+                ::pause();
+        },
+        SIGINT, std::chrono::milliseconds(50));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const std::string text = readText(target);
+    EXPECT_EQ(text.size(), old.size());
+    EXPECT_TRUE(text == old);
+    const std::vector<std::string> expected { "link.txt", "rows.txt" };
+    EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 // A file the user may not read, named or found in a walked folder, and a
@@ -382,17 +448,12 @@ TEST(CompanionReadsNothing, LeavesTheOutputFileAsItWas)
         if (c.after == nullptr) {
             EXPECT_FALSE(std::filesystem::exists(out));
         } else {
-            std::ifstream in(out);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
+            EXPECT_EQ(readText(out), c.after);
         }
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            left.push_back(entry.path().filename().string());
-        std::sort(left.begin(), left.end());
         const std::vector<std::string> expected = c.oldFile || c.after != nullptr
             ? std::vector<std::string> { "empty", "in", "out.txt" }
             : std::vector<std::string> { "empty", "in" };
-        EXPECT_EQ(left, expected);
+        EXPECT_EQ(namesIn(dir.path()), expected);
     }
 }
 
@@ -450,8 +511,7 @@ TEST(CompanionOutputLink, InASharedStickyFolderIsFollowedOnlyWhenTrusted)
             return std::to_string(status) + "|" + err.str();
         };
         const std::string result = c.asNobody ? test::runAsNobody(runIt) : runIt();
-        std::ifstream in(victim);
-        const std::string after(std::istreambuf_iterator<char>(in), {});
+        const std::string after = readText(victim);
         if (c.followed) {
             EXPECT_EQ(result, "0|");
             EXPECT_EQ(after, "5551234567\n");
