@@ -281,19 +281,20 @@ static int runUnguarded(
         err << kProgram << ": " << shownName(*input) << ": is also the output; nothing was written\n";
         return 2;
     }
-    const std::string outputName
-        = options.outputFile.empty() || options.outputFile == "-" ? std::string("standard output") : options.outputFile;
+    const bool toStandardOutput = options.outputFile.empty() || options.outputFile == "-";
+    const std::string outputName = toStandardOutput ? std::string("standard output") : options.outputFile;
 
     std::unique_ptr<ByteSink> sink;
     try {
         // "-" names standard output, which is this run's `out`.
-        if (options.outputFile.empty() || options.outputFile == "-")
+        if (toStandardOutput)
             sink = std::make_unique<StreamSink>(out);
         else
             sink = std::make_unique<FileSink>(options.outputFile);
     } catch (const Failure& failure) {
         reportFailure(outputName, failure.what());
-        return 1;
+        // A link the system would not follow either is refused as a usage error.
+        return failure.code() == Errc::UnsafeLink ? 2 : 1;
     }
     const std::unique_ptr<RowWriter> writer = options.contacts
         ? makeContactsWriter(options, *sink)
@@ -314,7 +315,11 @@ static int runUnguarded(
 
     OrderedCallbacks callbacks;
     callbacks.onRows = [&](std::string_view lines) { writer->rows(lines); };
-    callbacks.onError = reportFailure;
+    std::size_t unread = 0;
+    callbacks.onError = [&](const std::string& path, const std::string& description) {
+        ++unread;
+        reportFailure(path, description);
+    };
     if (!options.quiet) {
         callbacks.onWarning = [&](const std::string& path, const std::string& message) {
             std::lock_guard lock(errMutex);
@@ -331,6 +336,15 @@ static int runUnguarded(
             readInOrder(files, contactsWorkers(options, region), jobs, bytes, callbacks);
         else
             extractInOrder(files, options.lengths, jobs, bytes, callbacks);
+        // A run that could read none of its inputs has no rows to put in
+        // place of an output file's: the file stays as it was (a new one is
+        // not made).
+        if (someFailed && unread == files.size() && !toStandardOutput) {
+            progress.reset();
+            std::lock_guard lock(errMutex);
+            err << kProgram << ": " << outputName << ": no input could be read; left as it was\n";
+            return 1;
+        }
         writer->finish();
     } catch (const Failure& failure) {
         progress.reset();

@@ -22,7 +22,9 @@ struct RunEnvironment {
 // Rows go to out (or the --output file), messages to err; nothing else is
 // touched. Returns the exit status: 0 when every input was read, 1 when some
 // could not be (or the output could not be written, --help and --version
-// included), 2 for a usage error or an output that is also an input.
+// included; an output file then stays as it was when no input at all could
+// be read), 2 for a usage error, an output that is also an input, or an
+// output link another user owns in a shared sticky folder (as /tmp).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const RunEnvironment& env = {});
 
 } // namespace qv::cli

@@ -10,12 +10,18 @@ namespace qv::cli {
 
 namespace {
 
-constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
+constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
-// What the signal handler may touch: a fixed buffer holding the temporary
-// file's path, published by the flag, and the dispositions to put back.
+// What the signal handler may touch: fixed buffers holding the temporary
+// file's path, or (in place) the target's and its old content's copy with
+// the descriptor written through, published by the flag, and the
+// dispositions to put back.
 char g_tempPath[8192];
+char g_targetPath[8192];
+char g_copyPath[8192];
+bool g_inPlace = false;
+int g_writing = -1;
 std::atomic<bool> g_armed { false };
 std::atomic<bool> g_inUse { false };
 struct sigaction g_previous[kSignalCount];
@@ -25,8 +31,12 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void removeTemporaryAndEnd(int signal)
 {
-    if (g_armed.load(std::memory_order_acquire))
-        ::unlink(g_tempPath);
+    if (g_armed.load(std::memory_order_acquire)) {
+        if (g_inPlace)
+            putBackOldContent(g_writing, g_targetPath, g_copyPath);
+        else
+            ::unlink(g_tempPath);
+    }
     struct sigaction fallback { };
     fallback.sa_handler = SIG_DFL;
     ::sigemptyset(&fallback.sa_mask);
@@ -91,9 +101,16 @@ OutputFile::OutputFile(const std::string& path)
         g_inUse.store(false);
         throw;
     }
-    const std::string& temp = m_writer->temporaryPath();
-    if (!temp.empty() && temp.size() < sizeof g_tempPath) {
-        std::memcpy(g_tempPath, temp.c_str(), temp.size() + 1);
+    const auto record = [](char* buffer, const std::string& text) {
+        if (text.empty() || text.size() >= sizeof g_tempPath)
+            return false;
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
+        return true;
+    };
+    g_inPlace = m_writer->inPlace();
+    g_writing = m_writer->descriptor();
+    if (g_inPlace ? record(g_targetPath, m_writer->targetPath()) && record(g_copyPath, m_writer->oldContentCopy())
+                  : record(g_tempPath, m_writer->temporaryPath())) {
         g_armed.store(true, std::memory_order_release);
         m_guarded = true;
     } else {

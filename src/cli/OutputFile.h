@@ -14,9 +14,11 @@ namespace qv::cli {
 // or standard output is written in place. Destroyed before commit(), it
 // leaves an older file as it was and no temporary file. Throws qv::Failure.
 //
-// While a temporary file is being written, SIGINT, SIGTERM and SIGHUP (those
-// not ignored) remove it and then end the process as the signal would have;
-// the old file stays. One output file at a time has this guard.
+// While a temporary file is being written, SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// (those not ignored) remove it and then end the process as the signal would
+// have; the old file stays. While a file is written in place, they put its
+// old content back from the writer's copy instead. One output file at a time
+// has this guard.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);

@@ -10,8 +10,8 @@ namespace qv {
 // folder is not writable) or has several hard links, a pipe, a device or an
 // open descriptor is written in place; a folder, a missing folder, a
 // read-only file or a new file in a read-only folder fails at create(). A
-// replacing save that fails part-way leaves the old file as it was and no
-// temporary file.
+// save that fails part-way, replacing or in place, leaves the old file as it
+// was and no temporary file or copy.
 //
 // Lines are gathered in a buffer and written in large blocks.
 class DiskTextFileSystem : public TextFileSystem {

@@ -31,6 +31,8 @@ public:
             return "Invalid picture";
         case Errc::NotRegularFile:
             return "Not a regular file";
+        case Errc::UnsafeLink:
+            return "Not followed: a symbolic link owned by another user in a sticky folder that everyone may write";
         case Errc::DialogBufferTooSmall:
             return "Buffer too small";
         case Errc::IndexOutOfBounds:

@@ -22,6 +22,7 @@ enum class Errc {
     InvalidPropertyValue = 380, // an option box state other than 0, 1, 2
     InvalidPicture = 481, // a pointer image that cannot be loaded
     NotRegularFile = 1000, // a path that is neither a regular file nor a folder
+    UnsafeLink = 1001, // an output link another user planted in a shared sticky folder
     DialogBufferTooSmall = 20476, // the chosen names overflow the open-files dialog
     IndexOutOfBounds = 35600, // a list position that is not (or no longer) there
 };

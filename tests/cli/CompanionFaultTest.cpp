@@ -8,10 +8,14 @@
 #include "cli/Companion.h"
 #include "cli/OutputFile.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
@@ -55,6 +59,54 @@ private:
     std::size_t m_limit;
     std::string m_taken;
 };
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `body` in a child process, which tells through the descriptor it is
+// given (one byte) that it has begun writing; then sends it `signal` after
+// `delay` and returns its wait status. The child ends with status 0 when the
+// body returns.
+int signalWhileWriting(const std::function<void(int ready)>& body, int signal, std::chrono::milliseconds delay)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(ready[0]);
+        const rlimit noCore { 0, 0 }; // SIGQUIT would leave one
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        body(ready[1]);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte;
+    const bool begun = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    std::this_thread::sleep_for(delay);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!begun)
+        throw std::runtime_error("the child did not begin writing");
+    return status;
+}
 
 struct FullOutputCase {
     const char* name;
@@ -117,17 +169,14 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     });
 
     EXPECT_EQ(report, "1|quorvane-cli: " + target + ": File too large\n");
-    std::ifstream in(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old rows\n");
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out"))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+    EXPECT_EQ(readText(target), "old rows\n");
+    EXPECT_EQ(namesIn(dir.path() / "out"), std::vector<std::string> { "rows.txt" });
 }
 
 // A run ended by a signal while it writes its output file: the temporary file
-// goes, the old file stays, and the process ends as the signal ends it. A
-// signal the process ignores (SIGHUP under nohup) stays ignored and the
+// goes (or, for a file written in place, its old content is put back and the
+// copy goes), the old file stays, and the process ends as the signal ends it.
+// A signal the process ignores (SIGHUP under nohup) stays ignored and the
 // output is completed.
 TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
 {
@@ -135,44 +184,37 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
         const char* name;
         int signal;
         bool ignored;
+        bool inPlace; // the file has a second hard link
     };
     const Case cases[] = {
-        { "interrupt", SIGINT, false },
-        { "terminate", SIGTERM, false },
-        { "hang up", SIGHUP, false },
-        { "hang up ignored", SIGHUP, true },
+        { "interrupt", SIGINT, false, false },
+        { "terminate", SIGTERM, false, false },
+        { "hang up", SIGHUP, false, false },
+        { "quit", SIGQUIT, false, false },
+        { "hang up ignored", SIGHUP, true, false },
+        { "interrupt, in place", SIGINT, false, true },
+        { "quit, in place", SIGQUIT, false, true },
+        { "hang up ignored, in place", SIGHUP, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string target = dir.write("rows.txt", "old rows\n");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(ready[0]);
-            if (c.ignored)
-                std::signal(c.signal, SIG_IGN);
-            {
+        if (c.inPlace)
+            std::filesystem::create_hard_link(target, dir.path() / "link.txt");
+        const int status = signalWhileWriting(
+            [&](int ready) {
+                if (c.ignored)
+                    std::signal(c.signal, SIG_IGN);
                 OutputFile file(target);
                 file.write("partial rows\n");
-                (void)!::write(ready[1], "x", 1);
+                (void)!::write(ready, "x", 1);
                 ::usleep(300 * 1000); // the signal comes meanwhile
                 file.write("all rows\n");
                 file.commit();
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
-        ::kill(child, c.signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::ifstream in(target);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
+            },
+            c.signal, std::chrono::milliseconds(0));
+        const std::string text = readText(target);
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(text, "partial rows\nall rows\n");
@@ -180,11 +222,49 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
             EXPECT_EQ(text, "old rows\n");
         }
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string> { "rows.txt" });
+        const std::vector<std::string> expected
+            = c.inPlace ? std::vector<std::string> { "link.txt", "rows.txt" } : std::vector<std::string> { "rows.txt" };
+        EXPECT_EQ(namesIn(dir.path()), expected);
     }
+}
+
+// Ctrl+C while a file is written in place and another thread goes on writing
+// it (as the reading threads do): no byte of theirs lands in the old content
+// put back.
+TEST(CompanionInterrupted, PutsTheOldContentBackWhileAnotherThreadWrites)
+{
+    test::TempDir dir;
+    std::string old;
+    while (old.size() < (20U << 20))
+        old += "old row " + std::to_string(old.size()) + "\n";
+    const std::string target = dir.write("rows.txt", old);
+    std::filesystem::create_hard_link(target, dir.path() / "link.txt");
+    const int status = signalWhileWriting(
+        [&](int ready) {
+            OutputFile file(target);
+            std::thread writer([&] {
+                // The signal goes to the other thread, which is idle.
+                sigset_t all;
+                ::sigfillset(&all);
+                ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+                const std::string rows(1 << 16, 'n');
+                file.write(rows);
+                (void)!::write(ready, "x", 1);
+                for (;;) {
+                    file.write(rows);
+                    ::usleep(1000);
+                }
+            });
+            for (;;)
+                ::pause();
+        },
+        SIGINT, std::chrono::milliseconds(50));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const std::string text = readText(target);
+    EXPECT_EQ(text.size(), old.size());
+    EXPECT_TRUE(text == old);
+    const std::vector<std::string> expected { "link.txt", "rows.txt" };
+    EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 // A file the user may not read, named or found in a walked folder, and a
@@ -313,6 +393,140 @@ TEST(CompanionUnexpectedFailure, IsReportedWithStatusOne)
     EXPECT_EQ(run({ "--files-from", "-" }, out, err, env), 1);
     EXPECT_EQ(err.str(), "quorvane-cli: the list broke\n");
     EXPECT_EQ(out.str(), "");
+}
+
+// A run that reads none of its inputs has no rows to stand for them: an output
+// file stays as it was (a missing one is not made), though the output was
+// opened before reading began. One input read is enough to write the file.
+TEST(CompanionReadsNothing, LeavesTheOutputFileAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args; // "OUT", "GOOD", "MISSING", "EMPTYDIR" stand for paths
+        bool oldFile; // an output file stands there before the run
+        int status;
+        bool left; // the run says it left the output as it was
+        const char* after; // the output file's content afterwards; nullptr: not there
+    };
+    const char* kLeft = "quorvane-cli: OUT: no input could be read; left as it was\n";
+    const Case cases[] = {
+        { "missing input", { "MISSING", "--output", "OUT" }, true, 1, true, "old\n" },
+        { "two missing inputs, several jobs", { "--jobs", "2", "MISSING", "MISSING", "--output", "OUT" }, true, 1, true,
+            "old\n" },
+        { "contacts csv (a header only)", { "--contacts", "--format", "csv", "MISSING", "--output", "OUT" }, true, 1,
+            true, "old\n" },
+        { "an input that is a device", { "/dev/null", "--output", "OUT" }, true, 1, true, "old\n" },
+        { "no output file before", { "MISSING", "--output", "OUT" }, false, 1, true, nullptr },
+        { "one input of two read", { "MISSING", "GOOD", "--output", "OUT" }, true, 1, false, "5551234567\n" },
+        { "a folder with nothing to read", { "EMPTYDIR", "--output", "OUT" }, true, 0, false, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string out = (dir.path() / "out.txt").string();
+        if (c.oldFile)
+            dir.write("out.txt", "old\n");
+        const std::string good = dir.write("in/good.vcf", "TEL:5551234567\r\n");
+        std::filesystem::create_directory(dir.path() / "empty");
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) {
+            args.push_back(arg == "OUT" ? out
+                    : arg == "GOOD"     ? good
+                    : arg == "MISSING"  ? (dir.path() / "missing.vcf").string()
+                    : arg == "EMPTYDIR" ? (dir.path() / "empty").string()
+                                        : arg);
+        }
+        std::ostringstream stdoutText, err;
+        EXPECT_EQ(run(args, stdoutText, err), c.status);
+        if (c.left) {
+            std::string left = kLeft;
+            left.replace(left.find("OUT"), 3, out);
+            EXPECT_NE(err.str().find(left), std::string::npos) << err.str();
+        } else {
+            EXPECT_EQ(err.str().find("left as it was"), std::string::npos) << err.str();
+        }
+        if (c.after == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(out));
+        } else {
+            EXPECT_EQ(readText(out), c.after);
+        }
+        const std::vector<std::string> expected = c.oldFile || c.after != nullptr
+            ? std::vector<std::string> { "empty", "in", "out.txt" }
+            : std::vector<std::string> { "empty", "in" };
+        EXPECT_EQ(namesIn(dir.path()), expected);
+    }
+}
+
+// An output name that is a link in a sticky folder every user may write (as
+// /tmp): followed only when the link belongs to the folder's owner or to the
+// user running the companion, as the system's own rule for such folders has
+// it; otherwise refused before anything is read, status 2, and the file the
+// link names stays as it was (or is not made).
+TEST(CompanionOutputLink, InASharedStickyFolderIsFollowedOnlyWhenTrusted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to lay out links of several users";
+    constexpr uid_t kNobody = 65534;
+    constexpr uid_t kStranger = 4242;
+    struct Case {
+        const char* name;
+        bool asNobody; // else root runs it
+        uid_t linkOwner;
+        mode_t folderMode; // of the link's folder, which root owns
+        bool danglingLink; // the linked file does not exist yet
+        bool followed;
+    };
+    const Case cases[] = {
+        { "root, another user's link in a sticky shared folder", false, kNobody, 01777, false, false },
+        { "root, another user's dangling link there", false, kNobody, 01777, true, false },
+        { "root, its own link there", false, 0, 01777, false, true },
+        { "root, another user's link, folder not sticky", false, kNobody, 0777, false, true },
+        { "root, another user's link, sticky folder not shared", false, kNobody, 01775, false, true },
+        { "user, a stranger's link in root's sticky shared folder", true, kStranger, 01777, false, false },
+        { "user, the folder owner's link there", true, 0, 01777, false, true },
+        { "user, the user's own link there", true, kNobody, 01777, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string card = dir.write("card.vcf", "TEL:5551234567\r\n");
+        const std::filesystem::path victims = dir.path() / "victims"; // where the link points
+        std::filesystem::create_directory(victims);
+        ASSERT_EQ(::chown(victims.c_str(), kNobody, kNobody), 0);
+        const std::string victim = (victims / "precious.txt").string();
+        if (!c.danglingLink) {
+            dir.write("victims/precious.txt", "precious\n");
+            ASSERT_EQ(::chown(victim.c_str(), kNobody, kNobody), 0);
+        }
+        const std::filesystem::path shared = dir.path() / "shared";
+        std::filesystem::create_directory(shared);
+        ::chmod(shared.c_str(), c.folderMode);
+        const std::string link = (shared / "out.txt").string();
+        std::filesystem::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const auto runIt = [&] {
+            std::ostringstream out, err;
+            const int status = run({ "--output", link, card }, out, err);
+            return std::to_string(status) + "|" + err.str();
+        };
+        const std::string result = c.asNobody ? test::runAsNobody(runIt) : runIt();
+        const std::string after = readText(victim);
+        if (c.followed) {
+            EXPECT_EQ(result, "0|");
+            EXPECT_EQ(after, "5551234567\n");
+        } else {
+            EXPECT_EQ(result,
+                "2|quorvane-cli: " + link
+                    + ": Not followed: a symbolic link owned by another user in a sticky folder that everyone may "
+                      "write\n");
+            EXPECT_EQ(std::filesystem::exists(victim), !c.danglingLink);
+            if (!c.danglingLink) {
+                EXPECT_EQ(after, "precious\n");
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
 }
 
 } // namespace

@@ -344,11 +344,25 @@ TEST_F(CompanionTest, OutputFileIsReplacedWholeOnlyOnSuccess)
     EXPECT_EQ(entries, 3U); // jane.vcf, other.txt and rows.txt
 }
 
-TEST_F(CompanionTest, OutputIntoMissingFolderFails)
+// Output names that cannot be a file: the message says why, nothing is made.
+TEST_F(CompanionTest, OutputThatCannotBeAFileFails)
 {
-    const Result r = runCli({ "--output", (dir.path() / "no" / "rows.txt").string(), card });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos);
+    struct Case {
+        std::string output;
+        const char* message;
+    };
+    const Case cases[] = {
+        { (dir.path() / "no" / "rows.txt").string(), "No such file or directory" },
+        { (dir.path() / "rows.txt/").string(), "Names a folder (it ends with '/'), not a file" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Result r = runCli({ "--output", c.output, card });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quorvane-cli: " + c.output + ": " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "rows.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+    }
 }
 
 // With a terminal on standard error a progress line runs on its own thread

@@ -6,6 +6,7 @@
 #include "AsNobody.h"
 #include "MemoryReportList.h"
 #include "ScriptedDesktop.h"
+#include "SmallDisk.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
 #include "export/ExportCommands.h"
@@ -99,7 +100,8 @@ void handToNobody(const fs::path& path)
 // Saves the rows of kCard to target; returns "ok" or "refused" followed by
 // whatever reached the program's standard output (the window never writes
 // there itself).
-std::string save(Program program, const std::string& target, const std::string& card, std::string& stdoutText)
+std::string save(Program program, const std::string& target, const std::string& card, std::string& stdoutText,
+    int windowRowCopies = 1)
 {
     if (program == Program::Companion) {
         std::ostringstream out;
@@ -110,8 +112,10 @@ std::string save(Program program, const std::string& target, const std::string& 
     }
     MemoryReportList results;
     results.addColumn("Results", 7000);
-    for (const char* row : { "5551234567", "55598765432" })
-        results.add(row);
+    for (int i = 0; i < windowRowCopies; ++i) {
+        for (const char* row : { "5551234567", "55598765432" })
+            results.add(row);
+    }
     test::ScriptedDesktop desktop;
     desktop.saveFileAnswers = { target };
     desktop.questionAnswers = { true };
@@ -421,6 +425,53 @@ TEST_P(OutputTargets, FilesThatMustKeepTheirIdentity)
             ? std::vector<std::string> { "old.txt", "other.txt" }
             : std::vector<std::string> { "old.txt" };
         EXPECT_EQ(names, expectedNames);
+    }
+}
+
+// A file written in place (a new file could not keep its group, or its folder
+// takes no new file) on a disk that fills up part way: the save fails, the
+// old content is there as it was, and no copy of it is left behind, beside it
+// or in the temporary folder.
+TEST_P(OutputTargets, AFullDiskLeavesAFileWrittenInPlaceAsItWas)
+{
+    test::TempDir inputs;
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "TEL:555" + std::to_string(1000000 + i) + "\r\n";
+    const std::string card = inputs.write("card.vcf", many);
+    std::string old;
+    while (old.size() < 20000)
+        old += "old row " + std::to_string(old.size()) + "\n";
+    for (const bool readOnlyFolder : { false, true }) {
+        SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "group not the user's");
+        test::SmallDisk disk; // 64 kB
+        test::TempDir spare;
+        ::chmod(spare.path().c_str(), 01777);
+        const fs::path w = disk.path() / "w";
+        fs::create_directory(w);
+        const std::string target = (w / "old.txt").string();
+        std::ofstream(target, std::ios::binary) << old;
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::lchown(target.c_str(), 65534, 0), 0); // root's group, not the user's
+            if (!readOnlyFolder)
+                handToNobody(w);
+        }
+        ::chmod(target.c_str(), 0664);
+
+        const std::string result = test::runAsNobody([&] {
+            ::setenv("TMPDIR", spare.path().c_str(), 1);
+            disk.fillUp();
+            std::string ignored;
+            return save(GetParam(), target, card, ignored, 20000);
+        });
+
+        EXPECT_EQ(result, "refused");
+        EXPECT_TRUE(readFile(target) == old) << "now " << readFile(target).substr(0, 80);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(w))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string> { "old.txt" });
+        EXPECT_TRUE(fs::is_empty(spare.path()));
     }
 }
 
