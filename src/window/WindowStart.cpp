@@ -81,11 +81,11 @@ void startMessage(QtMsgType type, const QMessageLogContext& context, const QStri
 
 } // namespace
 
-const char* noDisplayText()
+std::string noDisplayText()
 {
-    return "quorvane: no display was found (DISPLAY and WAYLAND_DISPLAY are not set), so the window cannot open.\n"
-           "Start it in a desktop session. Read vCard files without a window with the\n"
-           "companion: quorvane-cli FILE... (see quorvane-cli --help).\n";
+    return std::string("quorvane: no display was found (DISPLAY and WAYLAND_DISPLAY are not set), so the window "
+                       "cannot open.\nStart it in a desktop session. ")
+        + kCompanionHint;
 }
 
 void reportStartFailure(const std::string& message)

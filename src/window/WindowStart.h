@@ -27,7 +27,7 @@ std::string threadStartProblem();
 bool windowSystemNamed(const WindowArguments& arguments, const char* (*variable)(const char*));
 
 // What to say when the window cannot open for want of a display.
-const char* noDisplayText();
+std::string noDisplayText();
 
 // Says why the program cannot start, on standard error and in the system log
 // (where a program started from a menu leaves its trace), as

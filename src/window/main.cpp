@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (!qv::windowSystemNamed(arguments, [](const char* name) -> const char* { return std::getenv(name); })) {
-        std::fputs(qv::noDisplayText(), stderr);
+        std::fputs(qv::noDisplayText().c_str(), stderr);
         return 1;
     }
     // The toolkit is given its own options only: a path, even one after "--"
