@@ -58,7 +58,9 @@ has_target() { # DIR TARGET
 
 n=0
 while read -ra words; do
-  [ "${words[0]}" = cmake ] && [ "${words[1]}" = -S ] && [ "${words[3]}" = -B ] || continue
+  if [ "${words[0]}" != cmake ] || [ "${words[1]}" != -S ] || [ "${words[3]}" != -B ]; then
+    continue
+  fi
   n=$((n + 1))
   configure "$scratch/readme-$n" "${words[@]:5}" || continue
   echo "README line configures: ${words[*]}"

@@ -38,7 +38,9 @@ export ASAN_OPTIONS=detect_leaks=0
 timeout -k 5 60 "${as_user[@]}" prlimit --nproc=1 env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home" \
   QT_QPA_PLATFORM=offscreen "$scratch/quorvane" 2>"$scratch/err"
 status=$?
-[ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "no answer within 60 s under the limit: $(cat "$scratch/err")"
+if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+  fail "no answer within 60 s under the limit: $(cat "$scratch/err")"
+fi
 [ "$status" -eq 1 ] || fail "status $status under the limit (expected 1): $(cat "$scratch/err")"
 grep -qF "quorvane: cannot start a thread" "$scratch/err" || fail "no message under the limit: $(cat "$scratch/err")"
 echo "PASSED: the window under prlimit --nproc=1 says it cannot start a thread, status 1"
