@@ -5,7 +5,8 @@
 # that cannot be written is status 1 with a message. Without options, or with
 # paths only (after "--" even those that look like the toolkit's options), it
 # names the paths that do not exist, says no display was found and names the
-# companion, status 1.
+# companion, status 1; so does a platform chosen with -platform that cannot
+# start.
 #
 #   options-without-display.sh BIN_DIR
 bin=${1:?usage: options-without-display.sh BIN_DIR}
@@ -43,5 +44,7 @@ check 1 "quorvane: no display was found"
 check 1 "quorvane-cli FILE..." -- -platform x
 check 1 "quorvane: -platform: No such file or directory" -- -platform x
 check 1 "quorvane: missing.vcf: No such file or directory" --format-numbers missing.vcf
+# A platform of the toolkit's own choosing that cannot start: the same, not an abort.
+check 1 "quorvane: the window could not open" -platform x
 [ "$failed" -eq 0 ] && echo "PASSED"
 exit "$failed"
