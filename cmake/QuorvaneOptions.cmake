@@ -18,13 +18,16 @@ target_compile_definitions(quorvane_options INTERFACE
   QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_KEYWORDS)
 
-# Release builds (the package's) take Debian's hardening flags as
+# Every build but a Debug one (Release, the package's; RelWithDebInfo,
+# MinSizeRel; None, a packager's own flags) takes Debian's hardening flags as
 # dpkg-buildflags gives them with every feature on: fortified library calls,
 # the stack protector, format checks, a read-only relocation table bound at
 # start (relro, bind-now); and position-independent programs (PIE). The
 # programs read files from anywhere. Without dpkg-buildflags, the flags of
 # Debian 12's. Source paths are mapped to "." so they do not reach the
-# programs (two builds of one commit are byte for byte the same).
+# programs (two builds of one commit are byte for byte the same). The
+# sanitizer and fuzz builds are checks, not programs anyone installs: they keep
+# the sanitizers' own view of every library call.
 set(QUORVANE_HARDENING_COMPILE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security)
 set(QUORVANE_HARDENING_LINK -Wl,-z,relro -Wl,-z,now)
 find_program(QUORVANE_DPKG_BUILDFLAGS dpkg-buildflags)
@@ -53,13 +56,15 @@ if(QUORVANE_DPKG_BUILDFLAGS)
     set(QUORVANE_HARDENING_LINK ${link})
   endif()
 endif()
-target_compile_options(quorvane_options INTERFACE
-  "$<$<CONFIG:Release>:${QUORVANE_HARDENING_COMPILE};-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
-target_link_options(quorvane_options INTERFACE "$<$<CONFIG:Release>:${QUORVANE_HARDENING_LINK}>")
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  include(CheckPIESupported)
-  check_pie_supported()
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+if(NOT QUORVANE_SANITIZE AND NOT QUORVANE_TSAN AND NOT QUORVANE_FUZZ)
+  target_compile_options(quorvane_options INTERFACE
+    "$<$<NOT:$<CONFIG:Debug>>:${QUORVANE_HARDENING_COMPILE};-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>")
+  target_link_options(quorvane_options INTERFACE "$<$<NOT:$<CONFIG:Debug>>:${QUORVANE_HARDENING_LINK}>")
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  endif()
 endif()
 
 if(QUORVANE_SANITIZE)

@@ -118,11 +118,19 @@ void LoadSampleFiles(ReportList& list, Desktop& desktop, Settings& settings, con
 {
     std::vector<std::string> paths
         = splitAtBars(UnscrambleText(settings.read("Snapshot", "False"), sampleListKey(), &desktop));
-    // A list that names no existing file was recorded by another copy of the
-    // program (a build tree run before the installed package, or one since
-    // deleted): this copy's samples are recorded again, as at a first start,
-    // and loaded even when the store cannot keep them.
-    if (std::none_of(paths.begin(), paths.end(), [&](const std::string& path) { return layer.exists(path); })) {
+    // A list that names a file outside this copy's samples folder was
+    // recorded by another copy of the program (a build tree run before the
+    // installed package, or a copy moved elsewhere), or damaged; one that
+    // names no existing file is of no use either. This copy's samples are
+    // then recorded again, as at a first start, and loaded even when the
+    // store cannot keep them.
+    const std::string ownPrefix = samplesFolder(programFolder) + "/";
+    const auto ownSample = [&](const std::string& path) {
+        return path.size() > ownPrefix.size() && path.starts_with(ownPrefix)
+            && path.find('/', ownPrefix.size()) == std::string::npos;
+    };
+    if (!std::all_of(paths.begin(), paths.end(), ownSample)
+        || std::none_of(paths.begin(), paths.end(), [&](const std::string& path) { return layer.exists(path); })) {
         const std::string current = currentSampleList(programFolder, layer);
         paths = splitAtBars(current);
         const auto record = [&] { settings.write("Snapshot", ScrambleText(current, sampleListKey(), &desktop)); };

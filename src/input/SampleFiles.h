@@ -46,9 +46,10 @@ void RecordSampleList(Settings& settings, const std::string& programFolder, Desk
 
 // LoadSampleFiles: appends the recorded samples that still exist and are not
 // yet listed, then asks kOpenSamplesQuestion (always) and on Yes opens the
-// samples folder. When none of the recorded files exists (nothing recorded
-// yet, or a list recorded by another copy of the program), the files now in
-// this copy's samples folder are recorded first, as RecordSampleList does, and
+// samples folder. When the recorded list names a file outside this copy's
+// samples folder (a list recorded by another copy of the program, or damaged)
+// or none of its files exists (nothing recorded yet), the files now in this
+// copy's samples folder are recorded first, as RecordSampleList does, and
 // those are appended. Failures pass to the caller (a folder no program could
 // open is one); entries added before stay. With a trap, a failure to store the
 // list again is reported there and the loading goes on.

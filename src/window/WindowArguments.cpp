@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -56,9 +59,12 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
             parsed.help = true;
         else if (arg == "--version")
             parsed.version = true;
-        else if (const std::size_t taken = toolkitOptionLength(arg); taken > 0)
-            i += taken - 1; // the toolkit's, with its value
-        else if (arg == "--format-numbers")
+        else if (const std::size_t taken = toolkitOptionLength(arg); taken > 0) {
+            const std::size_t end = std::min(i + taken, args.size());
+            parsed.toolkit.insert(parsed.toolkit.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
+                args.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end - 1;
+        } else if (arg == "--format-numbers")
             parsed.formatNumbers = true;
         else if (parsed.error.empty())
             parsed.error = "unknown option '" + arg + "'";
@@ -66,10 +72,18 @@ WindowArguments parseWindowArguments(const std::vector<std::string>& args)
     return parsed;
 }
 
-bool namesSomething(const std::string& path)
+std::string commandLinePathProblem(const std::string& path)
 {
     struct stat st { };
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::strerror(path.empty() ? ENOENT : errno);
+    if (S_ISDIR(st.st_mode)) {
+        DIR* folder = ::opendir(path.c_str());
+        if (folder == nullptr)
+            return std::string("cannot read the folder: ") + std::strerror(errno);
+        ::closedir(folder);
+    }
+    return {};
 }
 
 std::string commandLinePath(const std::string& path, const std::string& workingFolder)
@@ -100,14 +114,16 @@ const char* windowUsageText()
            "Opens the Quorvane window, which collects the telephone numbers of vCard files.\n"
            "Files and folders given as PATH are put into the input file list as if\n"
            "dropped onto it: a file is listed as given, a folder is walked and all its\n"
-           "files listed; a path that names nothing is left out.\n"
+           "files listed; a path that names nothing, or a folder that cannot be read,\n"
+           "is named on standard error and left out.\n"
            "\n"
            "  --format-numbers  also open the Format Phone Numbers window, reading the\n"
            "               PATHs as cards: names, kinds and numbers in a chosen form\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
            "\n"
-           "The toolkit's own options (such as -platform offscreen) are accepted too.\n"
+           "The toolkit's own options (such as -platform offscreen) are accepted too,\n"
+           "before \"--\"; every argument after \"--\" is a PATH.\n"
            "For batch work without a window, see quorvane-cli(1).\n";
 }
 

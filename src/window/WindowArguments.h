@@ -15,18 +15,23 @@ struct WindowArguments {
     bool formatNumbers = false; // open the Format window, reading the paths
     std::vector<std::string> paths; // in command-line order, as given
     std::string error; // the first unknown option, described; empty when none
+    // The toolkit's own options with their values, in command-line order:
+    // all the toolkit is given, so a path is never taken for one of them.
+    std::vector<std::string> toolkit;
 };
 
 // Reads the arguments (without the program name) before the toolkit starts,
 // so a wrong option is told without a display. The toolkit's own options
-// (-platform NAME, -style=NAME, --reverse ...) are passed over with their
-// values; the toolkit takes them later. Every argument is looked at, so
-// --help and --version are found even behind an unknown option.
+// (-platform NAME, -style=NAME, --reverse ...) are set aside with their
+// values for the toolkit. Every argument is looked at, so --help and
+// --version are found even behind an unknown option.
 WindowArguments parseWindowArguments(const std::vector<std::string>& args);
 
-// True when the path names something that exists, links followed: a missing
-// path and a symbolic link to nothing are left out of the input list.
-bool namesSomething(const std::string& path);
+// Why a path from the command line gives the input list nothing: "No such
+// file or directory" for a path that names nothing (a symbolic link to
+// nothing included), the cause for a folder that cannot be read; empty when
+// the path can be put into the list.
+std::string commandLinePathProblem(const std::string& path);
 
 // A path given on the command line made absolute against workingFolder, with
 // "." components and repeated or trailing "/" removed. ".." is kept: cutting

@@ -215,32 +215,63 @@ INSTANTIATE_TEST_SUITE_P(Values, DamagedSnapshot,
         DamagedSnapshotCase { "VeryLong", std::string(200000, 'x') + "|" + std::string(200000, '|') }),
     [](const auto& p) { return std::string(p.param.name); });
 
-// The list was recorded by another copy of the program: a build tree since
-// deleted, then the installed package; or a copy moved elsewhere. As long as
-// one recorded file exists the list stands; once none does, this copy's files
-// are recorded and loaded, the next start-up finds them recorded, and the
-// button adds them again only once.
-TEST_F(Samples, ListOfACopyWhoseFilesAreGoneIsRecordedAgainFromThisCopy)
+// The list was recorded by another copy of the program: a build tree, then
+// the installed package; or a copy moved elsewhere. Its files are not this
+// copy's samples, whether they still exist or not: this copy's files are
+// recorded and loaded, the next start-up finds them recorded, and the button
+// adds them again only once.
+struct OtherCopyCase {
+    const char* name;
+    bool otherFilesExist;
+};
+
+class ListOfAnotherCopy : public Samples, public ::testing::WithParamInterface<OtherCopyCase> { };
+
+TEST_P(ListOfAnotherCopy, IsRecordedAgainFromThisCopy)
 {
     test::TempDir otherCopy;
-    const std::string gone = otherCopy.write("Samples/old.vcf", "BEGIN:VCARD\r\n");
-    const std::string kept = otherCopy.write("Samples/kept.vcf", "BEGIN:VCARD\r\n");
+    otherCopy.write("Samples/old.vcf", "BEGIN:VCARD\r\n");
+    otherCopy.write("Samples/kept.vcf", "BEGIN:VCARD\r\n");
     RecordSampleList(settings, otherCopy.path().string());
+    if (!GetParam().otherFilesExist)
+        fs::remove_all(otherCopy.path() / "Samples");
     const std::string b = sample("b.vcf");
     const std::string a = sample("a.vcf");
 
-    fs::remove(gone);
-    load();
-    EXPECT_EQ(list.texts(), std::vector<std::string> { kept });
-
-    fs::remove_all(otherCopy.path() / "Samples");
-    list.clear();
     load();
     load();
     EXPECT_EQ(list.texts(), (std::vector<std::string> { a, b }));
     EXPECT_EQ(recorded(), a + "|" + b);
-    EXPECT_EQ(desktop.texts("question").size(), 3U);
+    EXPECT_EQ(desktop.texts("question").size(), 2U);
     EXPECT_TRUE(desktop.errorReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListOfAnotherCopy,
+    ::testing::Values(OtherCopyCase { "WhileItsFilesExist", true }, OtherCopyCase { "WhoseFilesAreGone", false }),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// This copy's own list with a file deleted since stands: the rest is loaded
+// and nothing is recorded again. A list naming a file in a folder below the
+// samples folder, or beside it, is not this copy's.
+TEST_F(Samples, OwnListStandsButAPathOutsideTheFolderDoesNot)
+{
+    const std::string a = sample("a.vcf");
+    const std::string b = sample("b.vcf");
+    RecordSampleList(settings, program);
+    const std::string own = settings.values.at("Snapshot");
+    fs::remove(b);
+    load();
+    EXPECT_EQ(list.texts(), std::vector<std::string> { a });
+    EXPECT_EQ(settings.values.at("Snapshot"), own);
+
+    for (const std::string& stranger : { programDir.write("Samples/sub/c.vcf", "x"), programDir.write("c.vcf", "x"),
+             programDir.write("Samples2/c.vcf", "x") }) {
+        list.clear();
+        settings.values["Snapshot"] = ScrambleText(a + "|" + stranger, sampleListKey());
+        load();
+        EXPECT_EQ(list.texts(), std::vector<std::string> { a }) << stranger;
+        EXPECT_EQ(recorded(), a) << stranger;
+    }
 }
 
 // A store that cannot keep the new list: the report, then this copy's files

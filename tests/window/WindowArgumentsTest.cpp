@@ -1,10 +1,13 @@
 #include "window/WindowArguments.h"
 
+#include "AsNobody.h"
 #include "TempDir.h"
 #include "window/DataFolder.h"
+#include "window/WindowStart.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace qv {
 namespace {
@@ -17,6 +20,7 @@ struct ArgumentsCase {
     std::vector<std::string> paths;
     std::string error;
     bool formatNumbers = false;
+    std::vector<std::string> toolkit = {}; // what the toolkit is given
 };
 
 class WindowArgumentsTable : public ::testing::TestWithParam<ArgumentsCase> { };
@@ -30,6 +34,7 @@ TEST_P(WindowArgumentsTable, Parses)
     EXPECT_EQ(parsed.paths, c.paths);
     EXPECT_EQ(parsed.error, c.error);
     EXPECT_EQ(parsed.formatNumbers, c.formatNumbers);
+    EXPECT_EQ(parsed.toolkit, c.toolkit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
@@ -39,17 +44,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowArgumentsTable,
         ArgumentsCase { "Help", { "--help" }, true, false, {}, "" },
         ArgumentsCase { "ShortHelp", { "-h" }, true, false, {}, "" },
         ArgumentsCase { "Version", { "a.vcf", "--version" }, false, true, { "a.vcf" }, "" },
-        // The toolkit's options are read before the toolkit starts: passed
-        // over with their values, in both spellings.
-        ArgumentsCase { "HelpBehindToolkitOption", { "-platform", "offscreen", "--help" }, true, false, {}, "" },
-        ArgumentsCase { "ToolkitOptionsAndValuesPassedOver",
+        // The toolkit's options are read before the toolkit starts: set
+        // aside with their values for it, in both spellings.
+        ArgumentsCase { "HelpBehindToolkitOption", { "-platform", "offscreen", "--help" }, true, false, {}, "", false,
+            { "-platform", "offscreen" } },
+        ArgumentsCase { "ToolkitOptionsAndValuesSetAside",
             { "-style", "fusion", "a.vcf", "--platform", "xcb", "-reverse", "-style=fusion", "--qwindowtitle", "T",
                 "-qmljsdebugger=port:1234", "b.vcf" },
-            false, false, { "a.vcf", "b.vcf" }, "" },
-        ArgumentsCase {
-            "ToolkitOptionWithoutItsValueAtTheEnd", { "a.vcf", "-display" }, false, false, { "a.vcf" }, "" },
+            false, false, { "a.vcf", "b.vcf" }, "", false,
+            { "-style", "fusion", "--platform", "xcb", "-reverse", "-style=fusion", "--qwindowtitle", "T",
+                "-qmljsdebugger=port:1234" } },
+        ArgumentsCase { "ToolkitOptionWithoutItsValueAtTheEnd", { "a.vcf", "-display" }, false, false, { "a.vcf" }, "",
+            false, { "-display" } },
         ArgumentsCase { "ValueOnlyWhereTheToolkitTakesOne", { "-reverse", "a.vcf", "-platform=xcb" }, false, false,
-            { "a.vcf" }, "unknown option '-platform=xcb'" },
+            { "a.vcf" }, "unknown option '-platform=xcb'", false, { "-reverse" } },
+        // After "--" every argument is a path, the toolkit's option names too:
+        // the toolkit never sees them.
+        ArgumentsCase { "ToolkitNamesAfterDoubleDashArePaths", { "-reverse", "--", "-reverse", "-platform", "x" },
+            false, false, { "-reverse", "-platform", "x" }, "", false, { "-reverse" } },
         ArgumentsCase {
             "NotAToolkitOptionBecauseOfItsPrefix", { "-stylex" }, false, false, {}, "unknown option '-stylex'" },
         ArgumentsCase {
@@ -88,27 +100,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLinePathTable,
         PathCase { "NameWithSpacesAndDots", "my card..vcf", "/home/user/cards/my card..vcf" }),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A path on the command line that names nothing is left out, a link to
-// nothing among them; links to what exists are kept as given.
-TEST(CommandLinePaths, NamesSomethingFollowsLinks)
+// A path on the command line that gives the input list nothing is named with
+// its cause: one that names nothing (a link to nothing among them), and a
+// folder that cannot be read (as an unprivileged user). Links to what exists
+// are kept as given.
+TEST(CommandLinePaths, ProblemsAreNamed)
 {
     test::TempDir dir;
     const std::string file = dir.write("a.vcf", "x");
     std::filesystem::create_directory(dir.path() / "folder");
+    std::filesystem::create_directory(dir.path() / "closed");
+    std::filesystem::permissions(dir.path() / "closed", std::filesystem::perms::none);
     std::filesystem::create_symlink(dir.path() / "gone.vcf", dir.path() / "dangling.vcf");
     std::filesystem::create_symlink(file, dir.path() / "link.vcf");
     std::filesystem::create_symlink(dir.path() / "link.vcf", dir.path() / "chain.vcf");
     std::filesystem::create_symlink(dir.path() / "dangling.vcf", dir.path() / "chain-to-nothing.vcf");
-    const auto at = [&](const char* name) { return (dir.path() / name).string(); };
-    EXPECT_TRUE(namesSomething(file));
-    EXPECT_TRUE(namesSomething(at("folder")));
-    EXPECT_TRUE(namesSomething(at("link.vcf")));
-    EXPECT_TRUE(namesSomething(at("chain.vcf")));
-    EXPECT_FALSE(namesSomething(at("dangling.vcf")));
-    EXPECT_FALSE(namesSomething(at("chain-to-nothing.vcf")));
-    EXPECT_FALSE(namesSomething(at("missing.vcf")));
-    EXPECT_FALSE(namesSomething(""));
+    const std::vector<std::pair<std::string, std::string>> cases { { "a.vcf", "" }, { "folder", "" },
+        { "link.vcf", "" }, { "chain.vcf", "" }, { "dangling.vcf", "No such file or directory" },
+        { "chain-to-nothing.vcf", "No such file or directory" }, { "missing.vcf", "No such file or directory" },
+        { "closed", "cannot read the folder: Permission denied" } };
+    const std::string got = test::runAsNobody([&] {
+        std::string answers;
+        for (const auto& [name, expected] : cases)
+            answers += name + ": " + commandLinePathProblem((dir.path() / name).string()) + "\n";
+        answers += "(empty): " + commandLinePathProblem("") + "\n";
+        return answers;
+    });
+    std::string expected;
+    for (const auto& [name, problem] : cases)
+        expected += name + ": " + problem + "\n";
+    expected += "(empty): No such file or directory\n";
+    EXPECT_EQ(got, expected);
 }
+
+// Where the window can go: a platform chosen, or a display named.
+struct WindowSystemCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    bool named;
+};
+
+class WindowSystemTable : public ::testing::TestWithParam<WindowSystemCase> { };
+
+const std::map<std::string, std::string>* currentEnvironment = nullptr;
+
+TEST_P(WindowSystemTable, IsNamed)
+{
+    currentEnvironment = &GetParam().environment;
+    EXPECT_EQ(windowSystemNamed(parseWindowArguments(GetParam().args),
+                  [](const char* name) -> const char* {
+                      const auto found = currentEnvironment->find(name);
+                      return found == currentEnvironment->end() ? nullptr : found->second.c_str();
+                  }),
+        GetParam().named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSystemTable,
+    ::testing::Values(WindowSystemCase { "Nothing", {}, {}, false },
+        WindowSystemCase { "EmptyValuesAreNotSet", {}, { { "DISPLAY", "" }, { "WAYLAND_DISPLAY", "" } }, false },
+        WindowSystemCase { "X11Display", {}, { { "DISPLAY", ":0" } }, true },
+        WindowSystemCase { "WaylandDisplay", {}, { { "WAYLAND_DISPLAY", "wayland-0" } }, true },
+        WindowSystemCase { "PlatformVariable", {}, { { "QT_QPA_PLATFORM", "offscreen" } }, true },
+        WindowSystemCase { "PlatformOption", { "-platform", "offscreen" }, {}, true },
+        WindowSystemCase { "PlatformOptionLongSpelling", { "--platform", "offscreen" }, {}, true },
+        WindowSystemCase { "PlatformAfterDoubleDashIsAPath", { "--", "-platform", "offscreen" }, {}, false }),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WindowUsage, LinesFitEightyColumns)
 {
