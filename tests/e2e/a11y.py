@@ -46,7 +46,7 @@ class Failed(Exception):
 
 def skip_unless_available(*tools):
     """Ends the script with status 77 and a message when a tool is missing."""
-    missing = [t for t in ("Xvfb", "dbus-daemon", *tools) if shutil.which(t) is None]
+    missing = [t for t in ("Xvfb", "dbus-daemon", "setpriv", *tools) if shutil.which(t) is None]
     if not os.access(LAUNCHER, os.X_OK):
         missing.append(LAUNCHER)
     if importlib.util.find_spec("pyatspi") is None:
@@ -235,7 +235,8 @@ class Node:
     # ---- reading --------------------------------------------------------------------
 
     def text(self):
-        """What a text control or a label holds."""
+        """What a text control holds; for a control without the text
+        interface (a label, with Qt 6.4), its name."""
         self.refresh()
         try:
             t = self.acc.queryText()
@@ -353,9 +354,13 @@ class Session:
 
     def _spawn(self, argv, env=None, **kwargs):
         # Everything runs in one process group of its own, so that leaving ends
-        # what the buses started on their own (the registry, the second bus) too.
+        # what the buses started on their own (the registry, the second bus) too;
+        # and ends with this script even if it is killed (a test's timeout).
         process = subprocess.Popen(
-            argv, env=env or self.env, process_group=0 if self.group is None else self.group, **kwargs
+            ["setpriv", "--pdeathsig", "KILL", "--", *argv],
+            env=env or self.env,
+            process_group=0 if self.group is None else self.group,
+            **kwargs,
         )
         if self.group is None:
             self.group = process.pid
@@ -376,9 +381,11 @@ class Session:
         self.env = env
 
         # Xvfb picks a free display and writes its number once it takes clients.
+        # Without -noreset it starts afresh whenever its last client leaves (the
+        # bus launcher, a program just ended) and refuses clients meanwhile.
         read_end, write_end = os.pipe()
         self._spawn(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -470,8 +477,13 @@ class Session:
         def on_bus():
             if process.poll() is not None:
                 log.flush()
+                display = self.processes[0].poll()
+                display = "running" if display is None else f"ended with status {display}"
                 with open(log.name, errors="replace") as f:
-                    raise Failed(f"the program ended at start (status {process.returncode}): {f.read()}")
+                    raise Failed(
+                        f"the program ended at start (status {process.returncode}; the display"
+                        f" {self.env['DISPLAY']} {display}): {f.read()}"
+                    )
             for acc in children(self.desktop):
                 if acc is not None and acc.get_process_id() == process.pid and children(acc):
                     return acc
@@ -515,6 +527,8 @@ def same_rows(expected, got, what):
 
 def run(test):
     """Runs test(), prints PASSED or FAILED with the reason; exits 0 or 1."""
+    # A stop request (ctest's timeout) unwinds the session, which ends its processes.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAILED: stopped from outside"))
     try:
         message = test()
     except Failed as failure:
