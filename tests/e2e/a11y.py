@@ -235,14 +235,15 @@ class Node:
     # ---- reading --------------------------------------------------------------------
 
     def text(self):
-        """What a text control holds; for a control without the text
-        interface (a label, with Qt 6.4), its name."""
+        """What a text control holds. A label has no text interface with Qt
+        6.4: its text is its name, or, once it has a name of its own, its
+        accessible description (where the window puts it)."""
         self.refresh()
         try:
             t = self.acc.queryText()
             return t.getText(0, t.characterCount)
         except NotImplementedError:
-            return self.acc.name
+            return self.acc.description or self.acc.name
 
     def checked(self):
         import pyatspi
