@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   fonts-liberation
   xvfb xauth xdotool xclip
+  python3-pyatspi at-spi2-core dbus-x11
   hyperfine ripgrep time python3
   dpkg-dev lintian man-db bash-completion parallel locales
   libphonenumber-dev libicu-dev python3-phonenumbers

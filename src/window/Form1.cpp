@@ -232,6 +232,7 @@ void Form1::buildControls()
     m_listView1 = new ReportListView(this);
     m_listView1->setObjectName(QStringLiteral("ListView1"));
     m_listView1->setGeometry(twipsRect(120, 120, 7800, 2535));
+    m_listView1->setAccessibleName(QStringLiteral("Files to read"));
     m_listView1->setToolTip(qs(kListView1Hint));
     m_listView1->setReportModel(&m_inputList);
     m_listView1->installEventFilter(this);
@@ -241,6 +242,7 @@ void Form1::buildControls()
     m_listView2 = new ReportListView(this);
     m_listView2->setObjectName(QStringLiteral("ListView2"));
     m_listView2->setGeometry(twipsRect(120, 6180, 7800, 2535));
+    m_listView2->setAccessibleName(QStringLiteral("Phone numbers found"));
     m_listView2->setToolTip(qs(kListView2Hint));
     m_listView2->setReportModel(&m_resultsList);
     m_listView2->viewport()->installEventFilter(this);
@@ -254,6 +256,9 @@ void Form1::buildControls()
         connect(button, &QPushButton::clicked, this, place.click);
         m_buttons[place.number] = button;
     }
+    // Two buttons read "Clear List": their accessible names say which list.
+    m_buttons[3]->setAccessibleName(QStringLiteral("Clear List of Files"));
+    m_buttons[9]->setAccessibleName(QStringLiteral("Clear List of Results"));
 
     m_frame1 = new QGroupBox(QStringLiteral("Phone Number Length"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
@@ -266,6 +271,7 @@ void Form1::buildControls()
         QCheckBox* check = nullptr;
         if (index < OptionBoxes::kNameOption) {
             check = new QCheckBox(QString::number(index + 5), m_frame1);
+            check->setAccessibleName(QStringLiteral("Length %1").arg(index + 5));
             const int column = index % 8;
             const int top = index < 8 ? 300 : 650;
             check->setGeometry(twipsRect(240 + 860 * column, top, 550, 255));

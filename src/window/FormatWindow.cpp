@@ -330,6 +330,14 @@ void FormatWindow::buildControls()
     bottom->addWidget(m_copy);
     bottom->addWidget(m_close);
     layout->addLayout(bottom);
+    // Names for assistive technology where a control has none of its own: the
+    // search's clear button is Qt's, and on Linux a combo box is named by its
+    // label alone (the name on the bus is the entry it shows).
+    for (QAbstractButton* clear : m_search->findChildren<QAbstractButton*>())
+        clear->setAccessibleName(tr("Clear search"));
+    auto* kindLabel = new QLabel(tr("&Kind:"), this);
+    kindLabel->setBuddy(m_kind);
+    filters->insertWidget(filters->indexOf(m_kind), kindLabel);
 
     connect(m_readAgain, &QPushButton::clicked, this, &FormatWindow::readAgain);
     connect(m_stop, &QPushButton::clicked, this, &FormatWindow::stopReading);
