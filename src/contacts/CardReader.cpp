@@ -357,8 +357,13 @@ void CardReader::headerComplete()
 void CardReader::endLogicalLine()
 {
     m_haveLine = false;
-    if (m_kind == LineKind::Skip || m_kind == LineKind::Unknown || m_tooLong || !m_headerDone)
+    if (m_kind == LineKind::Skip || m_kind == LineKind::Unknown || !m_headerDone)
         return;
+    if (m_tooLong) {
+        if (m_kind != LineKind::Begin && m_kind != LineKind::End && m_depth > 0 && m_overflow == 0)
+            m_sink.notice(CardSink::Notice::LineTooLong, m_open[m_depth - 1].number);
+        return;
+    }
     if (m_kind == LineKind::Begin || m_kind == LineKind::End) {
         PropertyLine property;
         if (!parsePropertyLine(m_line, property))
@@ -373,11 +378,13 @@ void CardReader::endLogicalLine()
             closeCard();
         return;
     }
-    if (m_depth == 0)
-        return; // outside every card
+    if (m_depth == 0 || m_overflow > 0)
+        return; // outside every card, or in one too deep
     RawCard& card = m_open[m_depth - 1];
-    if (card.text.size() + m_line.size() > kMaxCardBytes)
+    if (card.text.size() + m_line.size() > kMaxCardBytes) {
+        m_sink.notice(CardSink::Notice::CardTooBig, card.number);
         return;
+    }
     RawCard::Kind kind = RawCard::Kind::Tel;
     switch (m_kind) {
     case LineKind::Fn:
@@ -406,7 +413,8 @@ void CardReader::openCard()
 {
     ++m_cardCount;
     if (m_depth >= kMaxDepth) {
-        ++m_overflow;
+        if (m_overflow++ == 0)
+            m_sink.notice(CardSink::Notice::TooDeep, m_cardCount);
         return;
     }
     if (m_depth == m_open.size())

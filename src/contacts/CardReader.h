@@ -46,9 +46,14 @@ public:
         NoCard, // the input ended without any BEGIN:VCARD
         NeverClosed, // the input ended inside the card
         CutOffInTel, // the input ended inside the card's TEL line, with no line end
+        LineTooLong, // a line rows need was over kMaxLineBytes: left out
+        CardTooBig, // the card's lines past kMaxCardBytes were left out
+        TooDeep, // the card was nested deeper than kMaxDepth: left out, with the cards in it
     };
-    // Said at the end of the input (card is the card's number, 0 for NoCard);
-    // a card cut off inside a TEL line is not also said to be never closed.
+    // NoCard, NeverClosed and CutOffInTel are said at the end of the input
+    // (card is the card's number, 0 for NoCard); a card cut off inside a TEL
+    // line is not also said to be never closed. The limits are said as they
+    // drop something, each time.
     virtual void notice(Notice, std::uint64_t /*card*/) { }
 };
 
@@ -62,7 +67,7 @@ public:
 //
 // Memory is bounded: a kept line longer than kMaxLineBytes is dropped, a card
 // keeps at most kMaxCardBytes of lines (later ones are dropped), and cards
-// nested deeper than kMaxDepth are read as part of the card around them (they
+// nested deeper than kMaxDepth are dropped with everything in them (they
 // still take their number).
 class CardReader {
 public:

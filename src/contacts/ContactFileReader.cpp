@@ -59,6 +59,7 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_neverClosed = 0;
     m_firstNeverClosed = 0;
     m_cutOff = 0;
+    m_limitsWarned = 0;
     m_carry.clear();
     m_waiting.clear();
     m_waitingText.clear();
@@ -419,7 +420,30 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
         ++m_neverClosed;
         m_firstNeverClosed = card;
         break;
+    case Notice::LineTooLong:
+        warnLimit(notice, "line-too-long", card,
+            ": a line over " + std::to_string(CardReader::kMaxLineBytes >> 20) + " MB is left out");
+        break;
+    case Notice::CardTooBig:
+        warnLimit(notice, "card-too-big", card,
+            ": its lines past " + std::to_string(CardReader::kMaxCardBytes >> 20) + " MB are left out");
+        break;
+    case Notice::TooDeep:
+        warnLimit(notice, "too-deep", card,
+            " is nested deeper than " + std::to_string(CardReader::kMaxDepth)
+                + " cards: it is left out, with the cards in it");
+        break;
     }
+}
+
+void ContactFileReader::warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what)
+{
+    const unsigned bit = 1U << static_cast<unsigned>(notice);
+    if ((m_limitsWarned & bit) != 0)
+        return;
+    m_limitsWarned |= bit;
+    // Once per file, also when its pieces are read apart.
+    warn((m_markCards ? oncePerFileMark(kind) : std::string()) + cardReference(card, m_markCards) + what);
 }
 
 void ContactFileReader::card(RawCard& card)
