@@ -418,7 +418,7 @@ def main(argv):
     ap.add_argument("--dedup", action="store_true")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv)
-    phones = Phones(None if args.region == "none" else args.region.upper())
+    phones = Phones(None if args.region.lower() == "none" else args.region.upper())
     out = sys.stdout.buffer
     out.write(b"file,card,name,type,label,number,e164,extension,valid,kind\r\n")
     seen = set()

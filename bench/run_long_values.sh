@@ -6,10 +6,12 @@
 # only. Each file is read by
 #
 #   contacts  quorvane-cli --contacts --region US --format csv FILE
-#   peer      quorvane-cli FILE (numbers mode, the same file: digit runs only, no card reading)
+#   peer      bench/contacts_peer.py --region US FILE: the same rows from the Python reading
+#             with python3-phonenumbers (which refuses input over 250 characters)
 #
 # and the report gives the CPU time (user+sys, best of --runs) of each, contacts mode's
-# nanoseconds per byte and its time over the peer's.
+# nanoseconds per byte, the peer's time over the companion's, and whether their rows are
+# the same byte for byte (OK or MISMATCH; MISMATCH makes the script fail).
 #
 # Usage: bench/run_long_values.sh [--cli PATH] [--runs N] [--file-size BYTES]
 set -euo pipefail
@@ -30,6 +32,8 @@ while (($#)); do
 done
 [[ -x $cli ]] || { echo "no companion at $cli: build it first" >&2; exit 1; }
 command -v /usr/bin/time >/dev/null || { echo "missing /usr/bin/time" >&2; exit 1; }
+python=/usr/bin/python3 # the system's, where python3-phonenumbers lives
+"$python" -c 'import phonenumbers' 2>/dev/null || { echo "missing python3-phonenumbers" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -51,8 +55,9 @@ cpu() {
 {
   echo "# Long telephone values, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "# cli: $cli; files of about $file_size bytes; best of $runs runs; CPU seconds"
-  printf '%-8s %10s %10s %8s %10s %10s %12s\n' shape value_B file_B cards contacts_s peer_s ns_per_byte
+  printf '%-8s %10s %10s %8s %10s %10s %12s %8s %s\n' shape value_B file_B cards contacts_s peer_s ns_per_byte peer/us rows
 } | tee "$report"
+failed=0
 for shape in spaced digits; do
   for length in 1024 8192 65536 524288 4194304 8388000; do
     file=$work/$shape-$length.vcf
@@ -69,9 +74,15 @@ PY
 )
     bytes=$(stat -c %s "$file")
     contacts=$(cpu "$cli" --contacts --region US --format csv "$file")
-    peer=$(cpu "$cli" "$file")
+    peer=$(cpu "$python" "$here/contacts_peer.py" --region US "$file")
     ns=$(awk -v t="$contacts" -v b="$bytes" 'BEGIN { printf "%.2f", t * 1e9 / b }')
-    printf '%-8s %10d %10d %8d %10s %10s %12s\n' "$shape" "$length" "$bytes" "$cards" "$contacts" "$peer" "$ns" | tee -a "$report"
+    ratio=$(awk -v p="$peer" -v c="$contacts" 'BEGIN { printf "%.1fx", p / (c > 0 ? c : 0.001) }')
+    "$cli" --contacts --region US --format csv "$file" >"$work/ours.csv"
+    "$python" "$here/contacts_peer.py" --region US "$file" >"$work/peer.csv"
+    rows=OK
+    cmp -s "$work/ours.csv" "$work/peer.csv" || { rows=MISMATCH; failed=1; }
+    printf '%-8s %10d %10d %8d %10s %10s %12s %8s %s\n' "$shape" "$length" "$bytes" "$cards" "$contacts" "$peer" "$ns" "$ratio" "$rows" | tee -a "$report"
   done
 done
 echo "report: $report"
+exit "$failed"

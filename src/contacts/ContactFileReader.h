@@ -132,8 +132,12 @@ private:
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
     bool m_markCards = false; // warnings of a piece: card numbers marked
-    // Rows of cards inside a card still open, with their lines' order.
-    std::vector<std::pair<std::uint64_t, ContactRow>> m_group;
+    // Rows of cards inside a card still open, packed one after another, and
+    // their lines' order with where each starts: a few bytes beyond the
+    // texts a row, so what waits stays near what is counted.
+    std::string m_groupRows;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_groupIndex;
+    ContactRow m_groupRow; // a packed row, unpacked to be handed over
     std::size_t m_groupBytes = 0;
     std::string m_unknownCharset; // the first of the file, once warned
     std::uint64_t m_neverClosed = 0; // cards the file left open

@@ -421,16 +421,18 @@ TEST(ContactFileReader, LimitsThatLeaveOutSaySo)
     };
     const std::string deep = nested(CardReader::kMaxDepth + 2, tel(2601));
     const std::string tooDeep = " is nested deeper than 10000 cards: it is left out, with the cards in it";
-    const std::string manyLines = [] {
-        // Lines that fill the card but for a few bytes, then a TEL line too long for them.
-        std::string s = "BEGIN:VCARD\r\n";
-        for (std::size_t left = CardReader::kMaxCardBytes - 10; left > 0;) {
-            const std::size_t line = std::min<std::size_t>(left, 1 << 20);
+    // Kept lines of `bytes` together, each of at most 1 MB.
+    const auto filler = [](std::size_t bytes) {
+        std::string s;
+        while (bytes > 0) {
+            const std::size_t line = std::min<std::size_t>(bytes, 1 << 20);
             s += "N:" + std::string(line - 2, 'x') + "\r\n";
-            left -= line;
+            bytes -= line;
         }
-        return s + kTel + "END:VCARD\r\n";
-    }();
+        return s;
+    };
+    // Lines that fill the card but for a few bytes, then a TEL line too long for them.
+    const std::string manyLines = "BEGIN:VCARD\r\n" + filler(CardReader::kMaxCardBytes - 10) + kTel + "END:VCARD\r\n";
     struct LimitCase {
         const char* name;
         std::string input;
@@ -444,6 +446,10 @@ TEST(ContactFileReader, LimitsThatLeaveOutSaySo)
             { "1|||" + kRow }, { "card 1: a line over 8 MB is left out" } },
         { "a card's lines past its limit", manyLines + card("FN:After\r\n" + kTel), { "2|After||" + kRow },
             { "card 1: its lines past 32 MB are left out" } },
+        { "lines past the limit of the open cards together",
+            "BEGIN:VCARD\r\n" + filler(20 << 20) + card(filler(CardReader::kMaxCardBytes - 10 - (20 << 20)) + kTel)
+                + "END:VCARD\r\n",
+            {}, { "card 2: its lines past 32 MB are left out" } },
         { "cards nested too deep", deep + card("FN:After\r\n" + kTel), { "10003|After||" + kRow },
             { "card 10001" + tooDeep } },
         { "the deepest card kept still gives its row", nested(CardReader::kMaxDepth, tel(2601)),
