@@ -6,7 +6,8 @@ Builds a small generated corpus (gen_corpus.py small, tiny sizes, fixed seed) pl
 files aimed at the reader's edges (windows-1252 bytes after the first cards, 2.1 quoted-printable
 names in two charsets, folds inside names and values, lone CRs, nested and unclosed cards in file
 order, blanks around parameters, UTF-16 and UTF-32 without a mark, CHARSET on raw bytes,
-quoted-printable values on the next line, tel: URIs with phone-context, Apple labels) and
+quoted-printable values on the next line, tel: URIs with phone-context, Apple labels, types beyond
+ASCII, numbers in other decimal digits or longer than any number, a character split by a fold) and
 files of random cards made of such quirks, runs the companion over them once per case of CASES
 and compares its CSV byte for byte with the peer's. Exits 77 (skipped) when python3-phonenumbers is missing.
 
