@@ -224,6 +224,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     for (;;) {
         bool endOfFile = false;
         while (at < end) {
+            if (piece.dropped())
+                return { piece.count, 0 }; // a reading before went on past this one: no need to go on
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), end - at));
             const std::size_t n = file.readAt(m_buffer.data(), want, at);
             if (n == 0) {
