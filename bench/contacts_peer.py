@@ -11,6 +11,7 @@ Usage: contacts_peer.py [--region CC|none] [--dedup] FILE...
 import argparse
 import re
 import sys
+import unicodedata
 
 import phonenumbers
 
@@ -82,7 +83,8 @@ def decode_file(data):
     if codec:
         return data.decode(codec, errors="replace"), "utf8"
     try:
-        return data.decode("utf-8"), "utf8"
+        # Judged on the unfolded lines: a fold may split a character.
+        return re.sub(rb"(\r\n|\r|\n)[ \t]", b"", data).decode("utf-8"), "utf8"
     except UnicodeDecodeError:
         return "".join(CP1252[b] for b in data), "cp1252"
 
@@ -111,11 +113,12 @@ def decode_charset(raw, charset):
 
 
 def number_digits(number):
-    """The digits of a number up to its extension (a letter, '#', ',' or ';' after a digit)."""
+    """The digits of a number up to its extension (an ASCII letter, '#', ',' or ';' after a digit), any
+    decimal digit as its ASCII one."""
     out = []
     for c in number:
-        if "0" <= c <= "9":
-            out.append(c)
+        if c.isdecimal():
+            out.append(str(unicodedata.decimal(c)))
         elif out and (("a" <= c <= "z") or ("A" <= c <= "Z") or c in "#,;"):
             break
     return "".join(out)
@@ -331,7 +334,7 @@ def card_rows(lines, number, phones):
         if p.name != "TEL":
             continue
         value = p.text()
-        if not re.search(r"[0-9]", value):
+        if not any(c.isdecimal() for c in value):
             continue
         types = []
         for pname, values in p.params:
@@ -346,7 +349,7 @@ def card_rows(lines, number, phones):
             else:
                 continue
             for v in candidates:
-                v = lower_ascii(strip(fix(v)))
+                v = strip(fix(v)).lower()
                 if v and v not in types:
                     types.append(v)
         written = strip(unescape(value))
@@ -357,7 +360,7 @@ def card_rows(lines, number, phones):
             for piece in pieces[1:]:
                 if lower_ascii(piece[:4]) == "ext=" and len(piece) > 4 and not ext:
                     ext = piece[4:]
-                elif lower_ascii(piece[:15]) == "phone-context=+" and not context:
+                elif lower_ascii(piece[:15]) == "phone-context=+" and len(piece) > 15 and not context:
                     context = piece[14:]
             written = strip(pieces[0])
         label = ""
@@ -415,7 +418,7 @@ def main(argv):
     ap.add_argument("--dedup", action="store_true")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv)
-    phones = Phones(None if args.region == "none" else args.region.upper())
+    phones = Phones(None if args.region.lower() == "none" else args.region.upper())
     out = sys.stdout.buffer
     out.write(b"file,card,name,type,label,number,e164,extension,valid,kind\r\n")
     seen = set()

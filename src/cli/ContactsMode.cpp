@@ -186,7 +186,7 @@ private:
 std::optional<std::string> contactsRegion(const std::optional<std::string>& option, std::string_view locale)
 {
     if (option) {
-        if (*option == "none")
+        if (contacts::equalsAsciiNoCase(*option, "none"))
             return std::string();
         std::string known = option->size() == 2 ? contacts::PhoneNormaliser::knownRegion(*option) : std::string();
         if (known.empty())

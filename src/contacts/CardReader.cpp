@@ -83,6 +83,7 @@ void CardReader::reset()
     m_overflow = 0;
     m_cardCount = 0;
     m_order = 0;
+    m_openBytes = 0;
 }
 
 void CardReader::feed(std::string_view bytes)
@@ -357,8 +358,13 @@ void CardReader::headerComplete()
 void CardReader::endLogicalLine()
 {
     m_haveLine = false;
-    if (m_kind == LineKind::Skip || m_kind == LineKind::Unknown || m_tooLong || !m_headerDone)
+    if (m_kind == LineKind::Skip || m_kind == LineKind::Unknown || !m_headerDone)
         return;
+    if (m_tooLong) {
+        if (m_kind != LineKind::Begin && m_kind != LineKind::End && m_depth > 0 && m_overflow == 0)
+            m_sink.notice(CardSink::Notice::LineTooLong, m_open[m_depth - 1].number);
+        return;
+    }
     if (m_kind == LineKind::Begin || m_kind == LineKind::End) {
         PropertyLine property;
         if (!parsePropertyLine(m_line, property))
@@ -373,11 +379,13 @@ void CardReader::endLogicalLine()
             closeCard();
         return;
     }
-    if (m_depth == 0)
-        return; // outside every card
+    if (m_depth == 0 || m_overflow > 0)
+        return; // outside every card, or in one too deep
     RawCard& card = m_open[m_depth - 1];
-    if (card.text.size() + m_line.size() > kMaxCardBytes)
+    if (m_openBytes + m_line.size() > kMaxCardBytes) {
+        m_sink.notice(CardSink::Notice::CardTooBig, card.number);
         return;
+    }
     RawCard::Kind kind = RawCard::Kind::Tel;
     switch (m_kind) {
     case LineKind::Fn:
@@ -398,6 +406,7 @@ void CardReader::endLogicalLine()
     card.properties.push_back(
         { kind, static_cast<std::uint32_t>(card.text.size()), static_cast<std::uint32_t>(m_line.size()), m_order++ });
     card.text.append(m_line);
+    m_openBytes += m_line.size();
     if (card.ascii && hasNonAscii(m_line))
         card.ascii = false;
 }
@@ -406,7 +415,8 @@ void CardReader::openCard()
 {
     ++m_cardCount;
     if (m_depth >= kMaxDepth) {
-        ++m_overflow;
+        if (m_overflow++ == 0)
+            m_sink.notice(CardSink::Notice::TooDeep, m_cardCount);
         return;
     }
     if (m_depth == m_open.size())
@@ -426,12 +436,13 @@ void CardReader::closeCard()
         return; // END without BEGIN
     RawCard& card = m_open[--m_depth];
     card.enclosed = m_depth > 0;
+    m_openBytes -= card.text.size();
     m_sink.card(card);
     // The card's buffers serve the next card at this depth, unless they grew
-    // large: kept, they would add up over the depths.
-    if (card.text.capacity() > kKeptCardBytes)
+    // large or the depth is deep: kept, they would add up over the depths.
+    if (card.text.capacity() > kKeptCardBytes || m_depth >= kKeptCards)
         std::string().swap(card.text);
-    if (card.properties.capacity() > kKeptCardBytes / sizeof(RawCard::Property))
+    if (card.properties.capacity() > kKeptCardBytes / sizeof(RawCard::Property) || m_depth >= kKeptCards)
         std::vector<RawCard::Property>().swap(card.properties);
 }
 

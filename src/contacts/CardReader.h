@@ -46,9 +46,14 @@ public:
         NoCard, // the input ended without any BEGIN:VCARD
         NeverClosed, // the input ended inside the card
         CutOffInTel, // the input ended inside the card's TEL line, with no line end
+        LineTooLong, // a line rows need was over kMaxLineBytes: left out
+        CardTooBig, // lines of the card past kMaxCardBytes (with the open cards around it) were left out
+        TooDeep, // the card was nested deeper than kMaxDepth: left out, with the cards in it
     };
-    // Said at the end of the input (card is the card's number, 0 for NoCard);
-    // a card cut off inside a TEL line is not also said to be never closed.
+    // NoCard, NeverClosed and CutOffInTel are said at the end of the input
+    // (card is the card's number, 0 for NoCard); a card cut off inside a TEL
+    // line is not also said to be never closed. The limits are said as they
+    // drop something, each time.
     virtual void notice(Notice, std::uint64_t /*card*/) { }
 };
 
@@ -60,10 +65,10 @@ public:
 // the search for its end. The bytes are UTF-8 or windows-1252 (the reader looks
 // at ASCII bytes only, which both share).
 //
-// Memory is bounded: a kept line longer than kMaxLineBytes is dropped, a card
-// keeps at most kMaxCardBytes of lines (later ones are dropped), and cards
-// nested deeper than kMaxDepth are read as part of the card around them (they
-// still take their number).
+// Memory is bounded: a kept line longer than kMaxLineBytes is dropped, the
+// open cards keep at most kMaxCardBytes of lines together (later ones are
+// dropped), and cards nested deeper than kMaxDepth are dropped with
+// everything in them (they still take their number).
 class CardReader {
 public:
     static constexpr std::size_t kMaxLineBytes = std::size_t { 8 } << 20;
@@ -133,6 +138,7 @@ private:
     std::size_t m_overflow = 0; // open cards past kMaxDepth
     std::uint64_t m_cardCount = 0;
     std::uint64_t m_order = 0; // kept lines so far
+    std::size_t m_openBytes = 0; // the kept lines of the open cards, together
 };
 
 } // namespace qv::contacts

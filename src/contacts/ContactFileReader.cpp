@@ -37,6 +37,35 @@ char* putCodePoint(char* out, char32_t cp)
     return out;
 }
 
+// A row as bytes: its card's number, its kind, then each text after its length.
+void packRow(std::string& out, const ContactRow& row)
+{
+    const auto put = [&out](const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); };
+    put(&row.card, sizeof row.card);
+    put(&row.kind, sizeof row.kind);
+    for (const std::string* text :
+        { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.valid }) {
+        const auto size = static_cast<std::uint32_t>(text->size());
+        put(&size, sizeof size);
+        out.append(*text);
+    }
+}
+
+void unpackRow(const char* p, ContactRow& row)
+{
+    std::memcpy(&row.card, p, sizeof row.card);
+    p += sizeof row.card;
+    std::memcpy(&row.kind, p, sizeof row.kind);
+    p += sizeof row.kind;
+    for (std::string* text : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.valid }) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, p, sizeof size);
+        p += sizeof size;
+        text->assign(p, size);
+        p += size;
+    }
+}
+
 } // namespace
 
 ContactFileReader::ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize)
@@ -53,12 +82,14 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_share = nullptr;
     m_onWarning = &onWarning;
     m_markCards = false;
-    m_group.clear();
+    m_groupRows.clear();
+    m_groupIndex.clear();
     m_groupBytes = 0;
     m_unknownCharset.clear();
     m_neverClosed = 0;
     m_firstNeverClosed = 0;
     m_cutOff = 0;
+    m_limitsWarned = 0;
     m_carry.clear();
     m_waiting.clear();
     m_waitingText.clear();
@@ -193,6 +224,8 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     for (;;) {
         bool endOfFile = false;
         while (at < end) {
+            if (piece.dropped())
+                return { piece.count, 0 }; // a reading before went on past this one: no need to go on
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), end - at));
             const std::size_t n = file.readAt(m_buffer.data(), want, at);
             if (n == 0) {
@@ -213,7 +246,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
             }
             if (!m_waiting.empty())
                 settle(decision.decide(file));
-            if (!m_group.empty())
+            if (!m_groupIndex.empty())
                 flushGroup();
             warnLeftOpen();
             return { piece.count, 0 };
@@ -223,7 +256,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
             const PieceResult result { next, m_reader.cardsBegun() };
             if (!m_waiting.empty())
                 settle(decision.decide(file));
-            if (!m_group.empty())
+            if (!m_groupIndex.empty())
                 flushGroup();
             m_reader.reset();
             warn(pieceCardsMark(result.cards));
@@ -378,7 +411,7 @@ void ContactFileReader::end()
     m_reader.finish();
     if (!m_decided)
         settle(m_validator.finish() ? FileDecoding::Utf8 : FileDecoding::Windows1252);
-    if (!m_group.empty())
+    if (!m_groupIndex.empty())
         flushGroup();
     warnLeftOpen();
     m_onRow = nullptr;
@@ -419,7 +452,30 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
         ++m_neverClosed;
         m_firstNeverClosed = card;
         break;
+    case Notice::LineTooLong:
+        warnLimit(notice, "line-too-long", card,
+            ": a line over " + std::to_string(CardReader::kMaxLineBytes >> 20) + " MB is left out");
+        break;
+    case Notice::CardTooBig:
+        warnLimit(notice, "card-too-big", card,
+            ": its lines past " + std::to_string(CardReader::kMaxCardBytes >> 20) + " MB are left out");
+        break;
+    case Notice::TooDeep:
+        warnLimit(notice, "too-deep", card,
+            " is nested deeper than " + std::to_string(CardReader::kMaxDepth)
+                + " cards: it is left out, with the cards in it");
+        break;
     }
+}
+
+void ContactFileReader::warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what)
+{
+    const unsigned bit = 1U << static_cast<unsigned>(notice);
+    if ((m_limitsWarned & bit) != 0)
+        return;
+    m_limitsWarned |= bit;
+    // Once per file, also when its pieces are read apart.
+    warn((m_markCards ? oncePerFileMark(kind) : std::string()) + cardReference(card, m_markCards) + what);
 }
 
 void ContactFileReader::card(RawCard& card)
@@ -461,13 +517,13 @@ void ContactFileReader::card(RawCard& card)
 
 void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
 {
-    if (!card.enclosed && m_group.empty()) {
+    if (!card.enclosed && m_groupIndex.empty()) {
         m_builder.build(card, decoding, *m_onRow);
     } else {
         const RowHandler keep = [this](const ContactRow& row) {
-            m_groupBytes += sizeof row + row.name.size() + row.type.size() + row.label.size() + row.number.size()
-                + row.e164.size() + row.extension.size();
-            m_group.emplace_back(m_builder.rowOrder(), row);
+            m_groupIndex.emplace_back(m_builder.rowOrder(), m_groupRows.size());
+            packRow(m_groupRows, row);
+            m_groupBytes = m_groupRows.size() + m_groupIndex.size() * sizeof m_groupIndex.front();
         };
         m_builder.build(card, decoding, keep);
         if (!card.enclosed || m_groupBytes > CardReader::kMaxCardBytes)
@@ -483,10 +539,13 @@ void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
 
 void ContactFileReader::flushGroup()
 {
-    std::stable_sort(m_group.begin(), m_group.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, row] : m_group)
-        (*m_onRow)(row);
-    m_group.clear();
+    std::sort(m_groupIndex.begin(), m_groupIndex.end()); // the orders differ
+    for (const auto& [order, at] : m_groupIndex) {
+        unpackRow(m_groupRows.data() + at, m_groupRow);
+        (*m_onRow)(m_groupRow);
+    }
+    m_groupRows.clear();
+    m_groupIndex.clear();
     m_groupBytes = 0;
 }
 

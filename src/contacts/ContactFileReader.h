@@ -20,7 +20,8 @@ namespace qv::contacts {
 // Reads the cards of files and builds their rows. A file with a byte-order mark
 // is decoded by it (UTF-16 and UTF-32 become UTF-8 first), as is one whose
 // first characters show UTF-16 or UTF-32 by their zero bytes; any other file
-// is UTF-8 when it is valid UTF-8 throughout, windows-1252 otherwise.
+// is UTF-8 when it is valid UTF-8 throughout (its folded lines joined),
+// windows-1252 otherwise.
 //
 // Rows come in the order of their TEL lines in the file: the rows of a card
 // that holds another (an AGENT, or a missing END before the next BEGIN) wait
@@ -39,7 +40,9 @@ class ContactFileReader final : private CardSink {
 public:
     using RowHandler = std::function<void(const ContactRow&)>;
     // A warning about the file being read: no card in it, a card never
-    // closed or cut off inside a TEL line, a charset iconv does not know.
+    // closed or cut off inside a TEL line, a charset iconv does not know, a
+    // limit that left something out (a line, a card's lines past a size,
+    // cards nested too deep).
     // At most one of each kind per file, naming the card.
     using WarningHandler = std::function<void(const std::string&)>;
     static constexpr std::size_t kMaxWaitingBytes = std::size_t { 1 } << 20;
@@ -85,6 +88,7 @@ private:
     void flushGroup();
     void warn(const std::string& text);
     void warnLeftOpen(); // the cards the file's end left open
+    void warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what);
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
     std::size_t startDecoding(std::string_view head); // the mark's length
@@ -119,7 +123,7 @@ private:
     std::vector<RawCard::Property> m_waitingProperties;
     RawCard m_replay; // a waiting card, put back together to be built
     std::size_t m_waitingBytes = 0;
-    Utf8Validator m_validator;
+    Utf8Validator m_validator { true }; // on the bytes as unfolded
     bool m_decided = false;
     FileDecoding m_decoding = FileDecoding::Utf8;
     int m_unitSize = 1;
@@ -128,13 +132,18 @@ private:
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
     bool m_markCards = false; // warnings of a piece: card numbers marked
-    // Rows of cards inside a card still open, with their lines' order.
-    std::vector<std::pair<std::uint64_t, ContactRow>> m_group;
+    // Rows of cards inside a card still open, packed one after another, and
+    // their lines' order with where each starts: a few bytes beyond the
+    // texts a row, so what waits stays near what is counted.
+    std::string m_groupRows;
+    std::vector<std::pair<std::uint64_t, std::size_t>> m_groupIndex;
+    ContactRow m_groupRow; // a packed row, unpacked to be handed over
     std::size_t m_groupBytes = 0;
     std::string m_unknownCharset; // the first of the file, once warned
     std::uint64_t m_neverClosed = 0; // cards the file left open
     std::uint64_t m_firstNeverClosed = 0;
     std::uint64_t m_cutOff = 0; // the card cut off inside a TEL line, if any
+    unsigned m_limitsWarned = 0; // the notices of limits warned of in this file, by bit
     RawFile* m_file = nullptr; // the file being read, for checking ahead
     SharedFileDecision* m_share = nullptr; // the decision, when reading a piece
     std::vector<char> m_ahead; // what is read ahead

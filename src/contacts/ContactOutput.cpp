@@ -98,7 +98,7 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     if (format == ContactFormat::Lines) {
         if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
             std::string shown;
-            PhoneNormaliser::format(row.e164, numberFormat, shown);
+            PhoneNormaliser::format(row.e164, row.extension, numberFormat, shown);
             out.append(shown.empty() ? std::string_view(row.e164) : std::string_view(shown));
         } else if (!row.e164.empty())
             out.append(row.e164);

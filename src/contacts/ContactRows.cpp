@@ -1,5 +1,8 @@
 #include "contacts/ContactRows.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 namespace qv::contacts {
 
 namespace {
@@ -45,10 +48,27 @@ void trimInPlace(std::string& text)
     text.resize(t.size());
 }
 
-bool hasAsciiDigit(std::string_view text)
+// The value of the decimal digit (ASCII or any other, as libphonenumber reads
+// them) that starts at text[i], moving i past the character; -1 when the
+// character is none.
+int digitAt(std::string_view text, std::size_t& i)
 {
-    for (const char c : text) {
-        if (c >= '0' && c <= '9')
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        ++i;
+        return c >= '0' && c <= '9' ? c - '0' : -1;
+    }
+    UChar32 cp = 0;
+    std::int32_t at = static_cast<std::int32_t>(i);
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), at, static_cast<std::int32_t>(text.size()), cp);
+    i = static_cast<std::size_t>(at);
+    return cp >= 0 && u_charType(cp) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(cp) : -1;
+}
+
+bool hasDigit(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        if (digitAt(text, i) >= 0)
             return true;
     }
     return false;
@@ -80,9 +100,11 @@ std::string digitsOf(std::string_view text)
 std::string numberDigits(std::string_view number)
 {
     std::string digits;
-    for (const char c : number) {
-        if (c >= '0' && c <= '9')
-            digits.push_back(c);
+    for (std::size_t i = 0; i < number.size();) {
+        const char c = number[i];
+        const int digit = digitAt(number, i);
+        if (digit >= 0)
+            digits.push_back(static_cast<char>('0' + digit));
         else if (!digits.empty()
             && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '#' || c == ',' || c == ';'))
             break;
@@ -174,7 +196,7 @@ void RowBuilder::typeOf(const PropertyLine& property, FileDecoding decoding, std
         m_scratch.clear();
         appendDecoded(m_scratch, raw, decoding);
         trimInPlace(m_scratch);
-        lowerAscii(m_scratch);
+        lowerCase(m_scratch);
         if (m_scratch.empty())
             return;
         // First occurrence kept: look for the value among those already joined.
@@ -229,7 +251,7 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), m_property))
             continue;
         valueText(m_property, decoding, m_telValue);
-        if (!hasAsciiDigit(m_telValue))
+        if (!hasDigit(m_telValue))
             continue;
         if (!named) {
             cardName(card, decoding);
@@ -258,7 +280,8 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
                 if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
                     row.extension.assign(parameter.substr(4));
                     uriExtension = true;
-                } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
+                } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")
+                    && parameter.size() > 15) {
                     context = parameter.substr(14);
                 }
                 rest.remove_prefix(parameter.size());

@@ -28,9 +28,10 @@ struct ContactRow {
     bool operator==(const ContactRow&) const = default;
 };
 
-// Builds the rows of cards: one per TEL property whose decoded value holds an
-// ASCII digit, in file order, each with the card's name. Keeps its buffers
-// from card to card; one builder serves one thread.
+// Builds the rows of cards: one per TEL property whose decoded value holds a
+// decimal digit (ASCII or other, as libphonenumber reads them), in file
+// order, each with the card's name. Keeps its buffers from card to card; one
+// builder serves one thread.
 class RowBuilder {
 public:
     using RowHandler = std::function<void(const ContactRow&)>;
@@ -74,8 +75,9 @@ private:
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);
 
-// The digits of a written number without its extension: those before the
-// first letter ("x", "ext."), '#', ',' or ';' that follows a digit.
+// The digits of a written number without its extension, as ASCII digits
+// (other decimal digits too): those before the first ASCII letter ("x",
+// "ext."), '#', ',' or ';' that follows a digit.
 std::string numberDigits(std::string_view number);
 
 } // namespace qv::contacts

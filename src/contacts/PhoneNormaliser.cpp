@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <bitset>
+#include <charconv>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -77,7 +78,7 @@ bool mayBeInternational(std::string_view number)
 // table) and doubles up to its full size while numbers keep missing it.
 constexpr std::size_t kFirstCacheSlots = 256;
 constexpr std::size_t kCacheSlots = std::size_t { 1 } << 14;
-// libphonenumber refuses longer input whatever it holds.
+// libphonenumber's ports refuse longer input (in characters) whatever it holds.
 constexpr std::size_t kMaxInput = 250;
 // Its bounds on a national significant number and a country calling code.
 constexpr std::size_t kMinNational = 2;
@@ -259,10 +260,23 @@ bool PhoneNormaliser::plainForm(std::string_view number, std::string& plain)
     return digits >= 3;
 }
 
+bool PhoneNormaliser::tooLong(std::string_view number)
+{
+    if (number.size() <= kMaxInput)
+        return false;
+    // Characters: every byte but UTF-8 continuation bytes starts one.
+    std::size_t characters = 0;
+    for (const char c : number) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++characters > kMaxInput)
+            return true;
+    }
+    return false;
+}
+
 const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
 {
     static const PhoneForms kNone;
-    if (m_noRegion && !mayBeInternational(number))
+    if ((m_noRegion && !mayBeInternational(number)) || tooLong(number))
         return kNone;
     const bool plain = plainForm(number, m_key);
     // Without validity the shortcut costs less than finding the number in the
@@ -470,7 +484,7 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
     PhoneForms forms;
     // Without a default region only a number with a plus sign can parse; the
     // check spares libphonenumber's far dearer refusal.
-    if (m_noRegion && !mayBeInternational(number))
+    if ((m_noRegion && !mayBeInternational(number)) || tooLong(number))
         return forms;
     if (plain && shortcut && this->shortcut(number, forms))
         return forms;
@@ -520,7 +534,7 @@ PhoneForms PhoneNormaliser::compute(std::string_view number, bool plain, bool sh
     return forms;
 }
 
-bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::string& out)
+bool PhoneNormaliser::format(std::string_view e164, std::string_view extension, NumberFormat format, std::string& out)
 {
     out.clear();
     if (e164.size() < 2 || e164[0] != '+')
@@ -537,11 +551,41 @@ bool PhoneNormaliser::format(std::string_view e164, NumberFormat format, std::st
     case NumberFormat::Rfc3966:
         break;
     }
-    const PhoneNumberUtil& u = util();
-    PhoneNumber parsed;
-    if (u.Parse(std::string(e164), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+    // The number as the parse that gave e164 made it: calling codes are prefix
+    // free, and the national number's leading zeros are the digits' own (a
+    // parse of e164 would strip a national prefix the written number did not
+    // have).
+    const std::string_view digits = e164.substr(1);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
-    u.Format(parsed,
+    const PhoneNumberUtil& u = util();
+    PhoneNumber number;
+    std::string region;
+    for (std::size_t i = 1; i <= kMaxCodeDigits && i < digits.size() && number.country_code() == 0; ++i) {
+        int code = 0;
+        std::from_chars(digits.data(), digits.data() + i, code);
+        u.GetRegionCodeForCountryCode(code, &region);
+        if (region != "ZZ" && digits[0] != '0')
+            number.set_country_code(code);
+    }
+    const std::string_view national = digits.substr(std::to_string(number.country_code()).size());
+    if (number.country_code() == 0 || national.empty() || national.size() > kMaxNational)
+        return false;
+    std::uint64_t value = 0;
+    std::from_chars(national.data(), national.data() + national.size(), value);
+    number.set_national_number(value);
+    if (national.size() > 1 && national[0] == '0') {
+        number.set_italian_leading_zero(true);
+        int zeros = 1;
+        while (
+            static_cast<std::size_t>(zeros) < national.size() - 1 && national[static_cast<std::size_t>(zeros)] == '0')
+            ++zeros;
+        if (zeros != 1)
+            number.set_number_of_leading_zeros(zeros);
+    }
+    if (!extension.empty())
+        number.set_extension(std::string(extension));
+    u.Format(number,
         format == NumberFormat::International  ? PhoneNumberUtil::INTERNATIONAL
             : format == NumberFormat::National ? PhoneNumberUtil::NATIONAL
                                                : PhoneNumberUtil::RFC3966,

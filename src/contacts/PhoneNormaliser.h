@@ -71,9 +71,17 @@ public:
     // Every region libphonenumber knows, by ISO 3166 code, sorted.
     static std::vector<std::string> regions();
 
-    // Puts an E.164 number in a form (the extension left out). False, with out
-    // empty, when e164 is not a number libphonenumber reads. Thread-safe.
-    static bool format(std::string_view e164, NumberFormat format, std::string& out);
+    // Puts a number, as its E.164 form and extension, in a form as
+    // libphonenumber's formatter does for the parsed number: the national
+    // number's leading zeros kept, the extension in the form's own way (E.164
+    // and digits have none). False, with out empty, when e164 is not an E.164
+    // form of a known calling code. Thread-safe.
+    static bool format(std::string_view e164, std::string_view extension, NumberFormat format, std::string& out);
+
+    // Whether a written number is longer than any number can be written:
+    // libphonenumber is not handed it (its parse takes time that grows faster
+    // than the text on long input).
+    static bool tooLong(std::string_view number);
 
     // The plain form of a number written with digits, separators and one
     // leading plus only, with at least three digits; false for any other.

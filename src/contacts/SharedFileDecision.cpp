@@ -76,9 +76,11 @@ FileDecoding SharedFileDecision::decide(RawFile& file)
 
 namespace {
 
+// The first ASCII byte that no fold holds (neither a line end, a space nor a
+// tab): the validator is in its first state after it, whatever came before.
 const char* firstAscii(const char* p, const char* end)
 {
-    while (p < end && static_cast<unsigned char>(*p) >= 0x80)
+    while (p < end && (static_cast<unsigned char>(*p) >= 0x80 || *p == '\r' || *p == '\n' || *p == ' ' || *p == '\t'))
         ++p;
     return p;
 }
@@ -91,7 +93,7 @@ bool SharedFileDecision::blockValid(RawFile& file, std::uint64_t block)
     std::vector<char> buffer(std::size_t { 256 } * 1024);
     std::uint64_t at = block * kBlockBytes;
     bool started = block == 0;
-    Utf8Validator validator;
+    Utf8Validator validator(true);
     for (;;) {
         const std::size_t n = file.readAt(buffer.data(), buffer.size(), at);
         if (n == 0)

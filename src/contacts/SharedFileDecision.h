@@ -30,10 +30,11 @@ public:
     FileDecoding decide(RawFile& file);
 
 private:
-    // Whether the bytes from the first after an ASCII byte at or after the
-    // block's start, up to and including the first ASCII byte at or after the
-    // next block's start, are valid UTF-8: the blocks so cut tile the file,
-    // and each starts where a validator over the whole is in its first state.
+    // Whether the bytes from the first after an ASCII byte (not a line end,
+    // space or tab) at or after the block's start, up to and including the
+    // first such byte at or after the next block's start, are valid UTF-8 once
+    // unfolded: the blocks so cut tile the file, and each starts where a
+    // validator over the whole is in its first state.
     static bool blockValid(RawFile& file, std::uint64_t block);
 
     enum State : int { kUnknown, kUtf8, kWindows1252 };

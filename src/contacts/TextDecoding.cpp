@@ -8,6 +8,8 @@
 #include <iconv.h>
 #include <map>
 #include <memory>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -163,6 +165,18 @@ bool Utf8Validator::feed(std::string_view bytes)
             continue;
         }
         const unsigned char c = *p++;
+        if (m_fold != 0 || (m_acrossFolds && (c == '\r' || c == '\n'))) {
+            if (m_fold == 0 || (m_fold == 1 && c == '\n')) {
+                m_fold = c == '\r' ? 1 : 2;
+                continue;
+            }
+            if (c != ' ' && c != '\t') {
+                m_invalid = true;
+                return false;
+            }
+            m_fold = 0; // the line goes on: so does the sequence
+            continue;
+        }
         if (c < m_low || c > m_high) {
             m_invalid = true;
             return false;
@@ -407,8 +421,15 @@ std::string_view trimUnicode(std::string_view text)
     return std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
 }
 
-void lowerAscii(std::string& text)
+void lowerCase(std::string& text)
 {
+    if (hasNonAscii(text)) {
+        icu::UnicodeString unicode
+            = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+        text.clear();
+        unicode.toLower(icu::Locale::getRoot()).toUTF8String(text);
+        return;
+    }
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');

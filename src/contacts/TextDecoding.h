@@ -14,18 +14,28 @@ enum class FileDecoding { Utf8, Windows1252 };
 // Checks UTF-8 validity of a byte stream that arrives in pieces.
 class Utf8Validator {
 public:
+    // acrossFolds: a line end and the space or tab after it (a folded line's
+    // break) inside a sequence are not looked at, so the bytes are judged as
+    // the unfolded lines hold them.
+    explicit Utf8Validator(bool acrossFolds = false)
+        : m_acrossFolds(acrossFolds)
+    {
+    }
     // Feeds the next bytes; returns false once the stream is known invalid.
     bool feed(std::string_view bytes);
     // The stream ended: true when it was valid UTF-8 throughout.
     bool finish();
     bool invalid() const { return m_invalid; }
-    void reset() { *this = Utf8Validator(); }
+    void reset() { *this = Utf8Validator(m_acrossFolds); }
 
 private:
     unsigned m_needed = 0; // continuation bytes still expected
     unsigned char m_low = 0x80; // bounds of the next continuation byte
     unsigned char m_high = 0xBF;
     bool m_invalid = false;
+    bool m_acrossFolds = false;
+    // Inside a sequence: 1 after a CR, 2 after a line end (a space or tab must follow).
+    unsigned char m_fold = 0;
 };
 
 bool isValidUtf8(std::string_view bytes);
@@ -84,7 +94,8 @@ inline bool startsWithAsciiNoCase(std::string_view text, std::string_view prefix
 {
     return text.size() >= prefix.size() && equalsAsciiNoCase(text.substr(0, prefix.size()), prefix);
 }
-void lowerAscii(std::string& text);
+// Lower-cases every letter (ICU's rules, no locale's own), ASCII at once.
+void lowerCase(std::string& text);
 
 // True when any byte is outside ASCII.
 bool hasNonAscii(std::string_view bytes);

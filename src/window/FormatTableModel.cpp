@@ -86,7 +86,8 @@ std::string FormatTableModel::cellText(std::uint32_t row, int column) const
         return std::string(s.text(row, ContactStore::Name));
     case ViewColumn::Number: {
         std::string out;
-        if (!contacts::PhoneNormaliser::format(s.text(row, ContactStore::E164), m_format, out))
+        if (!contacts::PhoneNormaliser::format(
+                s.text(row, ContactStore::E164), s.text(row, ContactStore::Extension), m_format, out))
             out = s.text(row, ContactStore::Number);
         return out;
     }

@@ -129,8 +129,35 @@ TEST_F(ContactsCompanion, RegionComesFromTheLocale)
         EXPECT_EQ(r.status, 0) << c.locale;
         EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), c.firstLine) << c.locale;
     }
-    // --region wins over the locale, and none means none.
-    EXPECT_EQ(runCli({ "--contacts", "--region", "none", cards }, "de_DE.UTF-8").out.substr(0, 11), "4155552671\n");
+    // --region wins over the locale, and none means none; either in any case.
+    for (const char* region : { "none", "NONE", "None" })
+        EXPECT_EQ(runCli({ "--contacts", "--region", region, cards }, "de_DE.UTF-8").out.substr(0, 11), "4155552671\n")
+            << region;
+    for (const char* region : { "us", "US", "uS" })
+        EXPECT_EQ(
+            runCli({ "--contacts", "--region", region, cards }, "de_DE.UTF-8").out.substr(0, 13), "+14155552671\n")
+            << region;
+}
+
+// The formatted forms are the library's for the parsed number: a leading zero
+// of the national number and the extension stay.
+TEST_F(ContactsCompanion, FormattedFormsKeepLeadingZerosAndExtensions)
+{
+    const std::string path = dir.write("forms.vcf",
+        "BEGIN:VCARD\r\nTEL:+49005555\r\nTEL;VALUE=uri:tel:+1-418-656-9254;ext=102\r\n"
+        "TEL:+1 418 656 9254 ext. 103\r\nEND:VCARD\r\n");
+    const std::pair<const char*, const char*> cases[] = {
+        { "e164", "+4905555\n+14186569254\n+14186569254\n" },
+        { "international", "+49 05555\n+1 418-656-9254 ext. 102\n+1 418-656-9254 ext. 103\n" },
+        { "national", "05555\n(418) 656-9254 ext. 102\n(418) 656-9254 ext. 103\n" },
+        { "rfc3966", "tel:+49-05555\ntel:+1-418-656-9254;ext=102\ntel:+1-418-656-9254;ext=103\n" },
+        { "digits", "4905555\n14186569254\n14186569254\n" },
+    };
+    for (const auto& [format, out] : cases) {
+        const Result r = runCli({ "--contacts", "--region", "DE", "--number-format", format, path });
+        EXPECT_EQ(r.status, 0) << format << ": " << r.err;
+        EXPECT_EQ(r.out, out) << format;
+    }
 }
 
 TEST_F(ContactsCompanion, DedupKeepsTheFirstRowOfEachNumber)

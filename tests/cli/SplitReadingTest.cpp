@@ -8,6 +8,7 @@
 #include "cli/RowWriters.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
+#include "foundation/RawFile.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -321,6 +322,28 @@ TEST_F(SplitReading, DecisionOverManyWaitingCards)
     }
 }
 
+// A file whose only broken UTF-8 is a character split by a fold is UTF-8, read
+// whole or in pieces, with the fold where a block of the shared check ends.
+TEST_F(SplitReading, FoldInsideACharacterAtABlockEnd)
+{
+    const std::string folded = "BEGIN:VCARD\r\nFN:Zo\xC3\r\n \xAB\r\nTEL:555 0102\r\nEND:VCARD\r\n";
+    std::string bytes = cards(0, 1000, "FN:Jürgen\r\n");
+    const std::string head = bytes + "BEGIN:VCARD\r\nNOTE:";
+    const std::size_t at = folded.find('\xC3');
+    const std::string endCard = "\r\nEND:VCARD\r\n";
+    const std::size_t filler = contacts::SharedFileDecision::kBlockBytes - 1 - head.size() - endCard.size() - at;
+    bytes = head + std::string(filler, 'n') + endCard + folded + cards(1000, 2000, "FN:Jürgen\r\n");
+    ASSERT_EQ(bytes.substr(contacts::SharedFileDecision::kBlockBytes - 1, 3), "\xC3\r\n");
+    const std::vector<std::string> paths = { dir.write("folded.vcf", bytes) };
+    RawFile file(paths[0]);
+    contacts::SharedFileDecision decision;
+    EXPECT_EQ(decision.decide(file), contacts::FileDecoding::Utf8);
+    const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
+    EXPECT_NE(whole.text.find(",Zo\xC3\xAB,"), std::string::npos);
+    for (const std::uint64_t cut : { 4096, 256 * 1024 })
+        EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, cutsEvery(cut)), whole) << "cut every " << cut;
+}
+
 // Small files are read whole; with the default limits a file of a few
 // megabytes is cut, and still gives the same output.
 TEST_F(SplitReading, DefaultLimits)
@@ -345,6 +368,32 @@ TEST_F(SplitReading, DefaultLimits)
     std::atomic<std::uint64_t> numberBytes { 0 };
     extractInOrder(paths, lengthMaskOf({ 7, 10 }), 2, numberBytes, callbacks);
     EXPECT_GE(numberBytes.load(), bytes.size());
+}
+
+// The limits that leave something out are told once per file and kind, with
+// the card's number in the file, also when the file is read in pieces and
+// each piece meets them.
+TEST_F(SplitReading, LimitWarningsOncePerFileWhateverTheCuts)
+{
+    std::string deep;
+    for (std::size_t i = 0; i <= contacts::CardReader::kMaxDepth; ++i)
+        deep += "BEGIN:VCARD\r\n";
+    deep += "TEL:555 0101\r\n";
+    for (std::size_t i = 0; i <= contacts::CardReader::kMaxDepth; ++i)
+        deep += "END:VCARD\r\n";
+    const std::string longTel
+        = "BEGIN:VCARD\r\nTEL:" + std::string(contacts::CardReader::kMaxLineBytes, '5') + "\r\nEND:VCARD\r\n";
+    const std::string bytes
+        = cards(0, 100) + deep + cards(100, 200) + longTel + cards(200, 300) + deep + longTel + cards(300, 400);
+    const std::vector<std::string> paths = { dir.write("limits.vcf", bytes) };
+    const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
+    EXPECT_NE(
+        whole.text.find("warning " + paths[0] + ": card 10101 is nested deeper than 10000 cards"), std::string::npos)
+        << whole.text.substr(whole.text.size() - 1000);
+    EXPECT_NE(
+        whole.text.find("warning " + paths[0] + ": card 10202: a line over 8 MB is left out\n"), std::string::npos);
+    for (const std::uint64_t cut : { 4096, 1 << 20 })
+        EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, cutsEvery(cut)), whole) << "cut every " << cut;
 }
 
 // A worker whose pieces say how far they read, and fail where told.

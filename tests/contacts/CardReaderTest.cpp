@@ -1,6 +1,7 @@
 #include "TempDir.h"
 #include "contacts/ContactFileReader.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -117,7 +118,16 @@ INSTANTIATE_TEST_SUITE_P(Decoding, CardRules,
                     + char32_t(0x110000) + U"\r\nTEL:(415) 555-2671\r\nEND:VCARD\r\n",
                 true),
             { "1|Surrogate \xEF\xBF\xBD and beyond \xEF\xBF\xBD||" + kRow } },
-        Case { "NulBytesAreText", card(std::string("FN:a\0b\r\n", 8) + kTel), { std::string("1|a\0b||", 7) + kRow } }),
+        Case { "NulBytesAreText", card(std::string("FN:a\0b\r\n", 8) + kTel), { std::string("1|a\0b||", 7) + kRow } },
+        // UTF-8 is judged on the unfolded lines: a fold may split a character,
+        // but a second blank after the fold stays in the line.
+        Case { "FoldSplittingACharacterIsUtf8", card("FN:Zo\xC3\r\n \xAB\r\n" + kTel), { "1|Zo\xC3\xAB||" + kRow } },
+        Case { "FoldsWithEveryLineEndInsideACharacter", card("FN:\xE2\r\n \x82\n\t\xAC \xC3\r \xA9\r\n" + kTel),
+            { "1|\xE2\x82\xAC \xC3\xA9||" + kRow } },
+        Case { "TwoBlanksAfterAFoldBreakTheCharacter", card("FN:Zo\xC3\r\n  \xAB\r\n" + kTel),
+            { "1|Zo\xC3\x83 \xC2\xAB||" + kRow } },
+        Case { "LineEndWithoutFoldBreaksTheCharacter", card("FN:Zo\xC3\r\nX\xAB:\r\n" + kTel),
+            { "1|Zo\xC3\x83||" + kRow } }),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(Lines, CardRules,
@@ -157,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(Properties, CardRules,
             card("FN:A\r\nTEL;TYPE=CELL,voice;PREF=1;TYPE=cell,Home:(415) 555-2671\r\n"),
             { "1|A|cell,voice,pref,home|" + kRow } },
         Case { "QuotedTypeValue", card("FN:A\r\nTEL;TYPE=\"voice,cell\":(415) 555-2671\r\n"),
-            { "1|A|voice,cell|" + kRow } }),
+            { "1|A|voice,cell|" + kRow } },
+        Case { "TypesLowerCasedBeyondAscii",
+            card("FN:A\r\nTEL;TYPE=B\xC3\x9CRO,\xCE\xA3\xCE\xA0\xCE\x99\xCE\xA4\xCE\x99:(415) 555-2671\r\n"),
+            { "1|A|b\xC3\xBCro,\xCF\x83\xCF\x80\xCE\xB9\xCF\x84\xCE\xB9|" + kRow } }),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(Values, CardRules,
@@ -178,7 +191,27 @@ INSTANTIATE_TEST_SUITE_P(Values, CardRules,
             { "1|\xC3\xBC\xC3\x83\xC2\xBC||" + kRow } },
         Case { "Unescaping", card("FN:a\\,b\\;c\\\\d\\ne\\Nf\\x\r\n" + kTel), { "1|a,b;c\\d e f\\x||" + kRow } },
         Case { "TrimsUnicodeWhiteSpace", card("FN:\xE3\x80\x80 A\xC2\xA0\r\nTEL: (415) 555-2671\xE2\x80\x83\r\n"),
-            { "1|A||" + kRow } }),
+            { "1|A||" + kRow } },
+        // Digits libphonenumber reads, though not ASCII.
+        Case { "ArabicIndicDigits",
+            card("FN:A\r\nTEL:+\xD9\xA1 \xD9\xA4\xD9\xA1\xD9\xA5 \xD9\xA5\xD9\xA5\xD9\xA5 "
+                 "\xD9\xA2\xD9\xA6\xD9\xA7\xD9\xA1\r\n"),
+            { "1|A|||+\xD9\xA1 \xD9\xA4\xD9\xA1\xD9\xA5 \xD9\xA5\xD9\xA5\xD9\xA5 "
+              "\xD9\xA2\xD9\xA6\xD9\xA7\xD9\xA1|+14155552671||yes" } },
+        Case { "FullwidthDigits",
+            card("FN:A\r\nTEL:\xEF\xBC\x8B\xEF\xBC\x91 \xEF\xBC\x94\xEF\xBC\x91\xEF\xBC\x95 "
+                 "\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95 \xEF\xBC\x92\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x91\r\n"),
+            { "1|A|||\xEF\xBC\x8B\xEF\xBC\x91 \xEF\xBC\x94\xEF\xBC\x91\xEF\xBC\x95 "
+              "\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95 "
+              "\xEF\xBC\x92\xEF\xBC\x96\xEF\xBC\x97\xEF\xBC\x91|+14155552671||yes" } },
+        Case { "OtherDigitsWithoutANumberStillGiveARow", card("FN:A\r\nTEL:\xD9\xA1\xD9\xA2\r\nTEL:\xE2\x85\xA0\r\n"),
+            { "1|A|||\xD9\xA1\xD9\xA2|+112||no" } }, // a Roman numeral is no decimal digit
+        // Longer than any number can be written: not read as one, though the
+        // library would find the number at its start.
+        Case { "ValueLongerThanAnyNumber", card("FN:A\r\nTEL:+1 415 555 2671" + std::string(240, ' ') + ".\r\n"),
+            { "1|A|||+1 415 555 2671" + std::string(240, ' ') + ".|||" } },
+        Case { "ValueOfTheLongestNumberText", card("FN:A\r\nTEL:+1 415 555 2671" + std::string(234, ' ') + ".\r\n"),
+            { "1|A|||+1 415 555 2671" + std::string(234, ' ') + ".|+14155552671||yes" } }),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardRules,
@@ -327,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(TelUris, CardRules,
         Case { "PhoneContextDomainIsNoCallingCode",
             card("FN:A\r\nTEL;VALUE=uri:tel:(415) 555-2671;phone-context=example.com\r\n"), { "1|A||" + kRow } },
         Case { "GlobalNumberIgnoresTheContext", card("FN:A\r\nTEL:tel:+1-415-555-2671;phone-context=+49\r\n"),
-            { "1|A|||+1-415-555-2671|+14155552671||yes" } }),
+            { "1|A|||+1-415-555-2671|+14155552671||yes" } },
+        Case { "EmptyPhoneContextIsNone", card("FN:A\r\nTEL:tel:5550100;phone-context=+\r\n"),
+            { "1|A|||5550100|+15550100||no" } }),
     caseName);
 
 std::vector<std::string> warningsOf(std::string_view bytes)
@@ -368,6 +403,70 @@ TEST(ContactFileReader, WarnsOncePerKindNamingTheCard)
     };
     for (const WarningCase& c : cases)
         EXPECT_EQ(warningsOf(c.input), c.warnings) << c.name;
+}
+
+// Each limit that leaves something out says so, naming the card, once per
+// file and kind; what lies past a limit gives no row under another card.
+TEST(ContactFileReader, LimitsThatLeaveOutSaySo)
+{
+    const std::string longTel = "TEL:" + std::string(CardReader::kMaxLineBytes, '5') + "\r\n";
+    const auto nested = [](std::size_t depth, const std::string& inner) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "BEGIN:VCARD\r\nFN:Level " + std::to_string(i + 1) + "\r\n";
+        s += inner;
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "END:VCARD\r\n";
+        return s;
+    };
+    const std::string deep = nested(CardReader::kMaxDepth + 2, tel(2601));
+    const std::string tooDeep = " is nested deeper than 10000 cards: it is left out, with the cards in it";
+    // Kept lines of `bytes` together, each of at most 1 MB.
+    const auto filler = [](std::size_t bytes) {
+        std::string s;
+        while (bytes > 0) {
+            const std::size_t line = std::min<std::size_t>(bytes, 1 << 20);
+            s += "N:" + std::string(line - 2, 'x') + "\r\n";
+            bytes -= line;
+        }
+        return s;
+    };
+    // Lines that fill the card but for a few bytes, then a TEL line too long for them.
+    const std::string manyLines = "BEGIN:VCARD\r\n" + filler(CardReader::kMaxCardBytes - 10) + kTel + "END:VCARD\r\n";
+    struct LimitCase {
+        const char* name;
+        std::string input;
+        std::vector<std::string> rows;
+        std::vector<std::string> warnings;
+    };
+    const LimitCase cases[] = {
+        { "a TEL line over the line limit, twice", card("FN:A\r\n" + longTel) + card("FN:B\r\n" + longTel + kTel),
+            { "2|B||" + kRow }, { "card 1: a line over 8 MB is left out" } },
+        { "a name line over the line limit", card("FN:" + std::string(CardReader::kMaxLineBytes, 'x') + "\r\n" + kTel),
+            { "1|||" + kRow }, { "card 1: a line over 8 MB is left out" } },
+        { "a card's lines past its limit", manyLines + card("FN:After\r\n" + kTel), { "2|After||" + kRow },
+            { "card 1: its lines past 32 MB are left out" } },
+        { "lines past the limit of the open cards together",
+            "BEGIN:VCARD\r\n" + filler(20 << 20) + card(filler(CardReader::kMaxCardBytes - 10 - (20 << 20)) + kTel)
+                + "END:VCARD\r\n",
+            {}, { "card 2: its lines past 32 MB are left out" } },
+        { "cards nested too deep", deep + card("FN:After\r\n" + kTel), { "10003|After||" + kRow },
+            { "card 10001" + tooDeep } },
+        { "the deepest card kept still gives its row", nested(CardReader::kMaxDepth, tel(2601)),
+            { telRow(10000, "Level 10000", 2601) }, {} },
+        { "too deep twice", deep + deep, {}, { "card 10001" + tooDeep } },
+    };
+    for (const LimitCase& c : cases) {
+        PhoneNormaliser phones("US");
+        ContactFileReader reader(phones);
+        std::vector<std::string> rows;
+        std::vector<std::string> warnings;
+        reader.readBytes(
+            c.input, { 1 << 16 }, [&](const ContactRow& row) { rows.push_back(show(row).substr(0, 200)); },
+            [&](const std::string& w) { warnings.push_back(w); });
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(warnings, c.warnings) << c.name;
+    }
 }
 
 // Rows waiting for the card around them are bounded: past the limit they go

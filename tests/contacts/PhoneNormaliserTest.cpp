@@ -257,25 +257,106 @@ TEST(PhoneNormaliser, FormatsE164Numbers)
 {
     struct Case {
         const char* e164;
+        const char* extension;
         NumberFormat format;
         const char* expected; // "" : refused
     } const cases[] = {
-        { "+4930123456", NumberFormat::E164, "+4930123456" },
-        { "+4930123456", NumberFormat::International, "+49 30 123456" },
-        { "+4930123456", NumberFormat::National, "030 123456" },
-        { "+4930123456", NumberFormat::Rfc3966, "tel:+49-30-123456" },
-        { "+4930123456", NumberFormat::Digits, "4930123456" },
-        { "+14155552671", NumberFormat::International, "+1 415-555-2671" },
-        { "+14155552671", NumberFormat::National, "(415) 555-2671" },
-        { "4930123456", NumberFormat::International, "" }, // no plus: not E.164
-        { "+", NumberFormat::E164, "" },
-        { "", NumberFormat::Digits, "" },
+        { "+4930123456", "", NumberFormat::E164, "+4930123456" },
+        { "+4930123456", "", NumberFormat::International, "+49 30 123456" },
+        { "+4930123456", "", NumberFormat::National, "030 123456" },
+        { "+4930123456", "", NumberFormat::Rfc3966, "tel:+49-30-123456" },
+        { "+4930123456", "", NumberFormat::Digits, "4930123456" },
+        { "+14155552671", "", NumberFormat::International, "+1 415-555-2671" },
+        { "+14155552671", "", NumberFormat::National, "(415) 555-2671" },
+        // The national number's leading zero is its own, not a national prefix.
+        { "+4905555", "", NumberFormat::International, "+49 05555" },
+        { "+4905555", "", NumberFormat::Rfc3966, "tel:+49-05555" },
+        { "+39000", "", NumberFormat::International, "+39 000" },
+        // The extension in each form's own way; E.164 and digits have none.
+        { "+14186569254", "102", NumberFormat::Rfc3966, "tel:+1-418-656-9254;ext=102" },
+        { "+14186569254", "102", NumberFormat::International, "+1 418-656-9254 ext. 102" },
+        { "+14186569254", "102", NumberFormat::National, "(418) 656-9254 ext. 102" },
+        { "+14186569254", "102", NumberFormat::E164, "+14186569254" },
+        { "+14186569254", "102", NumberFormat::Digits, "14186569254" },
+        { "4930123456", "", NumberFormat::International, "" }, // no plus: not E.164
+        { "+", "", NumberFormat::E164, "" },
+        { "", "", NumberFormat::Digits, "" },
+        { "+0123456", "", NumberFormat::International, "" }, // no calling code
+        { "+999123456", "", NumberFormat::National, "" }, // no known calling code
+        { "+49-30", "", NumberFormat::National, "" },
     };
     for (const Case& c : cases) {
         std::string out = "stale";
-        const bool ok = PhoneNormaliser::format(c.e164, c.format, out);
+        const bool ok = PhoneNormaliser::format(c.e164, c.extension, c.format, out);
         EXPECT_EQ(ok, *c.expected != 0) << c.e164;
         EXPECT_EQ(out, c.expected) << c.e164 << " " << static_cast<int>(c.format);
+    }
+}
+
+// A number's forms are what libphonenumber's formatter gives for the number
+// its parse made of the written text, extension and all.
+TEST(PhoneNormaliser, FormsAreTheLibrarysForTheParsedNumber)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    struct Case {
+        const char* region;
+        const char* written;
+    } const cases[] = {
+        { "DE", "+49005555" },
+        { "DE", "030 1234567" },
+        { "DE", "+49 (0)30 1234567" },
+        { "IT", "06 1234 5678" },
+        { "IT", "+39 000" },
+        { "US", "+1 418 656 9254 ext. 102" },
+        { "US", "(415) 555-2671 x 7" },
+        { "GB", "+44 20 7946 0958 ext. 12" },
+        { "CI", "+225 01 23 45 67 89" },
+        { "", "+800 1234 5678" },
+    };
+    const std::pair<NumberFormat, PhoneNumberUtil::PhoneNumberFormat> formats[]
+        = { { NumberFormat::International, PhoneNumberUtil::INTERNATIONAL },
+              { NumberFormat::National, PhoneNumberUtil::NATIONAL },
+              { NumberFormat::Rfc3966, PhoneNumberUtil::RFC3966 } };
+    for (const Case& c : cases) {
+        PhoneNumber parsed;
+        ASSERT_EQ(util.Parse(c.written, *c.region ? c.region : "ZZ", &parsed), PhoneNumberUtil::NO_PARSING_ERROR)
+            << c.written;
+        PhoneNormaliser phones(c.region);
+        const PhoneForms forms = phones.normalise(c.written);
+        for (const auto& [ours, theirs] : formats) {
+            std::string expected;
+            util.Format(parsed, theirs, &expected);
+            std::string out;
+            EXPECT_TRUE(PhoneNormaliser::format(forms.e164, forms.extension, ours, out)) << c.written;
+            EXPECT_EQ(out, expected) << c.written << " " << static_cast<int>(ours);
+        }
+    }
+}
+
+// Text longer than any number is written is not read as one, whatever the
+// library would find in it; up to that length, in characters, it is.
+TEST(PhoneNormaliser, TextLongerThanAnyNumberIsNoNumber)
+{
+    const std::string number = "+1 415 555 2671";
+    struct Case {
+        std::string text;
+        bool parsed;
+    } const cases[] = {
+        { number + std::string(250 - number.size() - 1, ' ') + ".", true },
+        { number + std::string(250 - number.size(), ' ') + ".", false },
+        // 250 characters in more bytes.
+        { number + std::string(250 - number.size() - 1, ' ') + "\xE2\x80\xA6", true },
+        { std::string(300, ' ') + number, false },
+    };
+    for (const Case& c : cases) {
+        for (const bool shortcut : { true, false }) {
+            PhoneNormaliser phones(shortcut ? "US" : "");
+            EXPECT_EQ(!phones.normalise(c.text).e164.empty(), c.parsed) << c.text.size();
+            EXPECT_EQ(!phones.parse(c.text, shortcut).e164.empty(), c.parsed) << c.text.size();
+        }
+        EXPECT_EQ(PhoneNormaliser::tooLong(c.text), !c.parsed) << c.text.size();
     }
 }
 

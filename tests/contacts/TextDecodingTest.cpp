@@ -47,5 +47,43 @@ TEST(TextDecoding, Utf8EdgesDecodeAndValidateAlike)
     }
 }
 
+// Across folds, a line end and the one blank after it inside a character are
+// passed over, as unfolding drops them; anything else still breaks it, and
+// without acrossFolds every line end does.
+TEST(TextDecoding, Utf8ValidatorAcrossFolds)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool validUnfolded;
+    };
+    const Case cases[] = {
+        { "CR LF and a space", "Zo\xC3\r\n \xAB", true },
+        { "LF and a tab", "\xE2\n\t\x82\xAC", true },
+        { "lone CR and a space", "\xE2\x82\r \xAC", true },
+        { "two folds in one character", "\xF0\r\n \x9F\n \x98\x80", true },
+        { "two blanks", "Zo\xC3\r\n  \xAB", false },
+        { "no blank", "Zo\xC3\r\n\xAB", false },
+        { "two line ends", "Zo\xC3\r\r \xAB", false },
+        { "LF CR", "Zo\xC3\n\r \xAB", false },
+        { "cut off after the fold", "Zo\xC3\r\n ", false },
+        { "folds between characters", "\xC3\xAB\r\n \xC3\xAB", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utf8Validator whole(true);
+        whole.feed(c.bytes);
+        EXPECT_EQ(whole.finish(), c.validUnfolded);
+        Utf8Validator piecewise(true);
+        for (const char b : c.bytes)
+            piecewise.feed(std::string_view(&b, 1));
+        EXPECT_EQ(piecewise.finish(), c.validUnfolded);
+        piecewise.reset();
+        piecewise.feed(c.bytes);
+        EXPECT_EQ(piecewise.finish(), c.validUnfolded) << "after reset";
+        EXPECT_EQ(isValidUtf8(c.bytes), c.name == std::string("folds between characters"));
+    }
+}
+
 } // namespace
 } // namespace qv::contacts

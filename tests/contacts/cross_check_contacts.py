@@ -6,7 +6,8 @@ Builds a small generated corpus (gen_corpus.py small, tiny sizes, fixed seed) pl
 files aimed at the reader's edges (windows-1252 bytes after the first cards, 2.1 quoted-printable
 names in two charsets, folds inside names and values, lone CRs, nested and unclosed cards in file
 order, blanks around parameters, UTF-16 and UTF-32 without a mark, CHARSET on raw bytes,
-quoted-printable values on the next line, tel: URIs with phone-context, Apple labels) and
+quoted-printable values on the next line, tel: URIs with phone-context, Apple labels, types beyond
+ASCII, numbers in other decimal digits or longer than any number, a character split by a fold) and
 files of random cards made of such quirks, runs the companion over them once per case of CASES
 and compares its CSV byte for byte with the peer's. Exits 77 (skipped) when python3-phonenumbers is missing.
 
@@ -57,6 +58,10 @@ def tricky_files(folder):
                       b"item1.X-ABLabel:_$!<Mobile>!$_\nTEL;VALUE=uri;TYPE=\"voice,cell\";PREF=1:tel:+1-415-555-2672;ext=99\n"
                       b"AGENT:\nBEGIN:VCARD\nN:Inner;Ann;;;\nTEL:tel:\nTEL:+33 1 23 45 67 89\nEND:VCARD\n"
                       b"TEL:12\nEND:VCARD\n"),
+        "slips.vcf": ("BEGIN:VCARD\r\nFN:Zo\u00eb\r\nTEL;TYPE=B\u00dcRO,\u03a3\u03a0\u0399\u03a4\u0399:+\u0661 \u0664\u0661\u0665 \u0665\u0665\u0665 \u0662\u0666\u0667\u0661\r\n"
+                      "TEL:\uff0b\uff11 \uff14\uff11\uff15 \uff15\uff15\uff15 \uff12\uff16\uff17\uff12\r\nTEL:\u0661\u0662\r\n"
+                      "TEL:tel:5550100;phone-context=+\r\nTEL:+1 415 555 2671" + " " * 240 + ".\r\nEND:VCARD\r\n").encode("utf-8"),
+        "fold-split.vcf": b"BEGIN:VCARD\r\nFN:Zo\xc3\r\n \xab\r\nTEL:+1 415 555 0109\r\nEND:VCARD\r\n",
         "utf16.vcf": "\ufeffBEGIN:VCARD\r\nFN:\u5c71\u7530 \U0001F600\r\nTEL:03-1234-5678\r\nEND:VCARD\r\n".encode("utf-16-le"),
         "open.vcf": b"END:VCARD\r\nBEGIN:VCARD\r\nTEL:+1 (555) 201-4477\r\nBEGIN:VCARD\r\nFN:x\r\n",
         "unclosed-in-order.vcf": b"BEGIN:VCARD\nTEL:+1 415 555 0101\nBEGIN:VCARD\nFN:B\nTEL:+1 415 555 0102\nEND:VCARD\n"

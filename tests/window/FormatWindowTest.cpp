@@ -378,5 +378,38 @@ TEST(FormatTableModel, PassesTheModelTester)
     EXPECT_EQ(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("As Written"));
 }
 
+// The Number column shows libphonenumber's form of the number as parsed: the
+// national number's leading zero and the extension stay, the E.164 form has none.
+TEST(FormatTableModel, NumberColumnKeepsLeadingZeroAndExtension)
+{
+    ContactStore store;
+    std::vector<std::string> names = { "a.vcf" };
+    ContactRow row;
+    row.number = "+1 418 656 9254 ext. 102";
+    row.e164 = "+14186569254";
+    row.extension = "102";
+    row.valid = "yes";
+    store.append(0, row);
+    row.number = "+49005555";
+    row.e164 = "+4905555";
+    row.extension.clear();
+    row.valid = "no";
+    store.append(0, row);
+    FormatTableModel model;
+    model.setSource(&store, &names);
+    model.setView({ 0, 1 });
+    const std::pair<NumberFormat, std::pair<const char*, const char*>> cases[] = {
+        { NumberFormat::E164, { "+14186569254", "+4905555" } },
+        { NumberFormat::International, { "+1 418-656-9254 ext. 102", "+49 05555" } },
+        { NumberFormat::National, { "(418) 656-9254 ext. 102", "05555" } },
+        { NumberFormat::Rfc3966, { "tel:+1-418-656-9254;ext=102", "tel:+49-05555" } },
+    };
+    for (const auto& [format, shown] : cases) {
+        model.setNumberFormat(format);
+        EXPECT_EQ(model.data(model.index(0, 1)).toString().toStdString(), shown.first);
+        EXPECT_EQ(model.data(model.index(1, 1)).toString().toStdString(), shown.second);
+    }
+}
+
 } // namespace
 } // namespace qv
