@@ -50,9 +50,8 @@ void CardEvidenceBuilder::addNumber(std::string_view value)
     const contacts::PhoneForms& forms = phones.normalise(text.substr(span.begin, span.end - span.begin));
     if (forms.e164.empty() || !forms.valid)
         return;
-    const E164Facts& facts = e164Facts(forms.e164);
-    if (facts.ownRegion)
-        merge(m_numbers, m_numbersConflict, facts.region);
+    if (hasOwnRegion(forms.e164))
+        merge(m_numbers, m_numbersConflict, regionOfNumber(forms.e164));
 }
 
 CardEvidence CardEvidenceBuilder::evidence(std::string_view chosen) const

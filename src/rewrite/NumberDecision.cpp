@@ -60,11 +60,6 @@ using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 using i18n::phonenumbers::ShortNumberInfo;
 
-contacts::NumberFormat numberFormat(RewriteFormat format)
-{
-    return format == RewriteFormat::E164 ? contacts::NumberFormat::E164 : contacts::NumberFormat::International;
-}
-
 // The prefixes that dial out of most of the world ("00") and out of the
 // North American plan ("011").
 constexpr std::string_view kCommonInternationalPrefixes[] = { "011", "00" };
@@ -82,6 +77,8 @@ struct NumberDecider::Impl {
         , format(numberFormat)
         , reformat(reformatWritten)
     {
+        normaliser(defaultRegion);
+        normaliser("");
     }
 
     PhoneNormaliser& normaliser(std::string_view region)
@@ -91,9 +88,10 @@ struct NumberDecider::Impl {
                 return *phones;
         }
         // A card's own regions are few: the list stays short, and a run over
-        // many countries' cards starts it afresh rather than growing it.
+        // many countries' cards starts it afresh (but for the default's and
+        // the one of no region) rather than growing it.
         if (normalisers.size() >= kMaxNormalisers)
-            normalisers.clear();
+            normalisers.resize(2);
         normalisers.emplace_back(std::string(region), std::make_unique<PhoneNormaliser>(std::string(region)));
         return *normalisers.back().second;
     }
@@ -105,24 +103,22 @@ struct NumberDecider::Impl {
         return *shortInfo;
     }
 
-    // A short code, emergency or service number of the region.
-    bool isShortNumber(std::string_view number, std::string_view region)
+    // A short code, emergency or service number of the region, written with
+    // `digits`. The number is put together as the library's parse gives it
+    // for a short number (no national prefix taken off: what would remain is
+    // too short for one), without reading the text again; most numbers fail
+    // on their length alone.
+    bool isShortNumber(std::string_view digits, std::string_view region)
     {
-        const std::string text(number);
         const std::string code(region);
-        const ShortNumberInfo& info = shortNumbers();
-        if (info.IsEmergencyNumber(text, code))
-            return true;
-        PhoneNumber parsed;
-        return PhoneNormaliser::library().Parse(text, code, &parsed) == PhoneNumberUtil::NO_PARSING_ERROR
-            && info.IsValidShortNumberForRegion(parsed, code);
+        PhoneNumber number;
+        return makeNumber(PhoneNormaliser::library().GetCountryCodeForRegion(code), digits, number)
+            && shortNumbers().IsValidShortNumberForRegion(number, code);
     }
 
     std::string formatted(const std::string& e164) const
     {
-        std::string out;
-        PhoneNormaliser::format(e164, numberFormat(format), out);
-        return out;
+        return format == RewriteFormat::E164 ? e164 : internationalForm(e164);
     }
 
     bool decideGlobal(std::string_view global, std::string_view text, const NumberSpan& span, Decision& d);
@@ -167,7 +163,7 @@ bool NumberDecider::Impl::decideGlobal(
     d.valid = !forms.e164.empty() && forms.valid;
     d.kind = forms.kind;
     if (!d.e164.empty()) {
-        d.region = e164Facts(d.e164).region;
+        d.region = regionOfNumber(d.e164);
         d.source = RegionSource::Written;
     }
     if (!d.valid) {
@@ -217,11 +213,10 @@ void NumberDecider::Impl::decideNational(
         d.valid = true;
         d.kind = forms.kind;
         parsedRegion.assign(candidates[i].region);
-        const E164Facts& facts = e164Facts(d.e164);
         // The country code written out (after an international prefix, or
         // without one): the number says where it belongs.
         if (written.size() >= d.e164.size() - 1 && written.ends_with(std::string_view(d.e164).substr(1))) {
-            d.region = facts.region;
+            d.region = regionOfNumber(d.e164);
             d.source = RegionSource::Written;
             d.status = Status::International;
             change(text, span, d);
@@ -229,7 +224,7 @@ void NumberDecider::Impl::decideNational(
         }
         d.region = candidates[i].region;
         d.source = candidates[i].source;
-        if (!facts.diallableFromAbroad) {
+        if (!diallableFromAbroad(d.e164, d.region)) {
             d.status = Status::Special;
             return;
         }
@@ -274,10 +269,14 @@ void NumberDecider::Impl::decideNational(
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (isShortNumber(number, candidates[i].region)) {
+        if (isShortNumber(written, candidates[i].region)) {
             d.status = Status::Special;
             d.region = candidates[i].region;
             d.source = candidates[i].source;
+            const PhoneForms& forms = normaliser(d.region).normalise(number);
+            d.e164 = forms.e164; // what the library makes of it, not valid
+            d.kind = forms.kind;
+            parsedRegion.assign(d.region);
             return;
         }
     }
