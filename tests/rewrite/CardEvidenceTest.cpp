@@ -1,8 +1,11 @@
+#include "contacts/PhoneNormaliser.h"
 #include "rewrite/CountryNames.h"
 #include "rewrite/NumberDecision.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <vector>
 
 namespace qv::rewrite {
@@ -47,6 +50,28 @@ TEST(CountryNamesTest, NamesInAnyLanguageCodesAndShortForms)
     };
     for (const auto& [name, region] : cases)
         EXPECT_EQ(regionOfCountryName(name), region) << name;
+}
+
+// Every region libphonenumber knows is found by its English name and by its
+// name in the language most likely spoken there: no clash between languages
+// takes a region's own name away.
+TEST(CountryNamesTest, EveryRegionByItsEnglishAndItsOwnName)
+{
+    for (const std::string& region : contacts::PhoneNormaliser::regions()) {
+        const icu::Locale place("", region.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale own = icu::Locale(("und_" + region).c_str());
+        own.addLikelySubtags(status);
+        for (const icu::Locale& language : { icu::Locale::getEnglish(), own }) {
+            icu::UnicodeString name;
+            place.getDisplayCountry(language, name);
+            std::string text;
+            name.toUTF8String(text);
+            if (text == region)
+                continue; // ICU has no name for it in that language
+            EXPECT_EQ(regionOfCountryName(text), region) << text << " (" << language.getName() << ")";
+        }
+    }
 }
 
 struct EvidenceCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qv::rewrite {
 namespace {
@@ -113,6 +115,35 @@ const Case kCases[] = {
     { "tel: domain phone-context names no country", "DE", "030 1234567", {}, Status::Changed, "+49 30 1234567", "DE",
         RegionSource::Default, "example.com" },
 };
+
+// Deciders on several threads at once, from the first use of the shared
+// tables on (country names, metadata, compiled patterns), decide as one
+// thread does. (Run under ThreadSanitizer too.)
+TEST(NumberDecisionTest, ThreadsDecideAlike)
+{
+    auto decideAll = [] {
+        std::string out;
+        CardEvidenceBuilder builder;
+        for (const Case& c : kCases) {
+            builder.clear();
+            builder.addAddressCountry("Schweiz");
+            builder.addNumber(c.text);
+            NumberDecider decider(c.defaultRegion, c.format, c.reformat);
+            const Decision d = decider.decide(c.text, builder.evidence(), c.phoneContext);
+            out += std::string(statusName(d.status)) + " " + d.region + " " + d.replacement + "\n";
+        }
+        return out;
+    };
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&result, &decideAll] { result = decideAll(); });
+    for (std::thread& t : threads)
+        t.join();
+    const std::string alone = decideAll();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, alone);
+}
 
 TEST(NumberDecisionTest, StatusAndRegion)
 {
