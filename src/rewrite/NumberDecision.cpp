@@ -290,27 +290,23 @@ void NumberDecider::Impl::decideNational(
     }
 }
 
-// Letters that spell part of the number (1-800-FLOWERS): three or more in a
-// row that are not an extension word.
-bool spellsNumber(std::string_view suffix)
+// Letters that may spell part of the number (1-800-FLOWERS): three or more
+// joined to its last digit, or after a '-' there, that are no extension word.
+bool maySpellNumber(std::string_view suffix)
 {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i <= suffix.size(); ++i) {
-        const char c = i < suffix.size() ? suffix[i] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            ++run;
-            continue;
-        }
-        if (run >= 3 && !contacts::startsWithAsciiNoCase(suffix.substr(i - run), "ext"))
-            return true;
-        run = 0;
-    }
-    return false;
+    if (suffix.starts_with('-'))
+        suffix.remove_prefix(1);
+    std::size_t letters = 0;
+    while (letters < suffix.size()
+        && ((suffix[letters] >= 'a' && suffix[letters] <= 'z') || (suffix[letters] >= 'A' && suffix[letters] <= 'Z')))
+        ++letters;
+    return letters >= 3 && !contacts::startsWithAsciiNoCase(suffix, "ext");
 }
 
 // What is written after the number stays as it is; the library's reading of
-// the whole gives the extension. Letters that spell the number leave it as
-// written: the replacement would lose them.
+// the whole gives the extension. Letters that spell the number (the library
+// reads them as digits of another valid number) leave it as written: the
+// replacement would make it a different one.
 void NumberDecider::Impl::readSuffix(
     std::string_view read, std::string_view suffix, std::string_view region, Decision& d)
 {
@@ -319,7 +315,7 @@ void NumberDecider::Impl::readSuffix(
     const PhoneForms forms = normaliser(region).normalise(whole);
     if (forms.e164 == d.e164)
         d.extension = forms.extension;
-    if (spellsNumber(suffix) && (d.status == Status::Changed || d.status == Status::Ambiguous)) {
+    else if (forms.valid && maySpellNumber(suffix) && (d.status == Status::Changed || d.status == Status::Ambiguous)) {
         d.status = Status::Invalid;
         d.note = "written with letters";
         d.begin = d.end = 0;
@@ -345,11 +341,11 @@ Decision NumberDecider::decide(std::string_view text, const CardEvidence& card, 
     const NumberSpan span = numberSpan(text);
     if (!span.hasDigit)
         return d; // Empty
-    const char first = text[span.begin];
-    if (first == '*' || first == '#') { // a service code, *31# or #21#
+    if (span.serviceCode) { // *31#, #21#
         d.status = Status::Special;
         return d;
     }
+    const char first = text[span.begin];
     const std::string_view number = text.substr(span.begin, span.end - span.begin);
     Impl& impl = *m_impl;
     impl.parsedAs.assign(number);

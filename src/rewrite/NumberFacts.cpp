@@ -22,6 +22,11 @@ using i18n::phonenumbers::PhoneMetadata;
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -33,17 +38,45 @@ NumberSpan numberSpan(std::string_view text)
 {
     NumberSpan span;
     const std::string_view trimmed = contacts::trimUnicode(text);
-    span.begin = static_cast<std::size_t>(trimmed.data() - text.data());
-    span.textEnd = span.begin + trimmed.size();
-    std::size_t i = span.begin;
-    for (; i < span.textEnd; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            span.hasDigit = true;
-        else if (span.hasDigit && (isAsciiLetter(c) || c == '#' || c == ',' || c == ';'))
-            break;
+    const std::size_t textBegin = static_cast<std::size_t>(trimmed.data() - text.data());
+    span.textEnd = textBegin + trimmed.size();
+    std::size_t first = textBegin; // the first digit
+    while (first < span.textEnd && !isDigit(text[first])) {
+        span.serviceCode = span.serviceCode || text[first] == '*' || text[first] == '#';
+        ++first;
     }
-    span.end = span.begin + contacts::trimUnicode(text.substr(span.begin, i - span.begin)).size();
+    if (first == span.textEnd) {
+        span.begin = span.end = span.textEnd;
+        return span;
+    }
+    span.hasDigit = true;
+    // A '+' or '(' before the first digit belongs to the number, whatever
+    // stands before them (a label) does not.
+    span.begin = first;
+    while (span.begin > textBegin
+        && (text[span.begin - 1] == '+' || text[span.begin - 1] == '(' || text[span.begin - 1] == ' '))
+        --span.begin;
+    while (text[span.begin] == ' ')
+        ++span.begin;
+    // The number ends with its last digit before a suffix (a letter, '#',
+    // ',' or ';'), and the ')' closing a '(' of its own.
+    std::size_t last = first;
+    for (std::size_t i = span.begin; i < span.textEnd; ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            last = i;
+            continue;
+        }
+        if (isAsciiLetter(c) || c == '#' || c == ',' || c == ';')
+            break;
+        span.serviceCode = span.serviceCode || c == '*';
+    }
+    span.end = last + 1;
+    int unclosed = 0;
+    for (std::size_t i = span.begin; i < span.end; ++i)
+        unclosed += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+    if (unclosed > 0 && span.end < span.textEnd && text[span.end] == ')')
+        ++span.end;
     return span;
 }
 

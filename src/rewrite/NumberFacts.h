@@ -11,15 +11,20 @@ class PhoneNumber;
 
 namespace qv::rewrite {
 
-// Where the number stands in a TEL value: [begin, end), without the spaces
-// around it and without an extension or dial suffix written after it (from
-// the first letter, '#', ',' or ';' that follows a digit: "x 12", "ext. 12",
-// "#12", the pauses ",", ";", "p" and "w").
+// Where the number stands in a TEL value: [begin, end) from its first digit
+// (or a '+' or '(' before it) to its last digit (and a ')' closing a '(' of
+// its own). Outside it, kept as written: the spaces around the value, a label
+// before the number ("Mobile: "), and an extension, dial suffix or comment
+// after it (from the first letter, '#', ',' or ';' that follows a digit:
+// "x 12", "ext. 12", "#12", the pauses ",", ";", "p" and "w", "(home)").
 struct NumberSpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t textEnd = 0; // where the value's text ends, trailing spaces left out
     bool hasDigit = false;
+    // A '*' in it, or a '#' before its first digit: a service code (*31#,
+    // #21#) or a number dialled after one.
+    bool serviceCode = false;
 };
 NumberSpan numberSpan(std::string_view text);
 
