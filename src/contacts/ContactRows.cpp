@@ -4,31 +4,6 @@ namespace qv::contacts {
 
 namespace {
 
-// Splits a structured value at ';' that no backslash escapes, unescaping each
-// part into parts (whose strings are reused).
-void components(std::string_view text, std::vector<std::string>& parts)
-{
-    std::size_t count = 0;
-    auto add = [&](std::string_view part) {
-        if (count == parts.size())
-            parts.emplace_back();
-        parts[count].clear();
-        appendUnescaped(parts[count], part);
-        ++count;
-    };
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == ';') {
-            add(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    add(text.substr(start));
-    parts.resize(count);
-}
-
 void assignTrimmed(std::string& out, std::string_view text)
 {
     const std::string_view t = trimUnicode(text);
@@ -66,6 +41,29 @@ void removeLabelMarks(std::string& text)
 }
 
 } // namespace
+
+void components(std::string_view text, std::vector<std::string>& parts)
+{
+    std::size_t count = 0;
+    auto add = [&](std::string_view part) {
+        if (count == parts.size())
+            parts.emplace_back();
+        parts[count].clear();
+        appendUnescaped(parts[count], part);
+        ++count;
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ';') {
+            add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(text.substr(start));
+    parts.resize(count);
+}
 
 std::string digitsOf(std::string_view text)
 {

@@ -99,6 +99,10 @@ private:
     std::uint64_t m_order = 0;
 };
 
+// Splits a structured value (N, ADR) at ';' that no backslash escapes,
+// unescaping each part into parts (whose strings are reused).
+void components(std::string_view text, std::vector<std::string>& parts);
+
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);
 

@@ -1,3 +1,4 @@
+#include "contacts/ContactRows.h"
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/TextDecoding.h"
 #include "rewrite/CountryNames.h"
@@ -26,6 +27,13 @@ void CardEvidenceBuilder::addAddressCountry(std::string_view country)
     const std::string_view name = contacts::trimUnicode(country);
     if (!name.empty())
         merge(m_address, m_addressConflict, regionOfCountryName(name));
+}
+
+void CardEvidenceBuilder::addAddress(std::string_view value)
+{
+    contacts::components(value, m_parts);
+    if (m_parts.size() > 6)
+        addAddressCountry(m_parts[6]);
 }
 
 void CardEvidenceBuilder::addAddressCountryCode(std::string_view code)

@@ -76,7 +76,7 @@ TEST(CountryNamesTest, EveryRegionByItsEnglishAndItsOwnName)
 
 struct EvidenceCase {
     const char* name;
-    std::vector<std::string> countries; // ADR country components
+    std::vector<std::string> countries; // ADR values
     std::vector<std::string> codes; // X-ABADR values
     std::vector<std::string> numbers; // TEL values as written
     const char* chosen;
@@ -87,11 +87,14 @@ TEST(CardEvidenceTest, OneRegionFromTheCard)
 {
     const std::vector<EvidenceCase> cases = {
         { "nothing", {}, {}, {}, "", { "", "", "" } },
-        { "address name", { "Deutschland" }, {}, {}, "", { "", "DE", "" } },
+        { "address name", { ";;Hauptstr. 1;Berlin;;10115;Deutschland" }, {}, {}, "", { "", "DE", "" } },
+        { "address with escaped ';' before the country", { ";;a\\;b;c;;;Schweiz" }, {}, {}, "", { "", "CH", "" } },
+        { "address without a country", { ";;Main St;Springfield" }, {}, {}, "", { "", "", "" } },
         { "Apple country code", {}, { "ch" }, {}, "", { "", "CH", "" } },
-        { "name and code agree", { "Schweiz" }, { "ch" }, {}, "", { "", "CH", "" } },
-        { "two addresses in two countries name none", { "Germany", "France" }, {}, {}, "", { "", "", "" } },
-        { "an unknown country name is no evidence", { "Atlantis", "Germany" }, {}, {}, "", { "", "DE", "" } },
+        { "name and code agree", { ";;;;;;Schweiz" }, { "ch" }, {}, "", { "", "CH", "" } },
+        { "two addresses in two countries name none", { ";;;;;;Germany", ";;;;;;France" }, {}, {}, "", { "", "", "" } },
+        { "an unknown country name is no evidence", { ";;;;;;Atlantis", ";;;;;;Germany" }, {}, {}, "",
+            { "", "DE", "" } },
         { "international numbers of one region", {}, {}, { "+49 30 1234567", "030 555" }, "", { "", "", "DE" } },
         { "tel: URI", {}, {}, { "tel:+41-44-668-18-00;ext=1" }, "", { "", "", "CH" } },
         { "numbers of two regions name none", {}, {}, { "+49 30 1234567", "+41 44 668 18 00" }, "", { "", "", "" } },
@@ -108,7 +111,7 @@ TEST(CardEvidenceTest, OneRegionFromTheCard)
         SCOPED_TRACE(c.name);
         builder.clear();
         for (const std::string& country : c.countries)
-            builder.addAddressCountry(country);
+            builder.addAddress(country);
         for (const std::string& code : c.codes)
             builder.addAddressCountryCode(code);
         for (const std::string& number : c.numbers)
