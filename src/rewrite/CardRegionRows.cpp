@@ -1,5 +1,7 @@
 #include "rewrite/CardRegionRows.h"
 
+#include "rewrite/NumberFacts.h"
+
 namespace qv::rewrite {
 
 CardRegionRows::CardRegionRows(std::string defaultRegion)
@@ -39,7 +41,9 @@ void CardRegionRows::decide(std::string_view phoneContext, contacts::ContactRow&
     row.extension = d.extension;
     row.valid = d.e164.empty() ? "" : d.valid ? "yes" : "no";
     row.kind = d.kind;
-    row.region = d.e164.empty() ? std::string() : d.region;
+    // The region a valid number belongs to, which for a calling code of
+    // several regions may be another than the one it was read in.
+    row.region = d.e164.empty() ? std::string() : d.valid ? regionOfNumber(d.e164) : d.region;
 }
 
 } // namespace qv::rewrite

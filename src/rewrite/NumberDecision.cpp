@@ -224,7 +224,7 @@ void NumberDecider::Impl::decideNational(
         }
         d.region = candidates[i].region;
         d.source = candidates[i].source;
-        if (!diallableFromAbroad(d.e164, d.region)) {
+        if (!diallableFromAbroad(d.e164)) {
             d.status = Status::Special;
             return;
         }

@@ -5,6 +5,7 @@
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/TextDecoding.h"
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <phonenumbers/phonenumber.pb.h>
@@ -182,9 +183,9 @@ bool hasOwnRegion(const std::string& e164)
 
 namespace {
 
-// The metadata's formatting patterns compiled once per thread, keyed by the
-// pattern's text in the metadata (which lives as long as the process).
-class FormatPatterns {
+// The metadata's patterns compiled once per thread, keyed by the pattern's
+// text in the metadata (which lives as long as the process).
+class MetadataPatterns {
 public:
     icu::RegexMatcher* matcher(const std::string& pattern)
     {
@@ -202,6 +203,12 @@ private:
     std::unordered_map<const std::string*, std::unique_ptr<icu::RegexMatcher>> m_matchers;
 };
 
+MetadataPatterns& metadataPatterns()
+{
+    thread_local MetadataPatterns patterns;
+    return patterns;
+}
+
 // The national significant number in international form, as the library's
 // FormatNsn does it: the first of the region's international formats (else
 // its national ones) whose last leading-digits pattern starts the number and
@@ -209,7 +216,7 @@ private:
 // when none fits. False when a pattern could not be used.
 bool formatNational(const PhoneMetadata& metadata, std::string_view national, std::string& out)
 {
-    thread_local FormatPatterns patterns;
+    MetadataPatterns& patterns = metadataPatterns();
     const auto& formats
         = metadata.intl_number_format_size() == 0 ? metadata.number_format() : metadata.intl_number_format();
     const icu::UnicodeString number
@@ -259,27 +266,37 @@ std::string internationalForm(const std::string& e164)
     return out;
 }
 
-bool diallableFromAbroad(const std::string& e164, std::string_view region)
+bool diallableFromAbroad(const std::string& e164)
 {
-    // The regions whose metadata names numbers that cannot be dialled from
-    // abroad; without the metadata, the library answers for every number.
-    struct NationalOnly {
-        std::unordered_set<std::string> regions;
-        bool known = false;
-    };
-    static const NationalOnly nationalOnly = [] {
-        NationalOnly n;
-        const auto& collection = contacts::phoneMetadata().collection;
-        n.known = collection.metadata_size() > 0;
-        for (const auto& m : collection.metadata()) {
-            if (m.has_no_international_dialling() && m.no_international_dialling().has_national_number_pattern()
-                && m.no_international_dialling().national_number_pattern() != "NA")
-                n.regions.insert(m.id());
+    SplitNumber s;
+    if (split(e164, s)) {
+        // As the library tells it: the number's region names no national-only
+        // range it matches (a range's lengths, then its pattern, whole). A
+        // number of no country can always be dialled from abroad.
+        const std::string_view region = validity().region(s.callingCode, s.national);
+        for (const PhoneMetadata* m : contacts::phoneMetadata().byCode[s.callingCode]) {
+            if (m->id() != region || region == "001")
+                continue;
+            const auto& desc = m->no_international_dialling();
+            const auto& lengths = desc.possible_length();
+            if (desc.national_number_pattern().empty()
+                || (!lengths.empty()
+                    && std::find(lengths.begin(), lengths.end(), static_cast<int>(s.national.size())) == lengths.end()))
+                return true;
+            icu::RegexMatcher* matcher = metadataPatterns().matcher(desc.national_number_pattern());
+            if (matcher == nullptr)
+                break;
+            UErrorCode status = U_ZERO_ERROR;
+            matcher->reset(icu::UnicodeString::fromUTF8(
+                icu::StringPiece(s.national.data(), static_cast<std::int32_t>(s.national.size()))));
+            const bool nationalOnly = matcher->matches(status);
+            if (U_FAILURE(status))
+                break;
+            return !nationalOnly;
         }
-        return n;
-    }();
-    if (nationalOnly.known && !nationalOnly.regions.contains(std::string(region)))
-        return true;
+        if (!region.empty() && region != "001")
+            return true;
+    }
     PhoneNumber number;
     return !parse(e164, number) || contacts::PhoneNormaliser::library().CanBeInternationallyDialled(number);
 }

@@ -42,9 +42,8 @@ std::string regionOfNumber(const std::string& e164);
 // code (+1 800 toll-free).
 bool hasOwnRegion(const std::string& e164);
 
-// Whether a valid number of `region` can be dialled from abroad
-// (CanBeInternationallyDialled).
-bool diallableFromAbroad(const std::string& e164, std::string_view region);
+// Whether a valid number can be dialled from abroad (CanBeInternationallyDialled).
+bool diallableFromAbroad(const std::string& e164);
 
 // The library's number of a calling code and a national significant number
 // (its leading zeros included), as its parse of that number gives it. False

@@ -87,7 +87,7 @@ TEST(NumberFactsTest, AgreeWithTheLibrary)
                     for (const std::string& r : shared)
                         validIn += util.IsValidNumberForRegion(parsed, r) ? 1 : 0;
                     EXPECT_EQ(hasOwnRegion(number), validIn == 1 && owner != "001") << number;
-                    EXPECT_EQ(diallableFromAbroad(number, owner), util.CanBeInternationallyDialled(parsed)) << number;
+                    EXPECT_EQ(diallableFromAbroad(number), util.CanBeInternationallyDialled(parsed)) << number;
                 }
                 ++checked;
             }
