@@ -162,6 +162,8 @@ TEST_F(ContactsCompanion, CardRegionDecidesEachCard)
         { "toll-free +1 800 names no region", "TEL:+1 800 234 5678\r\nTEL:06 12 34 56 78\r\n",
             { "+1 800 234 5678,+18002345678,,yes,toll-free,US", "06 12 34 56 78,+10612345678,,no,unknown,US" } },
         { "00 prefix", "TEL:0041 44 668 18 00\r\n", { "0041 44 668 18 00,+41446681800,,yes,fixed-line,CH" } },
+        { "read under US, a Canadian number", "TEL:(416) 555-0123\r\n",
+            { "(416) 555-0123,+14165550123,,yes,fixed-line-or-mobile,CA" } },
         { "extension", "ADR:;;;;;;DE\r\nTEL:030 1234567 ext. 12\r\n",
             { "030 1234567 ext. 12,+49301234567,12,yes,fixed-line,DE" } },
         { "tel: URI with phone-context", "TEL;VALUE=uri:tel:20-7946-0958;phone-context=+44\r\n",
