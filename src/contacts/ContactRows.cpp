@@ -40,6 +40,33 @@ void removeLabelMarks(std::string& text)
     }
 }
 
+// The number of a TEL value as its row shows it: a tel: URI's number part
+// (its extension and phone-context, when it has them, set), else the value.
+std::string_view telNumber(std::string_view text, bool uri, std::string& extension, std::string_view& context)
+{
+    std::string_view written = trimUnicode(text);
+    if (!startsWithAsciiNoCase(written, "tel:") && !uri)
+        return written;
+    if (startsWithAsciiNoCase(written, "tel:"))
+        written.remove_prefix(4);
+    const std::size_t semicolon = written.find(';');
+    std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
+    written = trimUnicode(written.substr(0, semicolon));
+    bool uriExtension = false;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const std::string_view parameter = rest.substr(0, rest.find(';'));
+        if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
+            extension.assign(parameter.substr(4));
+            uriExtension = true;
+        } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
+            context = parameter.substr(14);
+        }
+        rest.remove_prefix(parameter.size());
+    }
+    return written;
+}
+
 } // namespace
 
 void components(std::string_view text, std::vector<std::string>& parts)
@@ -217,32 +244,6 @@ void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding
             return;
         }
     }
-}
-
-std::string_view RowBuilder::telNumber(
-    std::string_view text, bool uri, std::string& extension, std::string_view& context)
-{
-    std::string_view written = trimUnicode(text);
-    if (!startsWithAsciiNoCase(written, "tel:") && !uri)
-        return written;
-    if (startsWithAsciiNoCase(written, "tel:"))
-        written.remove_prefix(4);
-    const std::size_t semicolon = written.find(';');
-    std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
-    written = trimUnicode(written.substr(0, semicolon));
-    bool uriExtension = false;
-    while (!rest.empty()) {
-        rest.remove_prefix(1);
-        const std::string_view parameter = rest.substr(0, rest.find(';'));
-        if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
-            extension.assign(parameter.substr(4));
-            uriExtension = true;
-        } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
-            context = parameter.substr(14);
-        }
-        rest.remove_prefix(parameter.size());
-    }
-    return written;
 }
 
 // What the card says of its country, for the regions to decide its rows by.

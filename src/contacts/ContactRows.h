@@ -80,9 +80,6 @@ private:
     void label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out);
     void unknownCharset(std::string_view charset);
     void gatherEvidence(const RawCard& card, FileDecoding decoding);
-    // The number of a TEL value as its row shows it: a tel: URI's number part
-    // (its extension and phone-context, when it has them, set), else the value.
-    std::string_view telNumber(std::string_view written, bool uri, std::string& extension, std::string_view& context);
 
     PhoneNormaliser& m_phones;
     CardRegions* m_regions = nullptr;
