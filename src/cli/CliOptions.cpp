@@ -153,6 +153,11 @@ const std::vector<OptionSpec>& optionTable()
                 o.kinds = kinds;
                 return true;
             } },
+        { "--card-region", nullptr,
+            "with --contacts: numbers without a country code take the region of their\n"
+            "card's address, else of its international numbers, before --region;\n"
+            "csv and jsonl end with a region column",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.cardRegion); } },
         { "--quiet", nullptr,
             "with --contacts: no warnings (a file with no card, a card never\n"
             "closed or cut off, an unknown charset)",
@@ -250,6 +255,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
         error = "option --region needs --contacts";
     else if (options.numberFormatGiven || options.validOnly || options.kinds != 0)
         error = "options --number-format, --valid-only and --kind need --contacts";
+    else if (options.cardRegion)
+        error = "option --card-region needs --contacts";
     return error.empty();
 }
 

@@ -93,7 +93,7 @@ std::string dedupKey(const ContactRow& row)
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat, bool markCard)
+    NumberFormat numberFormat, bool markCard, bool regionColumn)
 {
     if (format == ContactFormat::Lines) {
         if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
@@ -123,12 +123,14 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     const std::string_view card(number, static_cast<std::size_t>(digits - number));
     // The kind of a number libphonenumber could not read is empty, as its validity.
     const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
+    const std::string_view region = row.e164.empty() ? std::string_view() : std::string_view(row.region);
     const std::string_view fields[]
-        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind };
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind, region };
     static constexpr std::string_view kKeys[]
-        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind" };
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind", "region" };
+    const std::size_t count = regionColumn ? std::size(fields) : std::size(fields) - 1;
     if (format == ContactFormat::Csv) {
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             if (i > 0)
                 out.push_back(',');
             appendCsvField(out, fields[i], excel && i != 1); // the card's number stays a number
@@ -137,7 +139,7 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         return;
     }
     out.push_back('{');
-    for (std::size_t i = 0; i < std::size(fields); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             out.push_back(',');
         appendJsonString(out, kKeys[i]);
