@@ -79,8 +79,7 @@ std::string_view telNumber(std::string_view text, bool uri, std::string& extensi
         if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
             extension.assign(parameter.substr(4));
             uriExtension = true;
-        } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")
-            && parameter.size() > 15) {
+        } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+") && parameter.size() > 15) {
             context = parameter.substr(14);
         }
         rest.remove_prefix(parameter.size());
