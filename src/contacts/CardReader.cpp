@@ -345,7 +345,8 @@ void CardReader::nameComplete()
         LineKind kind;
     };
     static constexpr Known kKnown[] = { { "BEGIN", LineKind::Begin }, { "END", LineKind::End }, { "FN", LineKind::Fn },
-        { "N", LineKind::N }, { "ORG", LineKind::Org }, { "TEL", LineKind::Tel }, { "X-ABLABEL", LineKind::Label } };
+        { "N", LineKind::N }, { "ORG", LineKind::Org }, { "TEL", LineKind::Tel }, { "X-ABLABEL", LineKind::Label },
+        { "ADR", LineKind::Adr }, { "X-ABADR", LineKind::AbAdr } };
     m_kind = LineKind::Skip;
     for (const Known& k : kKnown) {
         if (equalsAsciiNoCase(name, k.name)) {
@@ -353,6 +354,8 @@ void CardReader::nameComplete()
             break;
         }
     }
+    if (!m_keepAddresses && (m_kind == LineKind::Adr || m_kind == LineKind::AbAdr))
+        m_kind = LineKind::Skip;
 }
 
 void CardReader::headerComplete()
@@ -402,6 +405,12 @@ void CardReader::endLogicalLine()
         break;
     case LineKind::Label:
         kind = RawCard::Kind::Label;
+        break;
+    case LineKind::Adr:
+        kind = RawCard::Kind::Adr;
+        break;
+    case LineKind::AbAdr:
+        kind = RawCard::Kind::AbAdr;
         break;
     default:
         break;

@@ -11,7 +11,9 @@ namespace qv::contacts {
 // The properties a card's rows are made from, as their unfolded lines (quoted-
 // printable soft breaks joined), still in the file's bytes: nothing decoded.
 struct RawCard {
-    enum class Kind : std::uint8_t { Fn, N, Org, Tel, Label };
+    // Adr and AbAdr (an Apple-style X-ABADR country code) only when the
+    // reader keeps addresses.
+    enum class Kind : std::uint8_t { Fn, N, Org, Tel, Label, Adr, AbAdr };
     struct Property {
         Kind kind;
         std::uint32_t offset; // into text
@@ -90,6 +92,8 @@ public:
     void finish();
     // Forgets everything, for the next file.
     void reset();
+    // Keeps ADR and X-ABADR lines too (off: they cost only their search).
+    void keepAddresses(bool keep) { m_keepAddresses = keep; }
 
     // For reading a file in pieces. Called where the input fed so far is
     // followed by a line that starts with neither a space nor a tab: ends the
@@ -103,7 +107,7 @@ public:
     bool insideCard() const { return m_depth > 0 || m_overflow > 0; }
 
 private:
-    enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label };
+    enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label, Adr, AbAdr };
 
     void startLogicalLine(std::uint64_t begin);
     const char* skipLine(const char* p, const char* end);
@@ -118,6 +122,7 @@ private:
     void resolvePending();
 
     CardSink& m_sink;
+    bool m_keepAddresses = false;
 
     // Where the reader stands in the bytes.
     bool m_atLineStart = true;

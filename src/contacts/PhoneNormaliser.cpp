@@ -222,6 +222,11 @@ PhoneNormaliser::PhoneNormaliser(std::string region, bool withValidity, bool use
 
 PhoneNormaliser::~PhoneNormaliser() = default;
 
+const PhoneNumberUtil& PhoneNormaliser::library()
+{
+    return util();
+}
+
 std::string PhoneNormaliser::knownRegion(std::string_view code)
 {
     std::string upper(code);

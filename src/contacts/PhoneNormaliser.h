@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace i18n::phonenumbers {
+class PhoneNumberUtil;
+}
+
 namespace qv::contacts {
 
 // The forms a number is shown in: "+4930123456", "+49 30 123456",
@@ -67,6 +71,10 @@ public:
     static std::string localeRegion(std::string_view locale);
     // localeRegion of the user's locale (LC_ALL, else LC_CTYPE, else LANG).
     static std::string userRegion();
+
+    // libphonenumber's shared instance, its logging silenced (a number that
+    // does not parse is a plain result here, not a message for standard error).
+    static const i18n::phonenumbers::PhoneNumberUtil& library();
 
     // Every region libphonenumber knows, by ISO 3166 code, sorted.
     static std::vector<std::string> regions();

@@ -22,6 +22,7 @@ FileRewriter::FileRewriter(NumberDecider& decider, std::size_t bufferSize)
     , m_reader(*this)
     , m_buffer(std::max<std::size_t>(bufferSize, 64))
 {
+    m_reader.keepAddresses(true);
 }
 
 RewriteResult FileRewriter::rewriteBytes(std::string_view bytes, const std::vector<std::size_t>& pieceSizes,
@@ -99,6 +100,8 @@ RewriteResult FileRewriter::rewrite(
         got += n;
     }
     m_encoding = detectFileEncoding(std::string_view(m_buffer.data(), got));
+    // The mark is copied as it stands; the text after it is read.
+    m_output.append(m_buffer.data(), m_encoding.markLength);
     if (m_diff != nullptr)
         m_diff->reset(m_encoding.unitSize > 1);
     if (m_encoding.unitSize > 1 && !losslessUnits(read, m_encoding.markLength)) {
@@ -106,8 +109,6 @@ RewriteResult FileRewriter::rewrite(
         m_groupNote = "the file's text cannot be read without loss; left as written";
         m_result.note = m_groupNote;
     }
-    // The mark is copied as it stands; the text after it is read.
-    m_output.append(m_buffer.data(), m_encoding.markLength);
     UnitDecoder decoder(m_encoding);
     std::uint64_t at = m_encoding.markLength;
     for (;;) {

@@ -56,9 +56,15 @@ std::optional<LineLayout> layoutOf(std::string_view raw, std::string_view logica
         std::size_t valueFrom = eol;
         if (colon != std::string_view::npos)
             valueFrom = j > colon ? i : std::min(eol, i + (colon + 1 - j));
+        // A soft break's '=' is not in the logical line: the last byte may
+        // differ when it is one, until the break takes it out.
+        bool softEquals = false;
         for (std::size_t k = i; k < eol; ++k) {
-            if (j >= logical.size() || logical[j] != raw[k])
-                return std::nullopt;
+            if (j >= logical.size() || logical[j] != raw[k]) {
+                if (k + 1 != eol || raw[k] != '=')
+                    return std::nullopt;
+                softEquals = true;
+            }
             layout.rawOffset.push_back(static_cast<std::uint32_t>(k));
             ++j;
         }
@@ -70,8 +76,11 @@ std::optional<LineLayout> layoutOf(std::string_view raw, std::string_view logica
         } else if (valueFrom < eol) {
             trailingEquals = 0;
         }
-        if (eol == raw.size())
+        if (eol == raw.size()) {
+            if (softEquals)
+                return std::nullopt;
             break;
+        }
         const std::size_t lineEndStart = eol;
         i = eol + 1;
         if (raw[eol] == '\r' && i < raw.size() && raw[i] == '\n')
@@ -89,6 +98,8 @@ std::optional<LineLayout> layoutOf(std::string_view raw, std::string_view logica
             --j;
             --trailingEquals;
             layout.softBroken = true;
+        } else if (softEquals) {
+            return std::nullopt;
         } else if (headerDone && quotedPrintable && j == colon + 1 && !pendingUsed) {
             pendingUsed = true;
             layout.joined = true;

@@ -42,6 +42,7 @@ public:
         : m_patcher(patcher)
         , m_reader(*this)
     {
+        m_reader.keepAddresses(true);
     }
 
     void reset();

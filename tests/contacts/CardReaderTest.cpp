@@ -398,6 +398,38 @@ TEST(CardReader, RegionNoneParsesOnlyInternationalNumbers)
         (std::vector<std::string> { "1||||(415) 555-2671|||", "1||||+49 30 1234567|+49301234567||yes" }));
 }
 
+// Address lines are kept, unfolded, only when asked for: reading cards for
+// their rows alone does not pay for them.
+TEST(CardReader, KeepsAddressesOnlyWhenAsked)
+{
+    struct Lines : CardSink {
+        std::vector<std::string> lines;
+        void card(RawCard& c) override
+        {
+            for (const RawCard::Property& p : c.properties) {
+                if (p.kind == RawCard::Kind::Adr || p.kind == RawCard::Kind::AbAdr)
+                    lines.push_back(
+                        std::string(p.kind == RawCard::Kind::Adr ? "adr " : "abadr ") + std::string(c.line(p)));
+            }
+        }
+    };
+    const std::string cards = card("adr;TYPE=home:;;Hauptstr. 1;Berlin;;10115;\r\n Deutschland\r\n"
+                                   "item1.ADR:;;1 Main St;Springfield;IL;62701;USA\r\nitem1.X-ABADR:us\r\n"
+                                   "X-ABADRESS:no\r\n"
+        + kTel);
+    for (const bool keep : { false, true }) {
+        Lines sink;
+        CardReader reader(sink);
+        reader.keepAddresses(keep);
+        reader.feed(cards);
+        reader.finish();
+        EXPECT_EQ(sink.lines,
+            keep ? (std::vector<std::string> { "adr adr;TYPE=home:;;Hauptstr. 1;Berlin;;10115;Deutschland",
+                "adr item1.ADR:;;1 Main St;Springfield;IL;62701;USA", "abadr item1.X-ABADR:us" })
+                 : std::vector<std::string> {});
+    }
+}
+
 TEST(CardReader, CardsAreNumberedPerFile)
 {
     PhoneNormaliser phones("US");
