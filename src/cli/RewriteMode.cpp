@@ -457,8 +457,8 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
         }
     };
     callbacks.onError = reportFailure;
-    callbacks.onWarning = [](const std::string&, const std::string&) { };
-    callbacks.onFileDone = [] { };
+    callbacks.onWarning = [](const std::string&, const std::string&) {};
+    callbacks.onFileDone = [] {};
     std::atomic<std::uint64_t> bytes { 0 };
     try {
         const WorkerFactory workers = [&run] { return std::make_unique<RewriteWorker>(run); };
