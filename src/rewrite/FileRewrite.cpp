@@ -243,7 +243,8 @@ void FileRewriter::card(contacts::RawCard& card)
         tel.decision = std::move(patch.decision);
         if (tel.decision.status == Status::Changed) {
             tel.now = patch.newValue;
-            expected.changes.push_back({ i, expected.lines[i], std::move(patch.newValue), tel.decision.e164 });
+            expected.changes.push_back({ i, expected.lines[i], std::move(patch.newValue), patch.numberAt,
+                patch.numberLength, tel.decision.e164 });
             expected.lines[i] = std::move(patch.newLogical);
             m_patches.push_back({ p.begin, p.end, std::move(patch.newRaw) });
         }

@@ -43,8 +43,8 @@ void RewriteProof::card(contacts::RawCard& card)
         }
     }
     for (const ExpectedCard::Change& change : expected.changes) {
-        if (!m_patcher.readsBack(card.line(card.properties[change.line]), expected.decoding, change.value, change.e164,
-                expected.evidence)) {
+        if (!m_patcher.readsBack(card.line(card.properties[change.line]), expected.decoding, change.value,
+                change.numberAt, change.numberLength, change.e164)) {
             fail(which + ": a rewritten number does not read back as " + change.e164);
             return;
         }

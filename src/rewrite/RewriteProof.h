@@ -20,6 +20,8 @@ struct ExpectedCard {
         std::size_t line; // index into lines
         std::string original; // the line as it was, should the change be taken back
         std::string value; // the decoded value it must read back as
+        std::size_t numberAt; // where the number stands in it
+        std::size_t numberLength;
         std::string e164; // the number it must read as
     };
     std::uint64_t number = 0;

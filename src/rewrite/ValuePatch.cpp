@@ -61,6 +61,32 @@ TelText splitTelText(std::string_view text, bool uriValue)
     return t;
 }
 
+// The region [from, to) of a decoded TEL value that a Changed decision
+// replaces, and its new text.
+TextChange textChange(std::string_view text, const TelText& tel, const Decision& decision)
+{
+    TextChange change { tel.numberStart + decision.begin, tel.numberStart + decision.end, decision.replacement };
+    if (!tel.uri)
+        return change;
+    // A URI holds no spaces: the groups are joined by '-', as RFC 3966 writes them.
+    std::replace(change.replacement.begin(), change.replacement.end(), ' ', '-');
+    if (!tel.context.empty()) {
+        // The global number makes the phone-context redundant: it goes, the
+        // other parameters stay as written.
+        const std::size_t numberEnd = tel.numberStart + tel.number.size();
+        change.replacement.append(text.substr(change.to, numberEnd - change.to));
+        for (std::size_t at = numberEnd; at < text.size();) {
+            const std::size_t next = std::min(text.find(';', at + 1), text.size());
+            const std::string_view parameter = text.substr(at, next - at);
+            if (!startsWithAsciiNoCase(parameter.substr(1), "phone-context="))
+                change.replacement.append(parameter);
+            at = next;
+        }
+        change.to = text.size();
+    }
+    return change;
+}
+
 TelPatch ValuePatcher::patch(
     std::string_view logical, std::string_view raw, contacts::FileDecoding decoding, const CardEvidence& evidence)
 {
@@ -78,29 +104,20 @@ TelPatch ValuePatcher::patch(
     if (decision.status != Status::Changed)
         return patch;
 
-    // The new text of the region [from, to) of the decoded value.
-    std::size_t from = tel.numberStart + decision.begin;
-    std::size_t to = tel.numberStart + decision.end;
-    std::string replacement = decision.replacement;
-    if (tel.uri) {
-        // A URI holds no spaces: the groups are joined by '-', as RFC 3966 writes them.
-        std::replace(replacement.begin(), replacement.end(), ' ', '-');
-        if (!tel.context.empty()) {
-            // The global number makes the phone-context redundant: it goes, the
-            // other parameters stay as written.
-            const std::size_t numberEnd = tel.numberStart + tel.number.size();
-            replacement.append(text, to, numberEnd - to);
-            for (std::size_t at = numberEnd; at < text.size();) {
-                const std::size_t next = std::min(text.find(';', at + 1), text.size());
-                const std::string_view parameter = std::string_view(text).substr(at, next - at);
-                if (!startsWithAsciiNoCase(parameter.substr(1), "phone-context="))
-                    replacement.append(parameter);
-                at = next;
-            }
-            to = text.size();
-        }
-    }
+    const TextChange change = textChange(text, tel, decision);
+    const std::size_t from = change.from;
+    const std::size_t to = change.to;
+    const std::string& replacement = change.replacement;
     patch.newValue = text.substr(0, from) + replacement + text.substr(to);
+    patch.numberAt = from;
+    patch.numberLength = decision.replacement.size();
+    if (patch.newValue == text) {
+        // Written as the chosen format writes it already (a URI's '-' for blanks).
+        decision.status = Status::International;
+        decision.replacement.clear();
+        patch.newValue.clear();
+        return patch;
+    }
 
     // The same region in the value as written. The decoded text must start
     // with the bytes read up to the region's end, so that their places are known.
@@ -168,17 +185,16 @@ bool ValuePatcher::write(TelPatch& patch, std::string_view logical, std::string_
 }
 
 bool ValuePatcher::readsBack(std::string_view logical, contacts::FileDecoding decoding, std::string_view intended,
-    std::string_view e164, const CardEvidence& evidence)
+    std::size_t at, std::size_t length, std::string_view e164)
 {
     if (!contacts::parsePropertyLine(logical, m_property))
         return false;
     std::string text;
     m_rows.valueText(m_property, decoding, text);
-    if (text != intended)
-        return false;
-    const TelText tel = splitTelText(text, m_property.uriValue());
-    const Decision again = m_decider.decide(tel.number, evidence, tel.context);
-    return again.e164 == e164 && !e164.empty() && again.status != Status::Changed;
+    // The library reads the number written as the intended one (written with
+    // '+', it needs no region).
+    return text == intended && at <= text.size() && !e164.empty()
+        && m_written.normalise(std::string_view(text).substr(at, length)).e164 == e164;
 }
 
 } // namespace qv::rewrite

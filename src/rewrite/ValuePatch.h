@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/ContactRows.h"
+#include "contacts/PhoneNormaliser.h"
 #include "contacts/PropertyLine.h"
 #include "contacts/TextDecoding.h"
 #include "rewrite/NumberDecision.h"
@@ -18,6 +19,8 @@ struct TelPatch {
     std::string newValue; // the value as it will read, decoded; "" unless changed
     std::string newRaw; // the span's new bytes; "" unless changed
     std::string newLogical; // the logical line the card reader will read back
+    std::size_t numberAt = 0; // where the new number stands in newValue
+    std::size_t numberLength = 0;
 };
 
 // Splits a TEL value as text (decoded) into what the decider is given.
@@ -28,6 +31,13 @@ struct TelText {
     bool uri = false;
 };
 TelText splitTelText(std::string_view text, bool uriValue);
+
+struct TextChange {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string replacement;
+};
+TextChange textChange(std::string_view text, const TelText& tel, const Decision& decision);
 
 // Works out and writes the change of TEL lines. One patcher serves one thread.
 class ValuePatcher {
@@ -47,9 +57,10 @@ public:
         std::string_view logical, std::string_view raw, contacts::FileDecoding decoding, const CardEvidence& evidence);
 
     // Whether a TEL line read back from written output holds `intended` as
-    // its value and reads as the international number e164.
-    bool readsBack(std::string_view logical, contacts::FileDecoding decoding, std::string_view intended,
-        std::string_view e164, const CardEvidence& evidence);
+    // its value, and the number at [at, at + length) of it reads as the
+    // international number e164.
+    bool readsBack(std::string_view logical, contacts::FileDecoding decoding, std::string_view intended, std::size_t at,
+        std::size_t length, std::string_view e164);
 
     // The value of a property line as text, as contacts mode reads it.
     void valueText(const contacts::PropertyLine& property, contacts::FileDecoding decoding, std::string& out)
@@ -63,6 +74,7 @@ private:
 
     NumberDecider& m_decider;
     contacts::RowBuilder& m_rows;
+    contacts::PhoneNormaliser m_written { std::string(), false }; // reads numbers written with '+'
     contacts::PropertyLine m_property;
     std::string m_bytes; // the value's bytes after quoted-printable decoding
     std::vector<std::uint32_t> m_map; // for each of them, where it starts in the value

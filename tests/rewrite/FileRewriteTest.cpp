@@ -317,7 +317,7 @@ TEST(RewriteProof, RefusesWhatDoesNotReadBack)
         card.kinds = { contacts::RawCard::Kind::Tel };
         card.lines = { std::move(line) };
         if (!value.empty())
-            card.changes.push_back({ 0, "TEL:030 1234567", std::move(value), std::move(e164) });
+            card.changes.push_back({ 0, "TEL:030 1234567", std::move(value), 0, 14, std::move(e164) });
         return card;
     };
     struct Case {
