@@ -32,6 +32,7 @@ namespace qv::cli {
 namespace {
 
 constexpr const char* kProgram = "quorvane-cli";
+constexpr std::size_t kHeldOutput = std::size_t { 32 } << 20;
 
 using rewrite::Status;
 
@@ -189,14 +190,34 @@ void RewriteWorker::readFile(const std::string& path, RecordOutput& out)
     const auto target = m_run.targets.find(path);
     if (target == m_run.targets.end()) {
         // Standard output, or nowhere with --dry-run.
+        // What goes to standard output waits for the proof, up to kHeldOutput
+        // bytes: a bigger file streams, and a failed proof leaves it incomplete.
         RawFile file(path);
+        std::string held;
+        bool streaming = false;
         rewrite::FileRewriter::Output write = [](std::string_view) {};
-        if (m_run.toStandardOutput)
-            write = [&](std::string_view bytes) { putRecord(out, kOutput, bytes); };
+        if (m_run.toStandardOutput) {
+            write = [&](std::string_view bytes) {
+                if (!streaming && held.size() + bytes.size() <= kHeldOutput) {
+                    held.append(bytes);
+                    return;
+                }
+                if (!streaming)
+                    putRecord(out, kOutput, held);
+                std::string().swap(held);
+                streaming = true;
+                putRecord(out, kOutput, bytes);
+            };
+        }
         const rewrite::RewriteResult result = pass(path, file, write, &out);
+        if (result.proven && !held.empty())
+            putRecord(out, kOutput, held);
         summary(out, m_run.toStandardOutput && result.proven, result);
         diff(out, path, path);
-        check(path, result, m_run.toStandardOutput ? "the output is incomplete" : "it would not be written");
+        check(path, result,
+            !m_run.toStandardOutput ? "it would not be written"
+                : streaming         ? "the output is incomplete"
+                                    : "nothing was written");
         return;
     }
     RawFile file(path);
@@ -319,8 +340,8 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
     run.format = options.numberFormatGiven && options.numberFormat == contacts::NumberFormat::E164
         ? rewrite::RewriteFormat::E164
         : rewrite::RewriteFormat::International;
-    run.toStandardOutput
-        = options.outputFile.empty() && options.outputDir.empty() && !options.inPlace && !options.dryRun;
+    run.toStandardOutput = (options.outputFile.empty() || options.outputFile == "-") && options.outputDir.empty()
+        && !options.inPlace && !options.dryRun;
     const bool changesToStandardOutput = options.changesFile && *options.changesFile == "-";
     if (run.toStandardOutput && (options.diff || changesToStandardOutput))
         return usage(err,

@@ -108,6 +108,9 @@ TEST_F(RewriteCompanion, OneFileToStandardOutputOrOutput)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(at("out.vcf")), kRewritten);
 
+    r = runCli({ "--rewrite", "--region", "DE", "--quiet", "--output", "-", national });
+    EXPECT_EQ(r.out, kRewritten);
+
     r = runCli({ "--rewrite", "--output", national, national });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(readFile(national), kNational);
