@@ -13,7 +13,8 @@
 #   --cli PATH         companion binary (default $QUORVANE_CLI, else build/bin/quorvane-cli)
 #   --parts LIST       any of cpu,jobs,memory (default all three)
 #   --big-size SIZE    bytes of the big corpus (default 1G, in bench/corpus-big as run_contacts.sh)
-#   --small-size SIZE  bytes of the small corpus (default 100M, in bench/corpus-small)
+#   --small-size SIZE  bytes of the small corpus (default 100M, in bench/corpus-rewrite-small)
+#   --small-files N    files of the small corpus (default 5000)
 #   --memory-size SIZE size of the single file of the memory run (default 2Gi)
 #   --runs N           timed runs per command (default 3)
 #   --seed N           corpus seed (default 2021)
@@ -25,6 +26,7 @@ cli=${QUORVANE_CLI:-$repo/build/bin/quorvane-cli}
 parts=cpu,jobs,memory
 big_size=1G
 small_size=100M
+small_files=5000
 memory_size=2Gi
 runs=3
 seed=2021
@@ -34,6 +36,7 @@ while (($#)); do
     --parts) parts=$2; shift 2 ;;
     --big-size) big_size=$2; shift 2 ;;
     --small-size) small_size=$2; shift 2 ;;
+    --small-files) small_files=$2; shift 2 ;;
     --memory-size) memory_size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
@@ -78,8 +81,8 @@ if has_part cpu; then
 fi
 
 if has_part jobs; then
-  dir=$repo/bench/corpus-small
-  python3 "$here/gen_corpus.py" small --reuse --out "$dir" --size "$small_size" --seed "$seed" --quiet
+  dir=$repo/bench/corpus-rewrite-small
+  python3 "$here/gen_corpus.py" small --reuse --out "$dir" --size "$small_size" --files "$small_files" --seed "$seed" --quiet
   read -r w1 c1 < <(cpu_of jobs1 "$cli" --rewrite --region US --jobs 1 --quiet --output-dir "$work/out" "$dir/vcf")
   read -r w2 c2 < <(cpu_of jobs2 "$cli" --rewrite --region US --jobs 2 --quiet --output-dir "$work/out" "$dir/vcf")
   echo "small corpus: $dir ($(du -sh "$dir/vcf" | cut -f1)); --jobs 1 wall $w1 s, --jobs 2 wall $w2 s"

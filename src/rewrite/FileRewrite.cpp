@@ -197,10 +197,26 @@ void FileRewriter::card(contacts::RawCard& card)
         ? FileDecoding::Utf8
         : FileDecoding::Windows1252;
     const std::string chosen = *m_chosen ? (*m_chosen)(card.number) : std::string();
-    m_evidence.clear();
+    // Only numbers written without '+' are decided by the card's evidence:
+    // a card with none of them needs none.
     bool hasTel = false;
-    for (const RawCard::Property& p : card.properties)
-        hasTel = readEvidence(card, p, decoding, m_patcher, m_evidence, m_property, m_scratch) || hasTel;
+    bool national = false;
+    for (const RawCard::Property& p : card.properties) {
+        if (p.kind != RawCard::Kind::Tel)
+            continue;
+        hasTel = true;
+        if (!national && contacts::parsePropertyLine(card.line(p), m_property)) {
+            m_patcher.valueText(m_property, decoding, m_scratch);
+            const std::string_view number
+                = contacts::trimUnicode(splitTelText(m_scratch, m_property.uriValue()).number);
+            national = !number.empty() && number.front() != '+';
+        }
+    }
+    m_evidence.clear();
+    if (national) {
+        for (const RawCard::Property& p : card.properties)
+            readEvidence(card, p, decoding, m_patcher, m_evidence, m_property, m_scratch);
+    }
     const CardEvidence evidence = m_evidence.evidence(chosen);
 
     ExpectedCard expected;
