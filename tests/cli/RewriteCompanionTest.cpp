@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
@@ -167,6 +168,22 @@ TEST_F(RewriteCompanion, InPlaceKeepsTheOriginalAndTouchesNothingElse)
     r = runCli({ "--rewrite", "--region", "DE", "--in-place", "--no-backup", national });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(national), kRewritten);
+    EXPECT_FALSE(fs::exists(national + ".orig"));
+}
+
+// A file the user may write in a folder where no new file may be made cannot
+// be replaced whole: it is left as it was (never emptied and written in place).
+TEST_F(RewriteCompanion, InPlaceRefusesWhatCannotBeReplacedWhole)
+{
+    fs::permissions(dir.path() / "in", fs::perms(0755));
+    fs::permissions(national, fs::perms(0666));
+    const std::string result = test::runAsNobody([&] {
+        const Result r = runCli({ "--rewrite", "--region", "DE", "--quiet", "--in-place", national });
+        return std::to_string(r.status) + "|" + r.err;
+    });
+    EXPECT_EQ(result.substr(0, 2), "1|") << result;
+    EXPECT_NE(result.find("cannot be replaced whole"), std::string::npos) << result;
+    EXPECT_EQ(readFile(national), kNational);
     EXPECT_FALSE(fs::exists(national + ".orig"));
 }
 
