@@ -396,6 +396,10 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
         return std::any_of(
             inputFiles.begin(), inputFiles.end(), [&](const struct stat& input) { return sameFile(input, st); });
     };
+    if (options.changesFile && !changesToStandardOutput && isInput(*options.changesFile)) {
+        err << kProgram << ": " << *options.changesFile << ": is also an input; nothing was written\n";
+        return 2;
+    }
     std::vector<std::string> files;
     std::set<std::string> taken;
     for (const auto& [relative, file] : found) {

@@ -112,9 +112,17 @@ TEST_F(RewriteCompanion, OneFileToStandardOutputOrOutput)
     r = runCli({ "--rewrite", "--region", "DE", "--quiet", "--output", "-", national });
     EXPECT_EQ(r.out, kRewritten);
 
-    r = runCli({ "--rewrite", "--output", national, national });
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(readFile(national), kNational);
+    // Neither the rewritten file nor the change log goes over an input.
+    for (const std::vector<std::string>& args : { std::vector<std::string> { "--output", national },
+             std::vector<std::string> { "--dry-run", "--changes", national } }) {
+        std::vector<std::string> all = { "--rewrite" };
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(national);
+        r = runCli(all);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_EQ(readFile(national), kNational) << args[0];
+    }
 
     r = runCli({ "--rewrite", "--region", "DE", "--number-format", "e164", national });
     EXPECT_EQ(r.out, card("TEL;TYPE=CELL:+49301234567\r\n"));
