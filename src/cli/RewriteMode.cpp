@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qv::cli {
 
@@ -78,6 +79,25 @@ Failure failure(const std::string& text)
     return Failure(std::make_error_code(std::errc::io_error), text);
 }
 
+void copyInto(RawFile& from, OutputFile& to)
+{
+    std::vector<char> buffer(std::size_t { 1 } << 20);
+    for (std::uint64_t at = 0;;) {
+        const std::size_t n = from.readAt(buffer.data(), buffer.size(), at);
+        if (n == 0)
+            return;
+        to.write(std::string_view(buffer.data(), n));
+        at += n;
+    }
+}
+
+void copyFile(RawFile& from, const std::string& to)
+{
+    OutputFile output(to);
+    copyInto(from, output);
+    output.commit();
+}
+
 // What every worker shares, read-only.
 struct RewriteRun {
     CliOptions options;
@@ -107,6 +127,9 @@ private:
     void summary(RecordOutput& out, bool written, const rewrite::RewriteResult& result);
     void diff(RecordOutput& out, const std::string& path, const std::string& target);
     void inPlace(const std::string& path, RawFile& file, RecordOutput& out);
+    void writeInPlace(const std::string& path, RawFile& file, OutputFile& output,
+        const std::optional<FileTimes>& before, const std::string& backupPath, RecordOutput& out,
+        const rewrite::RewriteResult& result);
     static void check(const std::string& path, const rewrite::RewriteResult& result, const char* outcome);
 
     const RewriteRun& m_run;
@@ -248,6 +271,49 @@ void RewriteWorker::readFile(const std::string& path, RecordOutput& out)
     check(path, result, "nothing was written");
 }
 
+// A file the writer cannot replace whole (several hard links, a folder that
+// takes no new file, an owner it cannot keep) is written in place, which keeps
+// its links: its old content first goes to the backup, a new file, and the
+// rewrite reads from there. Without a backup it is left as it is.
+void RewriteWorker::writeInPlace(const std::string& path, RawFile& file, OutputFile& output,
+    const std::optional<FileTimes>& before, const std::string& backupPath, RecordOutput& out,
+    const rewrite::RewriteResult& result)
+{
+    try {
+        if (m_run.options.noBackup)
+            throw failure("cannot be replaced whole (it has several hard links, or its folder or owner does not "
+                          "allow it) and without a backup it would be written in place; the file was not changed");
+        try {
+            copyFile(file, backupPath);
+        } catch (const Failure& e) {
+            throw Failure(
+                e.code(), "cannot keep the backup " + backupPath + ": " + e.what() + "; the file was not changed");
+        }
+        RawFile saved(backupPath);
+        const std::optional<FileTimes> now = timesOf(path);
+        if (!before || !now || !sameTimes(*before, *now) || saved.size() != before->size)
+            throw failure("was changed by another program while it was read; the file was not changed");
+        const rewrite::RewriteResult second = pass(
+            path, saved, [&](std::string_view bytes) { output.write(bytes); }, nullptr);
+        if (!second.proven) {
+            // Put the old content back; the backup keeps it either way.
+            OutputFile restore(path);
+            copyInto(saved, restore);
+            restore.commit();
+            check(path, second, "the file was written back as it was");
+        }
+        try {
+            output.commit();
+        } catch (const Failure& e) {
+            throw Failure(e.code(), std::string(e.what()) + "; the old content is in " + backupPath);
+        }
+    } catch (const Failure&) {
+        summary(out, false, result);
+        throw;
+    }
+    summary(out, true, result);
+}
+
 // Replaces a file that changes, its original kept beside it; a file that does
 // not change is not touched.
 void RewriteWorker::inPlace(const std::string& path, RawFile& file, RecordOutput& out)
@@ -274,9 +340,8 @@ void RewriteWorker::inPlace(const std::string& path, RawFile& file, RecordOutput
     std::optional<OutputFile> output;
     output.emplace(path);
     if (output->inPlace()) {
-        summary(out, false, result);
-        throw failure("cannot be replaced whole (it has several hard links, or its folder or owner does not allow "
-                      "it); the file was not changed");
+        writeInPlace(path, file, *output, before, backupPath, out, result);
+        return;
     }
     const rewrite::RewriteResult second = pass(
         path, file, [&](std::string_view bytes) { output->write(bytes); }, nullptr);

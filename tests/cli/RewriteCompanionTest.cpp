@@ -180,7 +180,7 @@ TEST_F(RewriteCompanion, InPlaceKeepsTheOriginalAndTouchesNothingElse)
 }
 
 // A file the user may write in a folder where no new file may be made cannot
-// be replaced whole: it is left as it was (never emptied and written in place).
+// be replaced whole, nor can its backup be made: it is left as it was.
 TEST_F(RewriteCompanion, InPlaceRefusesWhatCannotBeReplacedWhole)
 {
     fs::permissions(dir.path() / "in", fs::perms(0755));
@@ -190,9 +190,29 @@ TEST_F(RewriteCompanion, InPlaceRefusesWhatCannotBeReplacedWhole)
         return std::to_string(r.status) + "|" + r.err;
     });
     EXPECT_EQ(result.substr(0, 2), "1|") << result;
-    EXPECT_NE(result.find("cannot be replaced whole"), std::string::npos) << result;
+    EXPECT_NE(result.find("cannot keep the backup"), std::string::npos) << result;
     EXPECT_EQ(readFile(national), kNational);
     EXPECT_FALSE(fs::exists(national + ".orig"));
+}
+
+// A file with several hard links is written in place, its links kept, once
+// its old content is in the backup; without a backup it is left as it is.
+TEST_F(RewriteCompanion, InPlaceKeepsHardLinks)
+{
+    const std::string link = at("link.vcf");
+    fs::create_hard_link(national, link);
+    Result r = runCli({ "--rewrite", "--region", "DE", "--quiet", "--in-place", "--no-backup", national });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("without a backup"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(link), kNational);
+
+    r = runCli({ "--rewrite", "--region", "DE", "--in-place", national });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("1 file read, 1 written"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(national), kRewritten);
+    EXPECT_EQ(readFile(link), kRewritten);
+    EXPECT_TRUE(fs::equivalent(national, link));
+    EXPECT_EQ(readFile(national + ".orig"), kNational);
 }
 
 TEST_F(RewriteCompanion, DryRunWithChangeLogAndDiff)
