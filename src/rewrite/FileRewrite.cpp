@@ -217,7 +217,49 @@ void FileRewriter::card(contacts::RawCard& card)
         for (const RawCard::Property& p : card.properties)
             readEvidence(card, p, decoding, m_patcher, m_evidence, m_property, m_scratch);
     }
-    const CardEvidence evidence = m_evidence.evidence(chosen);
+    std::string note = m_groupNote;
+    if (note.empty() && m_unclosed.count(card.number) != 0)
+        note = "the card is cut off at the end of the file; left as written";
+    auto writable = [&](const RawCard::Property& p) {
+        return p.kind == RawCard::Kind::Tel && note.empty() && p.begin >= m_heldBegin
+            && p.end <= m_heldBegin + m_held.size();
+    };
+    auto decide = [&](std::size_t i, const CardEvidence& evidence) {
+        const RawCard::Property& p = card.properties[i];
+        const std::string_view raw = std::string_view(m_held).substr(
+            static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
+        m_decided[i] = m_patcher.patch(card.line(p), raw, decoding, evidence);
+    };
+    CardEvidence evidence = m_evidence.evidence(chosen);
+    m_decided.assign(card.properties.size(), TelPatch());
+    std::vector<bool> counted(card.properties.size(), false);
+    for (std::size_t i = 0; i < card.properties.size(); ++i) {
+        if (writable(card.properties[i]))
+            decide(i, evidence);
+    }
+    // A number rewritten with its country code is one of the card's
+    // international numbers the next time the card is read: it counts now,
+    // and the numbers it may decide are decided again, so that a second run
+    // finds nothing more to change.
+    while (national) {
+        bool grew = false;
+        for (std::size_t i = 0; i < m_decided.size(); ++i) {
+            if (m_decided[i].decision.status == Status::Changed && !counted[i]) {
+                counted[i] = true;
+                grew = true;
+                contacts::parsePropertyLine(card.line(card.properties[i]), m_property);
+                m_evidence.addNumber(splitTelText(m_decided[i].newValue, m_property.uriValue()).number);
+            }
+        }
+        const CardEvidence next = m_evidence.evidence(chosen);
+        if (!grew || (next.address == evidence.address && next.cardNumbers == evidence.cardNumbers))
+            break;
+        evidence = next;
+        for (std::size_t i = 0; i < m_decided.size(); ++i) {
+            if (writable(card.properties[i]) && m_decided[i].decision.status != Status::Changed)
+                decide(i, evidence);
+        }
+    }
 
     ExpectedCard expected;
     expected.number = card.number;
@@ -231,9 +273,6 @@ void FileRewriter::card(contacts::RawCard& card)
     std::string name;
     if (hasTel)
         name = m_rows.nameOf(card, decoding);
-    std::string note = m_groupNote;
-    if (note.empty() && m_unclosed.count(card.number) != 0)
-        note = "the card is cut off at the end of the file; left as written";
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const RawCard::Property& p = card.properties[i];
         if (p.kind != RawCard::Kind::Tel)
@@ -244,7 +283,7 @@ void FileRewriter::card(contacts::RawCard& card)
         const std::string_view line = card.line(p);
         if (contacts::parsePropertyLine(line, m_property))
             m_rows.typeOf(m_property, decoding, tel.type);
-        if (!note.empty() || p.begin < m_heldBegin || p.end > m_heldBegin + m_held.size()) {
+        if (!writable(p)) {
             if (contacts::parsePropertyLine(line, m_property))
                 m_patcher.valueText(m_property, decoding, tel.old);
             tel.decision.status = Status::Invalid;
@@ -252,9 +291,7 @@ void FileRewriter::card(contacts::RawCard& card)
             entry(p.begin, std::move(tel));
             continue;
         }
-        const std::string_view raw = std::string_view(m_held).substr(
-            static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
-        TelPatch patch = m_patcher.patch(line, raw, decoding, evidence);
+        TelPatch& patch = m_decided[i];
         tel.old = std::move(patch.written);
         tel.decision = std::move(patch.decision);
         if (tel.decision.status == Status::Changed) {

@@ -117,6 +117,7 @@ private:
     std::string m_text; // decoded code units
     std::string m_output; // written bytes waiting to go out
     std::string m_scratch;
+    std::vector<TelPatch> m_decided; // of the card's lines, by index
 };
 
 } // namespace qv::rewrite
