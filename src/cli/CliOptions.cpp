@@ -159,6 +159,11 @@ const std::vector<OptionSpec>& optionTable()
                 o.kinds = kinds;
                 return true;
             } },
+        { "--card-region", nullptr,
+            "with --contacts: numbers without a country code take the region of their\n"
+            "card's address, else of its international numbers, before --region;\n"
+            "csv and jsonl end with a region column",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.cardRegion); } },
         { "--rewrite", nullptr,
             "write the cards back with their telephone numbers in international form,\n"
             "every other byte as it was (one file: to standard output or --output)",
@@ -298,8 +303,8 @@ bool checkRewrite(const CliOptions& options, std::string& error)
         error = "options --backup and --no-backup do not go together";
     else if (options.excel && (!options.changesFile || options.format == OutputFormat::Jsonl))
         error = "option --excel needs --changes and the csv format";
-    else if (options.dedup || options.validOnly || options.kinds != 0)
-        error = "options --dedup, --valid-only and --kind do not apply with --rewrite";
+    else if (options.dedup || options.validOnly || options.kinds != 0 || options.cardRegion)
+        error = "options --dedup, --valid-only, --kind and --card-region do not apply with --rewrite";
     return error.empty();
 }
 
@@ -332,6 +337,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
         error = "option --region needs --contacts";
     else if (options.numberFormatGiven || options.validOnly || options.kinds != 0)
         error = "options --number-format, --valid-only and --kind need --contacts";
+    else if (options.cardRegion)
+        error = "option --card-region needs --contacts";
     return error.empty();
 }
 

@@ -3,6 +3,7 @@
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 #include "contacts/PieceWarnings.h"
+#include "rewrite/CardRegionRows.h"
 
 #include <charconv>
 #include <unordered_set>
@@ -44,7 +45,12 @@ public:
         , m_numberFormat(options.numberFormat)
         , m_validOnly(options.validOnly)
         , m_kinds(options.kinds)
+        , m_regionColumn(options.cardRegion)
     {
+        if (options.cardRegion) {
+            m_cardRegions = std::make_unique<rewrite::CardRegionRows>(region);
+            m_reader.setCardRegions(m_cardRegions.get());
+        }
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
@@ -88,13 +94,14 @@ private:
             text.append(contacts::dedupKey(row));
             text.push_back(kKeyEnd);
         }
-        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard);
+        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard, m_regionColumn);
         if (m_dedup)
             text.push_back(kRecordEnd);
         out.recordDone();
     }
 
     contacts::PhoneNormaliser m_phones;
+    std::unique_ptr<rewrite::CardRegionRows> m_cardRegions; // with --card-region
     contacts::ContactFileReader m_reader;
     ContactFormat m_format;
     bool m_excel;
@@ -103,6 +110,7 @@ private:
     contacts::NumberFormat m_numberFormat;
     bool m_validOnly;
     std::uint32_t m_kinds;
+    bool m_regionColumn;
 };
 
 class ContactsWriter final : public RowWriter {
@@ -114,7 +122,7 @@ public:
         if (options.excel)
             m_out.append(contacts::kUtf8Mark);
         if (options.format == OutputFormat::Csv)
-            m_out.append(contacts::kCsvHeader);
+            m_out.append(options.cardRegion ? contacts::kCsvHeaderWithRegion : contacts::kCsvHeader);
     }
     void rows(std::string_view records) override
     {

@@ -51,6 +51,14 @@ public:
     // a read error stay handed over.
     void read(const std::string& path, const RowHandler& onRow, const WarningHandler& onWarning = {});
 
+    // Rows decided by the card's own evidence (nullptr: by the normaliser's
+    // region); addresses are kept for it.
+    void setCardRegions(CardRegions* regions)
+    {
+        m_reader.keepAddresses(regions != nullptr);
+        m_builder.setCardRegions(regions);
+    }
+
     // Bytes of files read so far.
     std::uint64_t bytesRead() const noexcept { return m_bytes; }
     // Also adds the bytes, as they are read, to a total other threads may

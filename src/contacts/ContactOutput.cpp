@@ -76,7 +76,7 @@ std::string dedupKey(const ContactRow& row)
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat, bool markCard)
+    NumberFormat numberFormat, bool markCard, bool regionColumn)
 {
     if (format == ContactFormat::Lines) {
         if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
@@ -106,11 +106,13 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     const std::string_view card(number, static_cast<std::size_t>(digits - number));
     // The kind of a number libphonenumber could not read is empty, as its validity.
     const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
+    const std::string_view region = row.e164.empty() ? std::string_view() : std::string_view(row.region);
     const std::string_view fields[]
-        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind };
+        = { file, card, row.name, row.type, row.label, row.number, row.e164, row.extension, row.valid, kind, region };
     static constexpr std::string_view kKeys[]
-        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind" };
-    appendRecord(out, format, excel, kKeys, fields, 1);
+        = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind", "region" };
+    const std::size_t count = regionColumn ? std::size(fields) : std::size(fields) - 1;
+    appendRecord(out, format, excel, std::span(kKeys).first(count), std::span(fields).first(count), 1);
 }
 
 void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<const std::string_view> keys,

@@ -11,6 +11,9 @@ namespace qv::contacts {
 enum class ContactFormat { Lines, Csv, Jsonl };
 
 inline constexpr std::string_view kCsvHeader = "file,card,name,type,label,number,e164,extension,valid,kind\r\n";
+// With the region column (--card-region) last.
+inline constexpr std::string_view kCsvHeaderWithRegion
+    = "file,card,name,type,label,number,e164,extension,valid,kind,region\r\n";
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Appends one row in a format: "lines" (e164 in numberFormat, else the digits
@@ -22,8 +25,9 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // With markCard the card number of csv and jsonl stands between two kCardMark
 // bytes (which never occur in UTF-8), for a reader of a piece of a file whose
 // card numbers are put right when the pieces before it are counted.
+// regionColumn: csv and jsonl end with the row's region.
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat = NumberFormat::E164, bool markCard = false);
+    NumberFormat numberFormat = NumberFormat::E164, bool markCard = false, bool regionColumn = false);
 inline constexpr char kCardMark = '\xFD';
 
 // One record of fields named by keys, as appendRow writes its rows: csv or a

@@ -4,31 +4,6 @@ namespace qv::contacts {
 
 namespace {
 
-// Splits a structured value at ';' that no backslash escapes, unescaping each
-// part into parts (whose strings are reused).
-void components(std::string_view text, std::vector<std::string>& parts)
-{
-    std::size_t count = 0;
-    auto add = [&](std::string_view part) {
-        if (count == parts.size())
-            parts.emplace_back();
-        parts[count].clear();
-        appendUnescaped(parts[count], part);
-        ++count;
-    };
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == ';') {
-            add(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    add(text.substr(start));
-    parts.resize(count);
-}
-
 void assignTrimmed(std::string& out, std::string_view text)
 {
     const std::string_view t = trimUnicode(text);
@@ -66,6 +41,29 @@ void removeLabelMarks(std::string& text)
 }
 
 } // namespace
+
+void components(std::string_view text, std::vector<std::string>& parts)
+{
+    std::size_t count = 0;
+    auto add = [&](std::string_view part) {
+        if (count == parts.size())
+            parts.emplace_back();
+        parts[count].clear();
+        appendUnescaped(parts[count], part);
+        ++count;
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == ';') {
+            add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    add(text.substr(start));
+    parts.resize(count);
+}
 
 std::string digitsOf(std::string_view text)
 {
@@ -221,10 +219,64 @@ void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding
     }
 }
 
+std::string_view RowBuilder::telNumber(
+    std::string_view text, bool uri, std::string& extension, std::string_view& context)
+{
+    std::string_view written = trimUnicode(text);
+    if (!startsWithAsciiNoCase(written, "tel:") && !uri)
+        return written;
+    if (startsWithAsciiNoCase(written, "tel:"))
+        written.remove_prefix(4);
+    const std::size_t semicolon = written.find(';');
+    std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
+    written = trimUnicode(written.substr(0, semicolon));
+    bool uriExtension = false;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const std::string_view parameter = rest.substr(0, rest.find(';'));
+        if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
+            extension.assign(parameter.substr(4));
+            uriExtension = true;
+        } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
+            context = parameter.substr(14);
+        }
+        rest.remove_prefix(parameter.size());
+    }
+    return written;
+}
+
+// What the card says of its country, for the regions to decide its rows by.
+void RowBuilder::gatherEvidence(const RawCard& card, FileDecoding decoding)
+{
+    m_regions->clear();
+    for (const RawCard::Property& p : card.properties) {
+        if ((p.kind != RawCard::Kind::Adr && p.kind != RawCard::Kind::AbAdr && p.kind != RawCard::Kind::Tel)
+            || !parsePropertyLine(card.line(p), m_other))
+            continue;
+        valueText(m_other, decoding, m_value);
+        if (p.kind == RawCard::Kind::Adr) {
+            components(m_value, m_parts);
+            if (m_parts.size() > 6)
+                m_regions->addressCountry(m_parts[6]);
+        } else if (p.kind == RawCard::Kind::AbAdr) {
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            m_regions->addressCountryCode(m_scratch);
+        } else {
+            m_scratch.clear();
+            appendUnescaped(m_scratch, m_value);
+            std::string extension;
+            std::string_view context;
+            m_regions->number(telNumber(m_scratch, m_other.uriValue(), extension, context));
+        }
+    }
+}
+
 void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
 {
     m_unknownCharset.clear();
     bool named = false;
+    bool evidence = false;
     for (const RawCard::Property& p : card.properties) {
         if (p.kind != RawCard::Kind::Tel || !parsePropertyLine(card.line(p), m_property))
             continue;
@@ -241,32 +293,29 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
 
         m_written.clear();
         appendUnescaped(m_written, m_telValue);
-        std::string_view written = trimUnicode(m_written);
         row.extension.clear();
-        bool uriExtension = false;
-        std::string_view context; // a tel: URI's phone-context=+CC, for a local number
-        if (startsWithAsciiNoCase(written, "tel:") || m_property.uriValue()) {
-            if (startsWithAsciiNoCase(written, "tel:"))
-                written.remove_prefix(4);
-            const std::size_t semicolon = written.find(';');
-            std::string_view rest
-                = semicolon == std::string_view::npos ? std::string_view() : written.substr(semicolon);
-            written = trimUnicode(written.substr(0, semicolon));
-            while (!rest.empty()) {
-                rest.remove_prefix(1);
-                const std::string_view parameter = rest.substr(0, rest.find(';'));
-                if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
-                    row.extension.assign(parameter.substr(4));
-                    uriExtension = true;
-                } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
-                    context = parameter.substr(14);
-                }
-                rest.remove_prefix(parameter.size());
-            }
-        }
+        std::string_view context; // a tel: URI's phone-context=+..., for a local number
+        const std::string_view written = telNumber(m_written, m_property.uriValue(), row.extension, context);
+        const bool uriExtension = !row.extension.empty();
         row.number.assign(written);
         label(card, m_property.group, decoding, row.label);
 
+        m_order = p.order;
+        if (m_regions != nullptr) {
+            if (!evidence) {
+                gatherEvidence(card, decoding);
+                evidence = true;
+            }
+            std::string extension;
+            if (uriExtension)
+                extension.swap(row.extension);
+            m_regions->decide(context, row);
+            if (uriExtension)
+                row.extension.swap(extension);
+            onRow(row);
+            continue;
+        }
+        row.region.clear();
         std::string_view toParse = row.number;
         if (!context.empty() && !row.number.starts_with('+')) {
             m_scratch.assign(context);
@@ -280,7 +329,6 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
             row.extension = forms.extension;
         row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
         row.kind = forms.kind;
-        m_order = p.order;
         onRow(row);
     }
 }

@@ -24,8 +24,27 @@ struct ContactRow {
     std::string extension;
     std::string valid; // "yes", "no", or empty when e164 is empty
     NumberKind kind = NumberKind::Unknown; // Unknown also when validity was not computed
+    std::string region; // with CardRegions only: the region the number belongs to ("" when e164 is)
 
     bool operator==(const ContactRow&) const = default;
+};
+
+// Decides a card's numbers from what the card itself says of its country,
+// instead of the normaliser's one region. The builder tells it a card's
+// evidence before the card's first row, then has it decide each row.
+class CardRegions {
+public:
+    virtual ~CardRegions() = default;
+    virtual void clear() = 0; // a new card
+    // The country component of an ADR value, decoded and unescaped.
+    virtual void addressCountry(std::string_view country) = 0;
+    // An Apple-style X-ABADR value, decoded (a country code).
+    virtual void addressCountryCode(std::string_view code) = 0;
+    // Each TEL number of the card as its row shows it (without "tel:").
+    virtual void number(std::string_view number) = 0;
+    // Sets row's e164, extension, valid, kind and region from row.number;
+    // phoneContext: a tel: URI's phone-context ("" none).
+    virtual void decide(std::string_view phoneContext, ContactRow& row) = 0;
 };
 
 // Builds the rows of cards: one per TEL property whose decoded value holds an
@@ -43,6 +62,10 @@ public:
     // Hands each row of the card, its bytes decoded as `decoding` says, to
     // onRow (the row is valid during the call only).
     void build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow);
+
+    // Rows decided by regions (nullptr: by the normaliser). The card reader
+    // must keep addresses for regions to see them.
+    void setCardRegions(CardRegions* regions) { m_regions = regions; }
 
     // During onRow: where the row's TEL line stands among the file's kept lines.
     std::uint64_t rowOrder() const { return m_order; }
@@ -65,8 +88,13 @@ private:
     void cardName(const RawCard& card, FileDecoding decoding);
     void label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out);
     void unknownCharset(std::string_view charset);
+    void gatherEvidence(const RawCard& card, FileDecoding decoding);
+    // The number of a TEL value as its row shows it: a tel: URI's number part
+    // (its extension and phone-context, when it has them, set), else the value.
+    std::string_view telNumber(std::string_view written, bool uri, std::string& extension, std::string_view& context);
 
     PhoneNormaliser& m_phones;
+    CardRegions* m_regions = nullptr;
     PropertyLine m_property;
     PropertyLine m_other;
     ContactRow m_row;
@@ -79,6 +107,10 @@ private:
     std::string m_unknownCharset;
     std::uint64_t m_order = 0;
 };
+
+// Splits a structured value (N, ADR) at ';' that no backslash escapes,
+// unescaping each part into parts (whose strings are reused).
+void components(std::string_view text, std::vector<std::string>& parts);
 
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);

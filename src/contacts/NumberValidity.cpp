@@ -192,23 +192,30 @@ NumberValidity::~NumberValidity() = default;
 
 namespace {
 
-// The region of the calling code a national number belongs to, or null.
-const Region* regionOf(NumberValidity::Patterns& p, std::int32_t callingCode, NumberText& number)
+const std::vector<const PhoneMetadata*>* regionsOf(std::int32_t callingCode)
 {
     const PhoneMetadataIndex& index = phoneMetadata();
     if (callingCode <= 0 || static_cast<std::size_t>(callingCode) >= index.byCode.size())
         return nullptr;
-    const std::vector<const PhoneMetadata*>& regions = index.byCode[static_cast<std::size_t>(callingCode)];
-    if (regions.size() == 1)
-        return &p.region(*regions.front());
+    return &index.byCode[static_cast<std::size_t>(callingCode)];
+}
+
+// The region of the calling code a national number belongs to, or null;
+// its metadata in `metadata`, when asked for.
+const Region* regionOf(
+    NumberValidity::Patterns& p, std::int32_t callingCode, NumberText& number, const PhoneMetadata** metadata = nullptr)
+{
+    const std::vector<const PhoneMetadata*>* regions = regionsOf(callingCode);
+    if (regions == nullptr || regions->empty())
+        return nullptr;
     // Several regions share the code: the number is of the first whose
     // leading digits start it or, for a region without them, that has its type.
-    for (const PhoneMetadata* m : regions) {
+    for (const PhoneMetadata* m : *regions) {
         Region& region = p.region(*m);
-        if (region.leadingDigits) {
-            if (region.leadingDigits->matches(number, false))
-                return &region;
-        } else if (region.hasType(number)) {
+        if (regions->size() == 1
+            || (region.leadingDigits ? region.leadingDigits->matches(number, false) : region.hasType(number))) {
+            if (metadata != nullptr)
+                *metadata = m;
             return &region;
         }
     }
@@ -222,6 +229,28 @@ bool NumberValidity::valid(std::int32_t callingCode, std::string_view national)
     NumberText number(national);
     const Region* region = regionOf(*m_patterns, callingCode, number);
     return region != nullptr && region->hasType(number);
+}
+
+std::string_view NumberValidity::region(std::int32_t callingCode, std::string_view national)
+{
+    NumberText number(national);
+    const PhoneMetadata* metadata = nullptr;
+    const Region* region = regionOf(*m_patterns, callingCode, number, &metadata);
+    if (region == nullptr || !region->hasType(number))
+        return {};
+    return metadata->id();
+}
+
+int NumberValidity::regionsValidIn(std::int32_t callingCode, std::string_view national, int most)
+{
+    NumberText number(national);
+    const std::vector<const PhoneMetadata*>* regions = regionsOf(callingCode);
+    int count = 0;
+    for (std::size_t i = 0; regions != nullptr && i < regions->size() && count < most; ++i) {
+        if (m_patterns->region(*(*regions)[i]).hasType(number))
+            ++count;
+    }
+    return count;
 }
 
 NumberKind NumberValidity::kind(std::int32_t callingCode, std::string_view national)

@@ -30,6 +30,15 @@ public:
     // is kind() != Unknown, found with fewer patterns).
     NumberKind kind(std::int32_t callingCode, std::string_view national);
 
+    // The region (its ISO 3166 code, "001" for a calling code of no country)
+    // a valid number belongs to, as GetRegionCodeForNumber finds it; empty
+    // when the number is not valid or the metadata could not be read.
+    std::string_view region(std::int32_t callingCode, std::string_view national);
+
+    // How many regions of the calling code the number is valid in
+    // (IsValidNumberForRegion), counting up to `most`.
+    int regionsValidIn(std::int32_t callingCode, std::string_view national, int most = 2);
+
     struct Patterns;
 
 private:

@@ -1,3 +1,4 @@
+#include "contacts/ContactRows.h"
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/TextDecoding.h"
 #include "rewrite/CountryNames.h"
@@ -28,6 +29,13 @@ void CardEvidenceBuilder::addAddressCountry(std::string_view country)
         merge(m_address, m_addressConflict, regionOfCountryName(name));
 }
 
+void CardEvidenceBuilder::addAddress(std::string_view value)
+{
+    contacts::components(value, m_parts);
+    if (m_parts.size() > 6)
+        addAddressCountry(m_parts[6]);
+}
+
 void CardEvidenceBuilder::addAddressCountryCode(std::string_view code)
 {
     const std::string_view trimmed = contacts::trimUnicode(code);
@@ -50,9 +58,8 @@ void CardEvidenceBuilder::addNumber(std::string_view value)
     const contacts::PhoneForms& forms = phones.normalise(text.substr(span.begin, span.end - span.begin));
     if (forms.e164.empty() || !forms.valid)
         return;
-    const E164Facts& facts = e164Facts(forms.e164);
-    if (facts.ownRegion)
-        merge(m_numbers, m_numbersConflict, facts.region);
+    if (hasOwnRegion(forms.e164))
+        merge(m_numbers, m_numbersConflict, regionOfNumber(forms.e164));
 }
 
 CardEvidence CardEvidenceBuilder::evidence(std::string_view chosen) const

@@ -21,26 +21,7 @@ bool readEvidence(const contacts::RawCard& card, const contacts::RawCard::Proper
         contacts::appendUnescaped(code, scratch);
         evidence.addAddressCountryCode(code);
     } else {
-        // The country is the seventh component: PO box;extended;street;
-        // locality;region;postal code;country, split at ';' no backslash escapes.
-        std::size_t component = 0;
-        std::size_t start = 0;
-        for (std::size_t i = 0; i <= scratch.size(); ++i) {
-            if (i < scratch.size() && scratch[i] == '\\') {
-                ++i;
-                continue;
-            }
-            if (i < scratch.size() && scratch[i] != ';')
-                continue;
-            if (component == 6) {
-                std::string country;
-                contacts::appendUnescaped(country, std::string_view(scratch).substr(start, i - start));
-                evidence.addAddressCountry(country);
-                break;
-            }
-            ++component;
-            start = i + 1;
-        }
+        evidence.addAddress(scratch);
     }
     return false;
 }

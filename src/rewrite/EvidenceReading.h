@@ -11,7 +11,7 @@
 namespace qv::rewrite {
 
 // Adds what one kept line of a card says about the card's country to
-// `evidence`: a TEL value's number, an ADR's country (its seventh component),
+// `evidence`: a TEL value's number, an ADR's country,
 // an Apple-style X-ABADR country code. Returns true for a TEL line.
 bool readEvidence(const contacts::RawCard& card, const contacts::RawCard::Property& property,
     contacts::FileDecoding decoding, ValuePatcher& patcher, CardEvidenceBuilder& evidence, contacts::PropertyLine& line,

@@ -60,11 +60,6 @@ using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 using i18n::phonenumbers::ShortNumberInfo;
 
-contacts::NumberFormat numberFormat(RewriteFormat format)
-{
-    return format == RewriteFormat::E164 ? contacts::NumberFormat::E164 : contacts::NumberFormat::International;
-}
-
 // The prefixes that dial out of most of the world ("00") and out of the
 // North American plan ("011").
 constexpr std::string_view kCommonInternationalPrefixes[] = { "011", "00" };
@@ -82,6 +77,8 @@ struct NumberDecider::Impl {
         , format(numberFormat)
         , reformat(reformatWritten)
     {
+        normaliser(defaultRegion);
+        normaliser("");
     }
 
     PhoneNormaliser& normaliser(std::string_view region)
@@ -91,9 +88,10 @@ struct NumberDecider::Impl {
                 return *phones;
         }
         // A card's own regions are few: the list stays short, and a run over
-        // many countries' cards starts it afresh rather than growing it.
+        // many countries' cards starts it afresh (but for the default's and
+        // the one of no region) rather than growing it.
         if (normalisers.size() >= kMaxNormalisers)
-            normalisers.clear();
+            normalisers.resize(2);
         normalisers.emplace_back(std::string(region), std::make_unique<PhoneNormaliser>(std::string(region)));
         return *normalisers.back().second;
     }
@@ -105,24 +103,22 @@ struct NumberDecider::Impl {
         return *shortInfo;
     }
 
-    // A short code, emergency or service number of the region.
-    bool isShortNumber(std::string_view number, std::string_view region)
+    // A short code, emergency or service number of the region, written with
+    // `digits`. The number is put together as the library's parse gives it
+    // for a short number (no national prefix taken off: what would remain is
+    // too short for one), without reading the text again; most numbers fail
+    // on their length alone.
+    bool isShortNumber(std::string_view digits, std::string_view region)
     {
-        const std::string text(number);
         const std::string code(region);
-        const ShortNumberInfo& info = shortNumbers();
-        if (info.IsEmergencyNumber(text, code))
-            return true;
-        PhoneNumber parsed;
-        return PhoneNormaliser::library().Parse(text, code, &parsed) == PhoneNumberUtil::NO_PARSING_ERROR
-            && info.IsValidShortNumberForRegion(parsed, code);
+        PhoneNumber number;
+        return makeNumber(PhoneNormaliser::library().GetCountryCodeForRegion(code), digits, number)
+            && shortNumbers().IsValidShortNumberForRegion(number, code);
     }
 
     std::string formatted(const std::string& e164) const
     {
-        std::string out;
-        PhoneNormaliser::format(e164, numberFormat(format), out);
-        return out;
+        return format == RewriteFormat::E164 ? e164 : internationalForm(e164);
     }
 
     bool decideGlobal(std::string_view global, std::string_view text, const NumberSpan& span, Decision& d);
@@ -167,7 +163,7 @@ bool NumberDecider::Impl::decideGlobal(
     d.valid = !forms.e164.empty() && forms.valid;
     d.kind = forms.kind;
     if (!d.e164.empty()) {
-        d.region = e164Facts(d.e164).region;
+        d.region = regionOfNumber(d.e164);
         d.source = RegionSource::Written;
     }
     if (!d.valid) {
@@ -217,11 +213,10 @@ void NumberDecider::Impl::decideNational(
         d.valid = true;
         d.kind = forms.kind;
         parsedRegion.assign(candidates[i].region);
-        const E164Facts& facts = e164Facts(d.e164);
         // The country code written out (after an international prefix, or
         // without one): the number says where it belongs.
         if (written.size() >= d.e164.size() - 1 && written.ends_with(std::string_view(d.e164).substr(1))) {
-            d.region = facts.region;
+            d.region = regionOfNumber(d.e164);
             d.source = RegionSource::Written;
             d.status = Status::International;
             change(text, span, d);
@@ -229,7 +224,7 @@ void NumberDecider::Impl::decideNational(
         }
         d.region = candidates[i].region;
         d.source = candidates[i].source;
-        if (!facts.diallableFromAbroad) {
+        if (!diallableFromAbroad(d.e164)) {
             d.status = Status::Special;
             return;
         }
@@ -274,10 +269,14 @@ void NumberDecider::Impl::decideNational(
         }
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (isShortNumber(number, candidates[i].region)) {
+        if (isShortNumber(written, candidates[i].region)) {
             d.status = Status::Special;
             d.region = candidates[i].region;
             d.source = candidates[i].source;
+            const PhoneForms& forms = normaliser(d.region).normalise(number);
+            d.e164 = forms.e164; // what the library makes of it, not valid
+            d.kind = forms.kind;
+            parsedRegion.assign(d.region);
             return;
         }
     }
@@ -291,27 +290,23 @@ void NumberDecider::Impl::decideNational(
     }
 }
 
-// Letters that spell part of the number (1-800-FLOWERS): three or more in a
-// row that are not an extension word.
-bool spellsNumber(std::string_view suffix)
+// Letters that may spell part of the number (1-800-FLOWERS): three or more
+// joined to its last digit, or after a '-' there, that are no extension word.
+bool maySpellNumber(std::string_view suffix)
 {
-    std::size_t run = 0;
-    for (std::size_t i = 0; i <= suffix.size(); ++i) {
-        const char c = i < suffix.size() ? suffix[i] : ' ';
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            ++run;
-            continue;
-        }
-        if (run >= 3 && !contacts::startsWithAsciiNoCase(suffix.substr(i - run), "ext"))
-            return true;
-        run = 0;
-    }
-    return false;
+    if (suffix.starts_with('-'))
+        suffix.remove_prefix(1);
+    std::size_t letters = 0;
+    while (letters < suffix.size()
+        && ((suffix[letters] >= 'a' && suffix[letters] <= 'z') || (suffix[letters] >= 'A' && suffix[letters] <= 'Z')))
+        ++letters;
+    return letters >= 3 && !contacts::startsWithAsciiNoCase(suffix, "ext");
 }
 
 // What is written after the number stays as it is; the library's reading of
-// the whole gives the extension. Letters that spell the number leave it as
-// written: the replacement would lose them.
+// the whole gives the extension. Letters that spell the number (the library
+// reads them as digits of another valid number) leave it as written: the
+// replacement would make it a different one.
 void NumberDecider::Impl::readSuffix(
     std::string_view read, std::string_view suffix, std::string_view region, Decision& d)
 {
@@ -320,7 +315,7 @@ void NumberDecider::Impl::readSuffix(
     const PhoneForms forms = normaliser(region).normalise(whole);
     if (forms.e164 == d.e164)
         d.extension = forms.extension;
-    if (spellsNumber(suffix) && (d.status == Status::Changed || d.status == Status::Ambiguous)) {
+    else if (forms.valid && maySpellNumber(suffix) && (d.status == Status::Changed || d.status == Status::Ambiguous)) {
         d.status = Status::Invalid;
         d.note = "written with letters";
         d.begin = d.end = 0;
@@ -346,11 +341,11 @@ Decision NumberDecider::decide(std::string_view text, const CardEvidence& card, 
     const NumberSpan span = numberSpan(text);
     if (!span.hasDigit)
         return d; // Empty
-    const char first = text[span.begin];
-    if (first == '*' || first == '#') { // a service code, *31# or #21#
+    if (span.serviceCode) { // *31#, #21#
         d.status = Status::Special;
         return d;
     }
+    const char first = text[span.begin];
     const std::string_view number = text.substr(span.begin, span.end - span.begin);
     Impl& impl = *m_impl;
     impl.parsedAs.assign(number);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::rewrite {
 
@@ -50,6 +51,9 @@ public:
     // The country component of an ADR value (already split out), in any
     // language or as an ISO code.
     void addAddressCountry(std::string_view country);
+    // A whole ADR value, decoded but still escaped as the file has it: its
+    // country component (the seventh) is added.
+    void addAddress(std::string_view value);
     // An Apple-style itemN.X-ABADR value (a country code such as "de").
     void addAddressCountryCode(std::string_view code);
     // Every TEL value of the card, as written.
@@ -62,12 +66,15 @@ private:
     bool m_addressConflict = false;
     std::string m_numbers;
     bool m_numbersConflict = false;
+    std::vector<std::string> m_parts;
 };
 
 // The decision for one TEL entry.
 struct Decision {
     Status status = Status::Empty;
-    std::string region; // the region the number belongs to; "" when none
+    // The region the number belongs to; "" when none. For an invalid number
+    // the library still read, the region it was read in (and its source).
+    std::string region;
     RegionSource source = RegionSource::None;
     std::string note; // e.g. that the default region would give another valid number
     std::string e164; // "" when the number could not be read
@@ -79,6 +86,8 @@ struct Decision {
     // extension or dial suffix as written) is kept.
     std::size_t begin = 0;
     std::size_t end = 0;
+    // In the chosen format; a tel: URI's writer forms its global number from
+    // e164 instead (PhoneNormaliser::format, NumberFormat::Rfc3966).
     std::string replacement;
 };
 

@@ -53,6 +53,7 @@ TEST_F(ContactsCompanion, UsageErrors)
         { "empty kind", { "--contacts", "--kind", "mobile,", "CARDS" }, "bad kind '' in --kind" },
         { "kind without contacts", { "--kind", "mobile", "CARDS" }, "need --contacts" },
         { "valid-only without contacts", { "--valid-only", "CARDS" }, "need --contacts" },
+        { "card region without contacts", { "--card-region", "CARDS" }, "option --card-region needs --contacts" },
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -129,6 +130,79 @@ TEST_F(ContactsCompanion, RegionComesFromTheLocale)
     }
     // --region wins over the locale, and none means none.
     EXPECT_EQ(runCli({ "--contacts", "--region", "none", cards }, "de_DE.UTF-8").out.substr(0, 11), "4155552671\n");
+}
+
+// --card-region: each card's numbers take the country its address names, else
+// that of its international numbers, else the default; csv and jsonl end with
+// the region the number belongs to.
+TEST_F(ContactsCompanion, CardRegionDecidesEachCard)
+{
+    struct Case {
+        const char* name;
+        std::string body; // the card's lines
+        std::vector<std::string> rows; // number,e164,extension,valid,kind,region
+    };
+    const Case cases[] = {
+        { "no evidence: the default", "TEL:(202) 555-0143\r\n",
+            { "(202) 555-0143,+12025550143,,yes,fixed-line-or-mobile,US" } },
+        { "address country name", "ADR:;;Hauptstr. 1;Berlin;;10115;Deutschland\r\nTEL:030 1234567\r\n",
+            { "030 1234567,+49301234567,,yes,fixed-line,DE" } },
+        { "address folded, name in another language",
+            "ADR;TYPE=work:;;Rue 1;Gen\xC3\xA8ve;;1201;\r\n Suisse\r\nTEL:044 668 18 00\r\n",
+            { "044 668 18 00,+41446681800,,yes,fixed-line,CH" } },
+        { "Apple address code", "item1.ADR:;;Rue 1;Paris;;75001;\r\nitem1.X-ABADR:fr\r\nTEL:06 12 34 56 78\r\n",
+            { "06 12 34 56 78,+33612345678,,yes,mobile,FR" } },
+        { "quoted-printable address",
+            "ADR;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;;Wien;;;=C3=96sterreich\r\nTEL:01 42685300\r\n",
+            { "01 42685300,+43142685300,,yes,fixed-line,AT" } },
+        { "invalid under the address: the default", "ADR:;;;Z\xC3\xBCrich;;;Switzerland\r\nTEL:(202) 555-0143\r\n",
+            { "(202) 555-0143,+12025550143,,yes,fixed-line-or-mobile,US" } },
+        { "international numbers of the card", "TEL:+33 1 42 68 53 00\r\nTEL:06 12 34 56 78\r\n",
+            { "+33 1 42 68 53 00,+33142685300,,yes,fixed-line,FR", "06 12 34 56 78,+33612345678,,yes,mobile,FR" } },
+        { "toll-free +1 800 names no region", "TEL:+1 800 234 5678\r\nTEL:06 12 34 56 78\r\n",
+            { "+1 800 234 5678,+18002345678,,yes,toll-free,US", "06 12 34 56 78,+10612345678,,no,unknown,US" } },
+        { "00 prefix", "TEL:0041 44 668 18 00\r\n", { "0041 44 668 18 00,+41446681800,,yes,fixed-line,CH" } },
+        { "read under US, a Canadian number", "TEL:(416) 555-0123\r\n",
+            { "(416) 555-0123,+14165550123,,yes,fixed-line-or-mobile,CA" } },
+        { "extension", "ADR:;;;;;;DE\r\nTEL:030 1234567 ext. 12\r\n",
+            { "030 1234567 ext. 12,+49301234567,12,yes,fixed-line,DE" } },
+        { "tel: URI with phone-context", "TEL;VALUE=uri:tel:20-7946-0958;phone-context=+44\r\n",
+            { "20-7946-0958,+442079460958,,yes,fixed-line,GB" } },
+        { "tel: URI, empty phone-context", "ADR:;;;;;;Germany\r\nTEL;VALUE=uri:tel:030-1234567;phone-context=+\r\n",
+            { "030-1234567,+49301234567,,yes,fixed-line,DE" } },
+        { "emergency number: the default's reading", "TEL:911\r\n", { "911,+1911,,no,unknown,US" } },
+        { "service code", "TEL:*31#\r\n", { "*31#,,,,," } },
+        { "the region of an international number is its own", "ADR:;;;;;;USA\r\nTEL:+49 30 1234567\r\n",
+            { "+49 30 1234567,+49301234567,,yes,fixed-line,DE" } },
+    };
+    for (const Case& c : cases) {
+        const std::string path
+            = dir.write("card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\n" + c.body + "END:VCARD\r\n");
+        const Result r = runCli({ "--contacts", "--card-region", "--region", "US", "--format", "csv", path });
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string expected = "file,card,name,type,label,number,e164,extension,valid,kind,region\r\n";
+        for (const std::string& row : c.rows)
+            expected += path + ",1,X,,," + row + "\r\n";
+        EXPECT_EQ(r.out, expected) << c.name;
+    }
+}
+
+TEST_F(ContactsCompanion, CardRegionInJsonlAndLines)
+{
+    const std::string path
+        = dir.write("card.vcf", "BEGIN:VCARD\r\nADR:;;;;;;Deutschland\r\nTEL:030 1234567\r\nTEL:*31#\r\nEND:VCARD\r\n");
+    const Result j = runCli({ "--contacts", "--card-region", "--region", "US", "--format", "jsonl", path });
+    EXPECT_EQ(j.out,
+        "{\"file\":\"" + path
+            + "\",\"card\":1,\"name\":\"\",\"type\":\"\",\"label\":\"\",\"number\":\"030 "
+              "1234567\",\"e164\":\"+49301234567\","
+              "\"extension\":\"\",\"valid\":\"yes\",\"kind\":\"fixed-line\",\"region\":\"DE\"}\n"
+              "{\"file\":\""
+            + path
+            + "\",\"card\":1,\"name\":\"\",\"type\":\"\",\"label\":\"\",\"number\":\"*31#\",\"e164\":\"\","
+              "\"extension\":\"\",\"valid\":\"\",\"kind\":\"\",\"region\":\"\"}\n");
+    const Result l = runCli({ "--contacts", "--card-region", "--region", "US", "--valid-only", path });
+    EXPECT_EQ(l.out, "+49301234567\n");
 }
 
 TEST_F(ContactsCompanion, DedupKeepsTheFirstRowOfEachNumber)

@@ -38,10 +38,11 @@ OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::str
 
 // The rows, then the warnings and errors as the companion shows them.
 RunOutput readContacts(const std::vector<std::string>& paths, OutputFormat format, bool dedup, unsigned jobs,
-    SplitLimits split, bool quiet = false)
+    SplitLimits split, bool quiet = false, bool cardRegion = false)
 {
     CliOptions options;
     options.contacts = true;
+    options.cardRegion = cardRegion;
     options.format = format;
     options.dedup = dedup;
     options.quiet = quiet;
@@ -276,6 +277,28 @@ TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
                 [&](const std::string& warning) { warnings.push_back(warning); });
             EXPECT_EQ(pieces, whole) << f.name << ", cut every " << cut;
             EXPECT_EQ(warnings, wholeWarnings) << f.name << ", cut every " << cut;
+        }
+    }
+}
+
+// --card-region: each card's address and numbers decide its rows, wherever
+// the cuts fall (a cut never parts an address from its card).
+TEST_F(SplitReading, CardRegionRowsEqualForEveryJobsAndCut)
+{
+    std::string text;
+    const char* countries[] = { "Deutschland", "France", "Schweiz", "", "USA" };
+    const char* numbers[] = { "030 1234567", "06 12 34 56 78", "044 668 18 00", "+33 1 42 68 53 00", "(202) 555-0143" };
+    for (int i = 0; i < 300; ++i) {
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:P" + std::to_string(i) + "\r\nADR:;;;;;;" + countries[i % 5] + "\r\n "
+            + "\r\nTEL:" + numbers[(i / 5) % 5] + "\r\nTEL:+33 1 42 68 53 00\r\nEND:VCARD\r\n";
+    }
+    const std::string path = dir.write("regions.vcf", text);
+    const RunOutput whole = readContacts({ path }, OutputFormat::Csv, false, 1, {}, false, true);
+    EXPECT_NE(whole.text.find(",+49301234567,,yes,fixed-line,DE\r\n"), std::string::npos) << whole.text.substr(0, 600);
+    for (const unsigned jobs : { 2U, 3U }) {
+        for (const std::uint64_t cut : { 33, 350, 1000 }) {
+            EXPECT_EQ(readContacts({ path }, OutputFormat::Csv, false, jobs, cutsEvery(cut), false, true), whole)
+                << jobs << " jobs, cut every " << cut;
         }
     }
 }

@@ -45,6 +45,7 @@ check "jsonl" --format = j
 check "$formats" --format =
 check "$formats" "cards here" --format ""
 check $'--contacts' --con
+check $'--card-region' --contacts --card
 check $'--excel' --ex
 check $'--quiet' --q
 check $'none' --region n

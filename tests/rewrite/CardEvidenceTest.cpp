@@ -1,8 +1,11 @@
+#include "contacts/PhoneNormaliser.h"
 #include "rewrite/CountryNames.h"
 #include "rewrite/NumberDecision.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <vector>
 
 namespace qv::rewrite {
@@ -49,9 +52,31 @@ TEST(CountryNamesTest, NamesInAnyLanguageCodesAndShortForms)
         EXPECT_EQ(regionOfCountryName(name), region) << name;
 }
 
+// Every region libphonenumber knows is found by its English name and by its
+// name in the language most likely spoken there: no clash between languages
+// takes a region's own name away.
+TEST(CountryNamesTest, EveryRegionByItsEnglishAndItsOwnName)
+{
+    for (const std::string& region : contacts::PhoneNormaliser::regions()) {
+        const icu::Locale place("", region.c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale own = icu::Locale(("und_" + region).c_str());
+        own.addLikelySubtags(status);
+        for (const icu::Locale& language : { icu::Locale::getEnglish(), own }) {
+            icu::UnicodeString name;
+            place.getDisplayCountry(language, name);
+            std::string text;
+            name.toUTF8String(text);
+            if (text == region)
+                continue; // ICU has no name for it in that language
+            EXPECT_EQ(regionOfCountryName(text), region) << text << " (" << language.getName() << ")";
+        }
+    }
+}
+
 struct EvidenceCase {
     const char* name;
-    std::vector<std::string> countries; // ADR country components
+    std::vector<std::string> countries; // ADR values
     std::vector<std::string> codes; // X-ABADR values
     std::vector<std::string> numbers; // TEL values as written
     const char* chosen;
@@ -62,11 +87,14 @@ TEST(CardEvidenceTest, OneRegionFromTheCard)
 {
     const std::vector<EvidenceCase> cases = {
         { "nothing", {}, {}, {}, "", { "", "", "" } },
-        { "address name", { "Deutschland" }, {}, {}, "", { "", "DE", "" } },
+        { "address name", { ";;Hauptstr. 1;Berlin;;10115;Deutschland" }, {}, {}, "", { "", "DE", "" } },
+        { "address with escaped ';' before the country", { ";;a\\;b;c;;;Schweiz" }, {}, {}, "", { "", "CH", "" } },
+        { "address without a country", { ";;Main St;Springfield" }, {}, {}, "", { "", "", "" } },
         { "Apple country code", {}, { "ch" }, {}, "", { "", "CH", "" } },
-        { "name and code agree", { "Schweiz" }, { "ch" }, {}, "", { "", "CH", "" } },
-        { "two addresses in two countries name none", { "Germany", "France" }, {}, {}, "", { "", "", "" } },
-        { "an unknown country name is no evidence", { "Atlantis", "Germany" }, {}, {}, "", { "", "DE", "" } },
+        { "name and code agree", { ";;;;;;Schweiz" }, { "ch" }, {}, "", { "", "CH", "" } },
+        { "two addresses in two countries name none", { ";;;;;;Germany", ";;;;;;France" }, {}, {}, "", { "", "", "" } },
+        { "an unknown country name is no evidence", { ";;;;;;Atlantis", ";;;;;;Germany" }, {}, {}, "",
+            { "", "DE", "" } },
         { "international numbers of one region", {}, {}, { "+49 30 1234567", "030 555" }, "", { "", "", "DE" } },
         { "tel: URI", {}, {}, { "tel:+41-44-668-18-00;ext=1" }, "", { "", "", "CH" } },
         { "numbers of two regions name none", {}, {}, { "+49 30 1234567", "+41 44 668 18 00" }, "", { "", "", "" } },
@@ -83,7 +111,7 @@ TEST(CardEvidenceTest, OneRegionFromTheCard)
         SCOPED_TRACE(c.name);
         builder.clear();
         for (const std::string& country : c.countries)
-            builder.addAddressCountry(country);
+            builder.addAddress(country);
         for (const std::string& code : c.codes)
             builder.addAddressCountryCode(code);
         for (const std::string& number : c.numbers)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace qv::rewrite {
 namespace {
@@ -104,6 +106,18 @@ const Case kCases[] = {
         "DE", RegionSource::Written, "", RewriteFormat::International, true, "12" },
     { "letters that spell the number", "US", "1-800-FLOWERS", {}, Status::Invalid, "1-800-FLOWERS", "US",
         RegionSource::Default },
+    { "a label before the number is kept", "DE", "Mobile: 030 1234567", {}, Status::Changed, "Mobile: +49 30 1234567",
+        "DE", RegionSource::Default },
+    { "a word after the number is kept", "DE", "030 1234567 home", {}, Status::Changed, "+49 30 1234567 home", "DE",
+        RegionSource::Default },
+    { "letters joined to a valid number", "DE", "030 1234567-HOME", {}, Status::Invalid, "030 1234567-HOME", "DE",
+        RegionSource::Default, "", RewriteFormat::International, false, "", "written with letters" },
+    { "a comment after the number is kept", "DE", "030 1234567 (home)", {}, Status::Changed, "+49 30 1234567 (home)",
+        "DE", RegionSource::Default },
+    { "service code before a number", "DE", "*31#030 1234567", {}, Status::Special, "*31#030 1234567", "",
+        RegionSource::None },
+    { "national, parentheses", "US", "(202) 555-0143", {}, Status::Changed, "+1 202-555-0143", "US",
+        RegionSource::Default },
     { "tel: local number with phone-context", "US", "20 7946 0958", {}, Status::Changed, "+44 20 7946 0958", "GB",
         RegionSource::Written, "+44" },
     { "tel: local number, invalid with its phone-context", "US", "5550100", {}, Status::Invalid, "5550100", "GB",
@@ -113,6 +127,35 @@ const Case kCases[] = {
     { "tel: domain phone-context names no country", "DE", "030 1234567", {}, Status::Changed, "+49 30 1234567", "DE",
         RegionSource::Default, "example.com" },
 };
+
+// Deciders on several threads at once, from the first use of the shared
+// tables on (country names, metadata, compiled patterns), decide as one
+// thread does. (Run under ThreadSanitizer too.)
+TEST(NumberDecisionTest, ThreadsDecideAlike)
+{
+    auto decideAll = [] {
+        std::string out;
+        CardEvidenceBuilder builder;
+        for (const Case& c : kCases) {
+            builder.clear();
+            builder.addAddressCountry("Schweiz");
+            builder.addNumber(c.text);
+            NumberDecider decider(c.defaultRegion, c.format, c.reformat);
+            const Decision d = decider.decide(c.text, builder.evidence(), c.phoneContext);
+            out += std::string(statusName(d.status)) + " " + d.region + " " + d.replacement + "\n";
+        }
+        return out;
+    };
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&result, &decideAll] { result = decideAll(); });
+    for (std::thread& t : threads)
+        t.join();
+    const std::string alone = decideAll();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, alone);
+}
 
 TEST(NumberDecisionTest, StatusAndRegion)
 {
