@@ -17,7 +17,7 @@ seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(reader phone_candidates tidy_path scramble exporters card_reader number_decision)
+  targets=(reader phone_candidates tidy_path scramble exporters card_reader number_decision rewrite)
 fi
 
 scripts/install-deps.sh

@@ -30,6 +30,17 @@ bool setFlag(bool& target)
     return true;
 }
 
+// An option's file or folder name, which may not be empty.
+bool setName(std::string& target, const std::string& value, std::string& error, const char* option, const char* what)
+{
+    if (value.empty()) {
+        error = std::string("option ") + option + " needs a " + what + " name";
+        return false;
+    }
+    target = value;
+    return true;
+}
+
 } // namespace
 
 const std::vector<OptionSpec>& optionTable()
@@ -48,7 +59,8 @@ const std::vector<OptionSpec>& optionTable()
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.dedup); } },
         { "--format", "FORMAT",
             "lines (default); text (aligned, as the window saves it) or csv (comma-delimited);\n"
-            "with --contacts: lines, csv or jsonl",
+            "with --contacts: lines, csv or jsonl; with --rewrite: the change log's, csv\n"
+            "(default) or jsonl",
             [](CliOptions& o, const std::string& v, std::string& error) {
                 if (v == "lines")
                     o.format = OutputFormat::Lines;
@@ -62,16 +74,12 @@ const std::vector<OptionSpec>& optionTable()
                     error = "bad format '" + v + "' (use lines, text or csv; jsonl with --contacts)";
                     return false;
                 }
+                o.formatGiven = true;
                 return true;
             } },
         { "--output", "FILE", "write to FILE (replaced only when complete) instead of standard output",
             [](CliOptions& o, const std::string& v, std::string& error) {
-                if (v.empty()) {
-                    error = "option --output needs a file name";
-                    return false;
-                }
-                o.outputFile = v;
-                return true;
+                return setName(o.outputFile, v, error, "--output", "file");
             } },
         { "--jobs", "N", "threads that walk folders and read files\n(default: one per core)",
             [](CliOptions& o, const std::string& v, std::string& error) {
@@ -99,8 +107,8 @@ const std::vector<OptionSpec>& optionTable()
             "international form (--format csv or jsonl shows them all)",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.contacts); } },
         { "--region", "CC",
-            "with --contacts: the region of numbers written without a country code,\n"
-            "e.g. US or DE, or none (default: the territory of the locale)",
+            "with --contacts or --rewrite: the region of numbers written without a\n"
+            "country code, e.g. US or DE, or none (default: the territory of the locale)",
             [](CliOptions& o, const std::string& v, std::string&) {
                 o.region = v;
                 return true;
@@ -112,7 +120,8 @@ const std::vector<OptionSpec>& optionTable()
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.excel); } },
         { "--number-format", "FORMAT",
             "with --contacts: how lines shows numbers: e164 (default), international,\n"
-            "national, rfc3966 (a tel: link) or digits; csv and jsonl keep E.164",
+            "national, rfc3966 (a tel: link) or digits; csv and jsonl keep E.164;\n"
+            "with --rewrite: how numbers are written, international (default) or e164",
             [](CliOptions& o, const std::string& v, std::string& error) {
                 using contacts::NumberFormat;
                 static constexpr std::pair<std::string_view, NumberFormat> kFormats[]
@@ -158,9 +167,50 @@ const std::vector<OptionSpec>& optionTable()
             "card's address, else of its international numbers, before --region;\n"
             "csv and jsonl end with a region column",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.cardRegion); } },
+        { "--rewrite", nullptr,
+            "write the cards back with their telephone numbers in international form,\n"
+            "every other byte as it was (one file: to standard output or --output)",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.rewrite); } },
+        { "--output-dir", "DIR", "with --rewrite: write each file below DIR at its path relative to the folder given",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                return setName(o.outputDir, v, error, "--output-dir", "folder");
+            } },
+        { "--in-place", nullptr, "with --rewrite: replace each file that changes, keeping its original as FILE.orig",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.inPlace); } },
+        { "--backup", "SUFFIX", "with --in-place: the backup's suffix (default .orig)",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                if (v.empty() || v.find('/') != std::string::npos) {
+                    error = "bad backup suffix '" + v + "' (a non-empty name ending without '/')";
+                    return false;
+                }
+                o.backupSuffix = v;
+                o.backupGiven = true;
+                return true;
+            } },
+        { "--no-backup", nullptr, "with --in-place: keep no backup",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.noBackup); } },
+        { "--dry-run", nullptr, "with --rewrite: write no file (the change log, diff and summary still come)",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.dryRun); } },
+        { "--changes", "FILE",
+            "with --rewrite: write the change log to FILE ('-' for standard output): one\n"
+            "row per telephone entry (file,card,name,type,old,new,region,source,status,note)",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                o.changesFile.emplace();
+                return setName(*o.changesFile, v, error, "--changes", "file");
+            } },
+        { "--diff", nullptr, "with --rewrite: show a unified diff of each changed file on standard output",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.diff); } },
+        { "--regions-from", "FILE",
+            "with --rewrite: a CSV with the columns file, card and region (an edited\n"
+            "change log): each listed card's numbers are read in that region first",
+            [](CliOptions& o, const std::string& v, std::string& error) {
+                return setName(o.regionsFrom, v, error, "--regions-from", "file");
+            } },
+        { "--reformat", nullptr, "with --rewrite: write numbers already in international form in the chosen format too",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.reformat); } },
         { "--quiet", nullptr,
             "with --contacts: no warnings (a file with no card, a card never\n"
-            "closed or cut off, an unknown charset)",
+            "closed or cut off, an unknown charset); with --rewrite: no summary",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.quiet); } },
         { "--help", nullptr, "show this help",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.help); } },
@@ -234,8 +284,43 @@ const char* usageText()
 namespace {
 
 // Refuses combinations of options that do not go together.
+bool checkRewrite(const CliOptions& options, std::string& error)
+{
+    using contacts::NumberFormat;
+    const int targets = (!options.outputFile.empty() ? 1 : 0) + (!options.outputDir.empty() ? 1 : 0)
+        + (options.inPlace ? 1 : 0) + (options.dryRun ? 1 : 0);
+    if (options.contacts)
+        error = "options --rewrite and --contacts do not go together";
+    else if (options.lengthsGiven)
+        error = "option --lengths does not apply with --rewrite";
+    else if (options.formatGiven && options.format != OutputFormat::Csv && options.format != OutputFormat::Jsonl)
+        error = "with --rewrite, --format is the change log's: csv or jsonl";
+    else if (options.numberFormatGiven && options.numberFormat != NumberFormat::International
+        && options.numberFormat != NumberFormat::E164)
+        error = "with --rewrite, --number-format is international or e164";
+    else if (targets > 1)
+        error = "use only one of --output, --output-dir, --in-place and --dry-run";
+    else if ((options.backupGiven || options.noBackup) && !options.inPlace)
+        error = "options --backup and --no-backup need --in-place";
+    else if (options.backupGiven && options.noBackup)
+        error = "options --backup and --no-backup do not go together";
+    else if (options.excel && (!options.changesFile || options.format == OutputFormat::Jsonl))
+        error = "option --excel needs --changes and the csv format";
+    else if (options.dedup || options.validOnly || options.kinds != 0 || options.cardRegion)
+        error = "options --dedup, --valid-only, --kind and --card-region do not apply with --rewrite";
+    return error.empty();
+}
+
 bool checkCombinations(const CliOptions& options, std::string& error)
 {
+    if (options.rewrite)
+        return checkRewrite(options, error);
+    if (!options.outputDir.empty() || options.inPlace || options.backupGiven || options.noBackup || options.dryRun
+        || options.changesFile || options.diff || !options.regionsFrom.empty() || options.reformat) {
+        error = "options --output-dir, --in-place, --backup, --no-backup, --dry-run, --changes, --diff, "
+                "--regions-from and --reformat need --rewrite";
+        return false;
+    }
     if (options.contacts) {
         if (options.lengthsGiven)
             error = "option --lengths does not apply with --contacts";

@@ -35,6 +35,19 @@ struct CliOptions {
     bool validOnly = false; // contacts: rows of valid numbers only
     std::uint32_t kinds = 0; // contacts: bit k keeps rows of NumberKind k; 0 keeps all
     bool cardRegion = false; // contacts: each card's region from its own address and numbers first
+    bool formatGiven = false;
+    // The rewrite: the cards' numbers written back in international form.
+    bool rewrite = false;
+    std::string outputDir; // each file's rewrite below it, at its relative path
+    bool inPlace = false; // each file that changes replaced, its original kept
+    std::string backupSuffix = ".orig";
+    bool backupGiven = false;
+    bool noBackup = false;
+    bool dryRun = false; // nothing written
+    std::optional<std::string> changesFile; // the change log ("-" standard output)
+    bool diff = false; // a unified diff of each changed file on standard output
+    std::string regionsFrom; // a CSV of file, card, region: the regions chosen for cards
+    bool reformat = false; // numbers already international written in the chosen format too
 };
 
 // One command-line option: its name, the name of its argument (nullptr for a

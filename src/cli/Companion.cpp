@@ -3,6 +3,7 @@
 #include "QuorvaneVersion.h"
 #include "cli/CliOptions.h"
 #include "cli/ContactsMode.h"
+#include "cli/RewriteMode.h"
 #include "cli/RowWriters.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
@@ -218,7 +219,7 @@ static int runUnguarded(
     if (options.version)
         return answer(out, err, std::string(kProgram) + ' ' + kVersion + '\n');
     std::string region;
-    if (options.contacts) {
+    if (options.contacts || options.rewrite) {
         const std::optional<std::string> known = contactsRegion(options.region, env.locale);
         if (!known)
             return usageError(
@@ -264,6 +265,10 @@ static int runUnguarded(
     // is written.
     if (options.inputs.empty() && !someListRead)
         return 2;
+    if (options.rewrite) {
+        const int status = runRewrite(options, inputs, region, out, err, env);
+        return someFailed && status == 0 ? 1 : status;
+    }
     const unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
     const std::vector<std::string> files = expandInputs(
         inputs, options.allFiles, reportFailure, jobs, options.hiddenFiles ? HiddenFiles::Read : HiddenFiles::Leave);

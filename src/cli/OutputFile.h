@@ -28,6 +28,8 @@ public:
 
     void write(std::string_view bytes);
     void commit();
+    // True when the target is written in place rather than replaced whole.
+    bool inPlace() const { return m_writer->inPlace(); }
 
 private:
     std::optional<OutputWriter> m_writer;

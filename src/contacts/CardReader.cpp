@@ -84,12 +84,14 @@ void CardReader::reset()
     m_cardCount = 0;
     m_order = 0;
     m_openBytes = 0;
+    m_fed = 0;
 }
 
 void CardReader::feed(std::string_view bytes)
 {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    const auto at = [this, base = p](const char* q) { return m_fed + static_cast<std::uint64_t>(q - base); };
     while (p < end) {
         if (m_skipLf) {
             m_skipLf = false;
@@ -118,10 +120,12 @@ void CardReader::feed(std::string_view bytes)
                 m_pendingLine = true;
                 m_pendingUsed = true;
                 m_pending.clear();
+                m_pendingBegin = at(p);
+                m_pendingEnd = m_pendingBegin;
             } else {
                 if (m_haveLine)
                     endLogicalLine();
-                startLogicalLine();
+                startLogicalLine(at(p));
             }
             continue;
         }
@@ -130,10 +134,13 @@ void CardReader::feed(std::string_view bytes)
             continue;
         }
         const char* eol = findLineEnd(p, end);
-        if (m_pendingLine)
+        if (m_pendingLine) {
+            m_pendingEnd = at(eol);
             appendPending(p, static_cast<std::size_t>(eol - p));
-        else
+        } else {
+            m_lineEnd = at(eol);
             appendContent(p, static_cast<std::size_t>(eol - p));
+        }
         if (eol == end)
             break;
         p = eol + 1;
@@ -145,6 +152,7 @@ void CardReader::feed(std::string_view bytes)
         }
         m_atLineStart = true;
     }
+    m_fed += bytes.size();
 }
 
 // The rest of a logical line no row needs (a photo, a key, a note), folded
@@ -194,7 +202,7 @@ void CardReader::finish()
     while (m_depth > 0) {
         if (m_open[m_depth - 1].number != cutOff)
             m_sink.notice(CardSink::Notice::NeverClosed, m_open[m_depth - 1].number);
-        closeCard();
+        closeCard(m_fed);
     }
     if (m_cardCount == 0)
         m_sink.notice(CardSink::Notice::NoCard, 0);
@@ -228,7 +236,7 @@ void CardReader::appendPending(const char* p, std::size_t n)
     m_pendingLine = false;
     std::string().swap(m_pending);
     endLogicalLine();
-    startLogicalLine();
+    startLogicalLine(m_pendingBegin);
     m_kind = LineKind::Skip;
     m_nameDone = true;
     m_headerDone = true;
@@ -242,15 +250,18 @@ void CardReader::resolvePending()
     m_pendingLine = false;
     if (headerEnd(m_pending) != std::string_view::npos) {
         endLogicalLine();
-        startLogicalLine();
+        startLogicalLine(m_pendingBegin);
     }
+    m_lineEnd = m_pendingEnd;
     appendContent(m_pending.data(), m_pending.size());
     m_pending.clear();
 }
 
-void CardReader::startLogicalLine()
+void CardReader::startLogicalLine(std::uint64_t begin)
 {
     m_haveLine = true;
+    m_lineBegin = begin;
+    m_lineEnd = begin;
     m_kind = LineKind::Unknown;
     m_nameDone = false;
     m_headerDone = false;
@@ -379,7 +390,7 @@ void CardReader::endLogicalLine()
         if (m_kind == LineKind::Begin)
             openCard();
         else
-            closeCard();
+            closeCard(m_lineEnd);
         return;
     }
     if (m_depth == 0 || m_overflow > 0)
@@ -412,8 +423,8 @@ void CardReader::endLogicalLine()
     default:
         break;
     }
-    card.properties.push_back(
-        { kind, static_cast<std::uint32_t>(card.text.size()), static_cast<std::uint32_t>(m_line.size()), m_order++ });
+    card.properties.push_back({ kind, static_cast<std::uint32_t>(card.text.size()),
+        static_cast<std::uint32_t>(m_line.size()), m_order++, m_lineBegin, m_lineEnd });
     card.text.append(m_line);
     m_openBytes += m_line.size();
     if (card.ascii && hasNonAscii(m_line))
@@ -433,9 +444,10 @@ void CardReader::openCard()
     RawCard& card = m_open[m_depth++];
     card.clear();
     card.number = m_cardCount;
+    card.begin = m_lineBegin;
 }
 
-void CardReader::closeCard()
+void CardReader::closeCard(std::uint64_t end)
 {
     if (m_overflow > 0) {
         --m_overflow;
@@ -446,6 +458,7 @@ void CardReader::closeCard()
     RawCard& card = m_open[--m_depth];
     card.enclosed = m_depth > 0;
     m_openBytes -= card.text.size();
+    card.end = end;
     m_sink.card(card);
     // The card's buffers serve the next card at this depth, unless they grew
     // large or the depth is deep: kept, they would add up over the depths.

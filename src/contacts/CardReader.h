@@ -19,12 +19,18 @@ struct RawCard {
         std::uint32_t offset; // into text
         std::uint32_t length;
         std::uint64_t order; // the line's place among the file's kept lines
+        // Where the line stands in the bytes fed since the last reset: its
+        // first physical line's start to its last one's end (line end excluded).
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
     };
     std::uint64_t number = 0; // 1 for the file's first BEGIN
     std::string text;
     std::vector<Property> properties;
     bool ascii = true; // every byte of text is ASCII
     bool enclosed = false; // a card around it is still open: its rows wait for that card's
+    std::uint64_t begin = 0; // where its BEGIN line starts in the bytes fed
+    std::uint64_t end = 0; // where its END line ends (line end excluded), or the input
 
     std::string_view line(const Property& p) const { return std::string_view(text).substr(p.offset, p.length); }
     void clear()
@@ -34,6 +40,8 @@ struct RawCard {
         properties.clear();
         ascii = true;
         enclosed = false;
+        begin = 0;
+        end = 0;
     }
 };
 
@@ -100,11 +108,13 @@ public:
     bool endAtCardBoundary();
     // Cards begun since the last reset or finish.
     std::uint64_t cardsBegun() const { return m_cardCount; }
+    // A card is open (its END not yet read).
+    bool insideCard() const { return m_depth > 0 || m_overflow > 0; }
 
 private:
     enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label, Adr, AbAdr };
 
-    void startLogicalLine();
+    void startLogicalLine(std::uint64_t begin);
     const char* skipLine(const char* p, const char* end);
     void appendContent(const char* p, std::size_t n);
     void appendHeader(const char*& p, const char* end);
@@ -112,7 +122,7 @@ private:
     void headerComplete();
     void endLogicalLine();
     void openCard();
-    void closeCard();
+    void closeCard(std::uint64_t end);
     void appendPending(const char* p, std::size_t n);
     void resolvePending();
 
@@ -144,6 +154,12 @@ private:
     std::uint64_t m_cardCount = 0;
     std::uint64_t m_order = 0; // kept lines so far
     std::size_t m_openBytes = 0; // the kept lines of the open cards, together
+    // Byte positions in what was fed since the last reset.
+    std::uint64_t m_fed = 0;
+    std::uint64_t m_lineBegin = 0; // of the logical line being read
+    std::uint64_t m_lineEnd = 0;
+    std::uint64_t m_pendingBegin = 0; // of the line after an empty quoted-printable value
+    std::uint64_t m_pendingEnd = 0;
 };
 
 } // namespace qv::contacts

@@ -43,8 +43,6 @@ bool spreadsheetGuard(std::string_view field)
     return false;
 }
 
-namespace {
-
 void appendCsvField(std::string& out, std::string_view field, bool excel)
 {
     const bool guard = excel && spreadsheetGuard(field);
@@ -84,8 +82,6 @@ void appendJsonString(std::string& out, std::string_view text)
     }
     out.push_back('"');
 }
-
-} // namespace
 
 std::string dedupKey(const ContactRow& row)
 {
@@ -129,23 +125,29 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     static constexpr std::string_view kKeys[]
         = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind", "region" };
     const std::size_t count = regionColumn ? std::size(fields) : std::size(fields) - 1;
+    appendRecord(out, format, excel, std::span(kKeys).first(count), std::span(fields).first(count), 1);
+}
+
+void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<const std::string_view> keys,
+    std::span<const std::string_view> fields, std::size_t numberField)
+{
     if (format == ContactFormat::Csv) {
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 out.push_back(',');
-            appendCsvField(out, fields[i], excel && i != 1); // the card's number stays a number
+            appendCsvField(out, fields[i], excel && i != numberField); // a number stays a number
         }
         out.append("\r\n");
         return;
     }
     out.push_back('{');
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out.push_back(',');
-        appendJsonString(out, kKeys[i]);
+        appendJsonString(out, keys[i]);
         out.push_back(':');
-        if (i == 1)
-            out.append(card);
+        if (i == numberField)
+            out.append(fields[i]);
         else
             appendJsonString(out, fields[i]);
     }

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactRows.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
     NumberFormat numberFormat = NumberFormat::E164, bool markCard = false, bool regionColumn = false);
 inline constexpr char kCardMark = '\xFD';
+
+// One record of fields named by keys, as appendRow writes its rows: csv or a
+// JSON object a line (lines is not a record format); the field at numberField
+// is a number (bare in JSON, never guarded).
+void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<const std::string_view> keys,
+    std::span<const std::string_view> fields, std::size_t numberField);
+
+// One field of a csv row (quoted when it holds '"', ',' or a line end; with
+// excel guarded as appendRow guards it) and one JSON string.
+void appendCsvField(std::string& out, std::string_view field, bool excel);
+void appendJsonString(std::string& out, std::string_view text);
 
 // Whether a spreadsheet would take a field for anything but the text it is: a
 // formula, a number, a date or time, a truth value, an error value, or text

@@ -74,10 +74,19 @@ public:
     // and its values needed (empty when none).
     const std::string& unknownCharset() const { return m_unknownCharset; }
 
-private:
+    // The pieces of a row, for readers that build their own (the rewrite):
+    // a property's value as text, a card's name (valid until the next call)
+    // and a TEL property's type.
     void valueText(const PropertyLine& property, FileDecoding decoding, std::string& out);
-    void cardName(const RawCard& card, FileDecoding decoding);
+    const std::string& nameOf(const RawCard& card, FileDecoding decoding)
+    {
+        cardName(card, decoding);
+        return m_row.name;
+    }
     void typeOf(const PropertyLine& property, FileDecoding decoding, std::string& type);
+
+private:
+    void cardName(const RawCard& card, FileDecoding decoding);
     void label(const RawCard& card, std::string_view group, FileDecoding decoding, std::string& out);
     void unknownCharset(std::string_view charset);
     void gatherEvidence(const RawCard& card, FileDecoding decoding);

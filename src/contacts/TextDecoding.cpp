@@ -253,7 +253,7 @@ void appendDecoded(std::string& out, std::string_view bytes, FileDecoding decodi
         appendWindows1252(out, bytes);
 }
 
-std::string decodeQuotedPrintable(std::string_view text)
+std::string decodeQuotedPrintable(std::string_view text, std::vector<std::uint32_t>* origins)
 {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9')
@@ -266,7 +266,11 @@ std::string decodeQuotedPrintable(std::string_view text)
     };
     std::string out;
     out.reserve(text.size());
+    if (origins != nullptr)
+        origins->clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (origins != nullptr)
+            origins->push_back(static_cast<std::uint32_t>(i));
         if (text[i] == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
             i += 2;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::contacts {
 
@@ -48,7 +50,8 @@ void appendDecoded(std::string& out, std::string_view bytes, FileDecoding decodi
 
 // Decodes quoted-printable: "=XX" (hex digits either case) becomes that byte; a
 // "=" not followed by two hex digits stays as it is.
-std::string decodeQuotedPrintable(std::string_view text);
+// With origins, also gives for each byte decoded where it starts in text.
+std::string decodeQuotedPrintable(std::string_view text, std::vector<std::uint32_t>* origins = nullptr);
 
 // Appends bytes in the named charset as UTF-8, through iconv. A charset iconv
 // does not know, or an empty name, decodes as a file does: UTF-8 when valid,

@@ -627,3 +627,38 @@ TEST(ContactFileReader, DecidesAheadWhenTooManyCardsWait)
 
 } // namespace
 } // namespace qv::contacts
+
+namespace qv::contacts {
+namespace {
+
+// Where each kept line and card stands in the bytes, fed in pieces of any
+// size: the rewrite patches the file there.
+TEST(CardReaderSpans, LinesAndCardsKnowTheirBytes)
+{
+    struct Sink final : CardSink {
+        std::vector<std::string> seen;
+        std::string bytes;
+        void card(RawCard& card) override
+        {
+            seen.push_back("card " + bytes.substr(card.begin, card.end - card.begin));
+            for (const RawCard::Property& p : card.properties)
+                seen.push_back(bytes.substr(p.begin, p.end - p.begin));
+        }
+    };
+    const std::string bytes = "junk\r\nBEGIN:VCARD\r\nTEL;TYPE=CELL:+1 415\r\n 555 2671\r\nPHOTO:abc\r\n"
+                              "TEL;ENCODING=QUOTED-PRINTABLE:\r\n030=\r\n1234567\nFN:A\rEND:VCARD\r\nafter";
+    for (const std::size_t piece : { std::size_t { 1 }, std::size_t { 3 }, bytes.size() }) {
+        Sink sink;
+        sink.bytes = bytes;
+        CardReader reader(sink);
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            reader.feed(std::string_view(bytes).substr(at, piece));
+        reader.finish();
+        const std::vector<std::string> expected = { "card " + bytes.substr(6, bytes.find("\r\nafter") - 6),
+            "TEL;TYPE=CELL:+1 415\r\n 555 2671", "TEL;ENCODING=QUOTED-PRINTABLE:\r\n030=\r\n1234567", "FN:A" };
+        EXPECT_EQ(sink.seen, expected) << "pieces of " << piece;
+    }
+}
+
+} // namespace
+} // namespace qv::contacts
