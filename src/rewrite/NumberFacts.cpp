@@ -262,7 +262,7 @@ std::string internationalForm(const std::string& e164)
             return out;
         out.clear();
     }
-    contacts::PhoneNormaliser::format(e164, contacts::NumberFormat::International, out);
+    contacts::PhoneNormaliser::format(e164, {}, contacts::NumberFormat::International, out);
     return out;
 }
 
