@@ -221,6 +221,23 @@ void RowBuilder::label(const RawCard& card, std::string_view group, FileDecoding
     }
 }
 
+void readNumber(ContactRow& row, PhoneNormaliser& phones, std::string& scratch)
+{
+    std::string_view toParse = row.number;
+    if (!row.context.empty() && !row.number.starts_with('+')) {
+        scratch.assign(row.context);
+        scratch.push_back(' ');
+        scratch.append(row.number);
+        toParse = scratch;
+    }
+    const PhoneForms& forms = phones.normalise(toParse);
+    row.e164 = forms.e164;
+    if (!row.uriExtension)
+        row.extension = forms.extension;
+    row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+    row.kind = forms.kind;
+}
+
 void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
 {
     m_unknownCharset.clear();
@@ -243,8 +260,8 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         appendUnescaped(m_written, m_telValue);
         std::string_view written = trimUnicode(m_written);
         row.extension.clear();
-        bool uriExtension = false;
-        std::string_view context; // a tel: URI's phone-context=+CC, for a local number
+        row.uriExtension = false;
+        row.context.clear();
         if (startsWithAsciiNoCase(written, "tel:") || m_property.uriValue()) {
             if (startsWithAsciiNoCase(written, "tel:"))
                 written.remove_prefix(4);
@@ -255,31 +272,18 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
             while (!rest.empty()) {
                 rest.remove_prefix(1);
                 const std::string_view parameter = rest.substr(0, rest.find(';'));
-                if (!uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
+                if (!row.uriExtension && startsWithAsciiNoCase(parameter, "ext=") && parameter.size() > 4) {
                     row.extension.assign(parameter.substr(4));
-                    uriExtension = true;
-                } else if (context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
-                    context = parameter.substr(14);
+                    row.uriExtension = true;
+                } else if (row.context.empty() && startsWithAsciiNoCase(parameter, "phone-context=+")) {
+                    row.context.assign(parameter.substr(14));
                 }
                 rest.remove_prefix(parameter.size());
             }
         }
         row.number.assign(written);
         label(card, m_property.group, decoding, row.label);
-
-        std::string_view toParse = row.number;
-        if (!context.empty() && !row.number.starts_with('+')) {
-            m_scratch.assign(context);
-            m_scratch.push_back(' ');
-            m_scratch.append(row.number);
-            toParse = m_scratch;
-        }
-        const PhoneForms& forms = m_phones.normalise(toParse);
-        row.e164 = forms.e164;
-        if (!uriExtension)
-            row.extension = forms.extension;
-        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
-        row.kind = forms.kind;
+        readNumber(row, m_phones, m_scratch);
         m_order = p.order;
         onRow(row);
     }

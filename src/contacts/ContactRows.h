@@ -24,6 +24,12 @@ struct ContactRow {
     std::string extension;
     std::string valid; // "yes", "no", or empty when e164 is empty
     NumberKind kind = NumberKind::Unknown; // Unknown also when validity was not computed
+    // How the number was read, so that it can be read again in another
+    // region: a tel: URI's phone-context ("+44"), put before a local number,
+    // and whether the extension is the URI's own (";ext=") rather than the
+    // number's.
+    std::string context;
+    bool uriExtension = false;
 
     bool operator==(const ContactRow&) const = default;
 };
@@ -70,6 +76,13 @@ private:
     std::string m_unknownCharset;
     std::uint64_t m_order = 0;
 };
+
+// Reads row.number (after row.context, when it is a local number) with phones
+// and sets the forms that depend on the region: e164, validity, kind and,
+// unless it is the URI's, the extension. The card reader and a change of
+// region both read numbers through this one function, so both give the same
+// rows. scratch is a buffer the caller keeps.
+void readNumber(ContactRow& row, PhoneNormaliser& phones, std::string& scratch);
 
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);

@@ -1,5 +1,6 @@
 #include "contacts/ContactView.h"
 
+#include "contacts/ContactOutput.h"
 #include "contacts/ContactRows.h"
 
 #include <algorithm>
@@ -92,16 +93,13 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     std::vector<std::uint32_t> rows;
     const RowMatcher matches(filter);
     std::unordered_set<std::string> seen;
-    std::string key;
     for (std::size_t i = 0; i < store.size(); ++i) {
         if ((i & 0xFFFF) == 0 && stopped())
             return {};
         if (!matches(store, i))
             continue;
         if (filter.onePerNumber) {
-            const std::string_view e164 = store.text(i, ContactStore::E164);
-            key = e164.empty() ? digitsOf(store.text(i, ContactStore::Number)) : std::string(e164);
-            if (!seen.insert(key).second)
+            if (!seen.insert(dedupKey(store.text(i, ContactStore::E164), store.text(i, ContactStore::Number))).second)
                 continue;
         }
         rows.push_back(static_cast<std::uint32_t>(i));

@@ -23,8 +23,9 @@ struct ViewFilter {
     bool validOnly = false;
     // Bit k set: rows of NumberKind k are shown. All bits: no kind filter.
     std::uint32_t kinds = (std::uint32_t { 1 } << kNumberKindCount) - 1;
-    // The first row (in reading order) of each number (its E.164 form, else
-    // the digits as written) among the rows the other conditions keep.
+    // The first row (in reading order) of each number (its dedupKey, as the
+    // companion's --dedup compares them) among the rows the other conditions
+    // keep.
     bool onePerNumber = false;
 
     bool operator==(const ViewFilter&) const = default;

@@ -21,8 +21,9 @@ WorkerFactory storeWorkers(const std::string& region);
 void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store);
 
 // The rows of `from` with every number read again in another region ("" for
-// none): E.164 form, validity and kind change, an extension found in the
-// number too; everything else stays. Stops early (with the rows done so far)
+// none), exactly as reading the cards in that region gives them (see
+// readNumber): E.164 form, validity, kind and the number's extension change;
+// everything else stays. Stops early (with the rows done so far)
 // when stop turns true.
 void renormalise(
     const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop = nullptr);
