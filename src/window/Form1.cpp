@@ -224,7 +224,7 @@ void Form1::openFormatWindow()
             return paths;
         });
     }
-    m_formatWindow->open();
+    m_formatWindow->open(this);
 }
 
 void Form1::buildControls()

@@ -1,6 +1,7 @@
 #include "window/FormatTableModel.h"
 
 #include <QBrush>
+#include <QFileInfo>
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
@@ -121,10 +122,15 @@ QVariant FormatTableModel::data(const QModelIndex& index, int role) const
     const bool unread = numberColumn && m_store->text(row, ContactStore::E164).empty();
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == static_cast<int>(ViewColumn::File))
+            return QFileInfo(fromUtf8(cellText(row, index.column()))).fileName();
         return fromUtf8(cellText(row, index.column()));
     case Qt::ToolTipRole:
+        if (index.column() == static_cast<int>(ViewColumn::File))
+            return fromUtf8(cellText(row, index.column()));
         if (unread)
-            return tr("libphonenumber could not read this number: it is shown as written");
+            return tr("This number could not be read, so it is shown as written: numbers are read with the rules of "
+                      "each country's numbering plan");
         return {};
     case Qt::FontRole:
         if (unread) {

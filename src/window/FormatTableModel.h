@@ -36,8 +36,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // A cell's text as shown (also for copying). The Number column of a row
-    // libphonenumber could not read shows the number as written.
+    // A cell's text (also for copying). The Number column of a row whose
+    // number could not be read shows the number as written. The File column
+    // shows the file's name, with this, its path, in a tooltip.
     std::string cellText(std::uint32_t storeRow, int column) const;
     static const char* columnTitle(int column);
 

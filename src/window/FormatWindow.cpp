@@ -3,10 +3,12 @@
 #include "contacts/ContactOutput.h"
 #include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
+#include "export/ExportPrompts.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
 #include "foundation/OutputWriter.h"
 #include "input/InputExpansion.h"
+#include "window/QtDesktop.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,13 +27,16 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -62,24 +67,6 @@ QString fromUtf8(std::string_view text)
 }
 
 struct Stopped { };
-
-std::string lowerAscii(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return lower;
-}
-
-// Whether the rows `to` shows are among those `from` shows, in the same order:
-// the same conditions, the search only longer (every row matching the longer
-// search matches its start too). One row per number depends on the rows
-// before, so it never narrows.
-bool narrows(const contacts::ViewFilter& from, const contacts::ViewFilter& to)
-{
-    return !to.onePerNumber && !from.onePerNumber && from.validOnly == to.validOnly && from.kinds == to.kinds
-        && to.search.size() > from.search.size() && lowerAscii(to.search).starts_with(lowerAscii(from.search));
-}
 
 std::uint32_t kindBit(NumberKind kind)
 {
@@ -186,6 +173,9 @@ FormatWindow::FormatWindow(
 
 FormatWindow::~FormatWindow()
 {
+    // The program ends: a save still running is let finish, never cut off.
+    if (m_saveJob && m_saveJob->thread.joinable())
+        m_saveJob->thread.join();
     stopAll();
 }
 
@@ -299,6 +289,21 @@ void FormatWindow::buildControls()
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, 180);
     header->resizeSection(1, 170);
+    // The longest kind and the longest title show whole; a header's text
+    // leaves room for the sort arrow.
+    const QFontMetrics cells = m_table->fontMetrics();
+    const QFontMetrics titles = header->fontMetrics();
+    const int cellMargin = 2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    const int titleMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin)
+        + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 8;
+    const auto fit = [&](contacts::ViewColumn column, const QString& text) {
+        const int c = static_cast<int>(column);
+        const int title = titles.horizontalAdvance(QString::fromLatin1(FormatTableModel::columnTitle(c))) + titleMargin;
+        header->resizeSection(
+            c, std::max({ header->sectionSize(c), title, cells.horizontalAdvance(text) + cellMargin }));
+    };
+    fit(contacts::ViewColumn::Kind, fromUtf8(contacts::kindLabel(NumberKind::FixedLineOrMobile)));
+    fit(contacts::ViewColumn::Written, QString());
     m_table->installEventFilter(this);
     layout->addWidget(m_table, 1);
 
@@ -359,10 +364,13 @@ void FormatWindow::buildControls()
         m_sort = { section, order == Qt::DescendingOrder };
         filterChanged();
     });
-    connect(m_format, &QComboBox::currentIndexChanged, this, [this](int) {
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this, filterChanged](int) {
         const auto format = static_cast<NumberFormat>(m_format->currentData().toInt());
         m_model.setNumberFormat(format);
         storeChoice("Format", std::to_string(static_cast<int>(format)));
+        // The search also matches the number as shown.
+        if (!m_search->text().isEmpty())
+            filterChanged();
     });
     connect(m_region, &QComboBox::currentIndexChanged, this, [this](int) {
         storeChoice("Region", currentRegion().empty() ? "none" : currentRegion());
@@ -418,7 +426,8 @@ void FormatWindow::restoreChoices()
     m_validOnly->setChecked(read("ValidOnly") == "1");
     m_onePerNumber->setChecked(read("OnePerNumber") == "1");
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(read("Geometry")));
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    m_placed = !geometry.isEmpty() && restoreGeometry(geometry);
+    if (!m_placed)
         resize(960, 600);
     const QByteArray columns = QByteArray::fromBase64(QByteArray::fromStdString(read("Columns")));
     if (!columns.isEmpty()) {
@@ -450,10 +459,11 @@ contacts::ViewFilter FormatWindow::currentFilter() const
     f.validOnly = m_validOnly->isChecked();
     f.kinds = m_kind->currentData().toUInt();
     f.onePerNumber = m_onePerNumber->isChecked();
+    f.format = m_model.numberFormat();
     return f;
 }
 
-void FormatWindow::open()
+void FormatWindow::open(const QWidget* over)
 {
     if (isVisible()) {
         if (isMinimized())
@@ -462,18 +472,54 @@ void FormatWindow::open()
         activateWindow();
         return;
     }
+    placeOver(over);
     show();
+    // Shown, the window has its frame: placed again should it not fit.
+    placeOver(over);
     raise();
     activateWindow();
     readAgain();
 }
 
+void FormatWindow::placeOver(const QWidget* over)
+{
+    const QScreen* screen = over != nullptr && over->screen() != nullptr ? over->screen() : this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame around the window is known only once it is shown: the
+    // difference of a top-level window's frame and inside is left for it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize size = this->size().boundedTo(room.size() - frame);
+    if (size != this->size())
+        resize(size);
+    if (m_placed && room.contains(frameGeometry()))
+        return;
+    QRect placed(QPoint(), size + frame);
+    placed.moveCenter(over != nullptr ? over->frameGeometry().center() : room.center());
+    placed.moveRight(std::min(placed.right(), room.right()));
+    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    placed.moveTop(std::max(placed.top(), room.top()));
+    move(placed.topLeft());
+    m_placed = true;
+}
+
 void FormatWindow::readAgain()
 {
+    if (m_saveJob || m_saveRequest) {
+        // The rows being saved stay until the save is done.
+        stopAll();
+        m_readAgainAfterSave = true;
+        m_timer->start();
+        return;
+    }
+    m_readAgainAfterSave = false;
     stopAll();
     m_store.clear();
     m_files.clear();
     m_notes.clear();
+    m_stopped.reset();
     m_cards = 0;
     m_queued.clear();
     m_model.setSource(&m_store, &m_files);
@@ -505,6 +551,7 @@ void FormatWindow::addPaths(const std::vector<std::string>& paths)
 
 void FormatWindow::startReading(std::vector<std::string> inputs)
 {
+    m_stopped.reset();
     m_read = std::make_unique<ReadJob>();
     ReadJob& r = *m_read;
     r.base = static_cast<std::uint32_t>(m_files.size());
@@ -588,7 +635,7 @@ bool FormatWindow::readersRunning() const
 
 bool FormatWindow::busy() const
 {
-    return m_read || readersRunning() || m_viewDirty;
+    return m_read || readersRunning() || m_viewDirty || m_saveRequest || m_readAgainAfterSave;
 }
 
 bool FormatWindow::reading() const
@@ -598,7 +645,7 @@ bool FormatWindow::reading() const
 
 void FormatWindow::mergePending()
 {
-    if (!m_read || readersRunning())
+    if (!m_read || readersRunning() || m_saveRequest)
         return;
     ReadJob& r = *m_read;
     ContactStore rows(kPendingBlockBytes);
@@ -637,6 +684,9 @@ void FormatWindow::tick()
         if (finished && !readersRunning()) {
             if (!m_read->error.empty())
                 m_notes.push_back({ std::string(), m_read->error });
+            if (m_read->stop)
+                m_stopped = StopNote { m_read->base + m_read->filesDone.load(),
+                    m_read->base + m_read->filesTotal.load(), m_read->bytes.load(), m_read->totalBytes.load() };
             m_read.reset();
             m_stop->setEnabled(false);
             if (!m_queued.empty()) {
@@ -660,8 +710,13 @@ void FormatWindow::tick()
     if (m_saveJob && m_saveJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_saveJob);
         m_saveAs->setEnabled(true);
+        const QtDesktop::DialogOwner owner(m_desktop, this);
         if (!job->error.empty())
             m_desktop.errorReport("The rows could not be saved to " + job->region + ": " + job->error);
+        if (m_readAgainAfterSave) {
+            readAgain();
+            return;
+        }
     }
     if (m_viewJob && m_viewJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_viewJob);
@@ -677,17 +732,19 @@ void FormatWindow::tick()
         startRegionJob();
     if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
         startViewJob();
+    if (m_saveRequest && !m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
+        startSave();
     if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
         mergePending();
     updateStatus();
-    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob;
+    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob || m_saveRequest;
     if (running) {
         if (!m_timer->isActive())
             m_timer->start();
     } else {
         m_timer->stop();
         m_progress->setRange(0, 1000);
-        m_progress->setValue(m_store.empty() && m_notes.empty() ? 0 : 1000);
+        m_progress->setValue(0);
         m_progress->setFormat(QString());
         Q_EMIT settled();
     }
@@ -704,24 +761,15 @@ void FormatWindow::startViewJob()
     // Typing on in the search box only narrows the rows shown: their order
     // stays, so only they need looking at.
     std::vector<std::uint32_t> narrow;
-    if (m_shownValid && narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
+    if (m_shownValid && contacts::RowMatcher::narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
         && m_shownStoreSize == job.storeSize)
         narrow = m_model.view();
     const bool narrowing = !narrow.empty();
     const ContactStore* store = &m_store;
     const std::vector<std::string>* files = &m_files;
     job.start([store, files, narrowing, narrow = std::move(narrow)](Job& j) {
-        if (!narrowing) {
-            j.view = contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
-            return;
-        }
-        const contacts::RowMatcher matches(j.filter);
-        for (std::size_t i = 0; i < narrow.size(); ++i) {
-            if ((i & 0xFFFF) == 0 && j.stop)
-                return;
-            if (matches(*store, narrow[i]))
-                j.view.push_back(narrow[i]);
-        }
+        j.view = narrowing ? contacts::narrowView(*store, narrow, j.filter, &j.stop)
+                           : contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
     });
     if (!m_read) {
         // A long sort shows that it runs.
@@ -759,21 +807,21 @@ void FormatWindow::startRegionJob()
 
 void FormatWindow::stopAll()
 {
-    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_saveJob.get() }) {
+    // A save waiting for the view waits for the view built afresh.
+    if (m_saveRequest && m_viewJob)
+        m_viewDirty = true;
+    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get() }) {
         if (job != nullptr)
             job->stop = true;
     }
     m_read.reset();
     m_viewJob.reset();
     m_regionJob.reset();
-    m_saveJob.reset();
     m_queued.clear();
-    if (m_timer != nullptr)
-        m_timer->stop();
     if (m_stop != nullptr)
         m_stop->setEnabled(false);
-    if (m_saveAs != nullptr)
-        m_saveAs->setEnabled(true);
+    if (m_timer != nullptr && !m_saveJob && !m_saveRequest)
+        m_timer->stop();
 }
 
 void FormatWindow::updateProgress()
@@ -796,34 +844,75 @@ QString FormatWindow::statusText() const
     return m_status->text();
 }
 
+namespace {
+
+// "1 card", "2 cards".
+QString counted(std::uint64_t n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
+}
+
+QString megabytes(std::uint64_t bytes, std::uint64_t total)
+{
+    const double mb = static_cast<double>(bytes) / 1e6;
+    return total < 10'000'000 ? QString::number(mb, 'f', 1) : QString::number(static_cast<std::uint64_t>(mb + 0.5));
+}
+
+// The first few names of a list, then how many more: the status line keeps
+// to a line or two however many files it names.
+constexpr int kNamesShown = 3;
+
+} // namespace
+
 void FormatWindow::updateStatus()
 {
-    QString text = tr("Showing %1 of %2 rows; %3 cards in %4 files read")
+    const std::size_t files = m_read ? m_read->base + m_read->filesDone.load() : m_files.size();
+    QString text = tr("Showing %1 of %2; %3")
                        .arg(m_model.rowCount())
-                       .arg(m_store.size())
-                       .arg(m_cards)
-                       .arg(m_read ? m_read->base + m_read->filesDone.load() : m_files.size());
+                       .arg(counted(m_store.size(), "row", "rows"), counted(m_cards, "card", "cards"));
+    if (m_stopped) {
+        text += tr(". Stopped: %1 of %2 files, %3 MB of %4 MB read")
+                    .arg(m_stopped->files)
+                    .arg(m_stopped->filesTotal)
+                    .arg(megabytes(m_stopped->bytes, m_stopped->bytesTotal),
+                        megabytes(m_stopped->bytesTotal, m_stopped->bytesTotal));
+    } else {
+        text += tr(" in %1 read").arg(counted(files, "file", "files"));
+    }
     if (m_read)
         text += tr(" (reading)");
-    std::vector<std::string> unread;
-    std::vector<std::string> empty;
+    QStringList unread;
+    QStringList empty;
     for (const FileNote& n : m_notes) {
         if (n.what == "no telephone entry")
-            empty.push_back(n.path);
+            empty << fromUtf8(n.path);
         else
-            unread.push_back(n.path.empty() ? n.what : n.path + " (" + n.what + ")");
+            unread << (n.path.empty() ? fromUtf8(n.what)
+                                      : fromUtf8(n.path) + QStringLiteral(" (") + fromUtf8(n.what) + QLatin1Char(')'));
     }
-    const auto list = [](const std::vector<std::string>& items) {
-        QStringList names;
-        for (const std::string& s : items)
-            names << fromUtf8(s);
-        return names.join(QStringLiteral(", "));
+    const auto list = [](const QStringList& names) {
+        QString shown = names.mid(0, kNamesShown).join(QStringLiteral(", "));
+        if (names.size() > kNamesShown)
+            shown += tr(" and %1 more").arg(names.size() - kNamesShown);
+        return shown;
     };
-    if (!unread.empty())
-        text += tr(". Could not read: %1").arg(list(unread));
-    if (!empty.empty())
-        text += tr(". No telephone entry in: %1").arg(list(empty));
-    m_status->setText(text);
+    QString tip;
+    if (!unread.isEmpty()) {
+        text += tr(". Could not read %1: %2")
+                    .arg(counted(static_cast<std::uint64_t>(unread.size()), "file", "files"), list(unread));
+        tip += tr("Could not read:") + QLatin1Char('\n') + unread.join(QLatin1Char('\n'));
+    }
+    if (!empty.isEmpty()) {
+        text += tr(". No telephone entry in %1: %2")
+                    .arg(counted(static_cast<std::uint64_t>(empty.size()), "file", "files"), list(empty));
+        if (!tip.isEmpty())
+            tip += QStringLiteral("\n\n");
+        tip += tr("No telephone entry in:") + QLatin1Char('\n') + empty.join(QLatin1Char('\n'));
+    }
+    if (text != m_status->text())
+        m_status->setText(text);
+    if (tip != m_status->toolTip())
+        m_status->setToolTip(tip);
 }
 
 std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
@@ -843,18 +932,27 @@ std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
 
 std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
 {
+    // The columns in the order they stand on screen.
+    const QHeaderView* header = m_table->horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < contacts::kViewColumns; ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c >= 0 && !header->isSectionHidden(c))
+            columns.push_back(c);
+    }
     std::string out;
-    for (int c = 0; c < contacts::kViewColumns; ++c) {
-        if (c > 0)
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
             out.push_back('\t');
-        out.append(FormatTableModel::columnTitle(c));
+        out.append(FormatTableModel::columnTitle(columns[i]));
     }
     out.push_back('\n');
     for (const std::uint32_t row : rows) {
-        for (int c = 0; c < contacts::kViewColumns; ++c) {
-            if (c > 0)
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
                 out.push_back('\t');
-            appendTabField(out, m_model.cellText(row, c), c != static_cast<int>(contacts::ViewColumn::Card));
+            appendTabField(
+                out, m_model.cellText(row, columns[i]), columns[i] != static_cast<int>(contacts::ViewColumn::Card));
         }
         out.push_back('\n');
     }
@@ -888,13 +986,14 @@ void FormatWindow::copyRows()
         return;
     }
     const std::string text = tabText(selectedOrShown());
+    const QtDesktop::DialogOwner owner(m_desktop, this);
     if (!m_desktop.clipboardSetText(text))
         m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
 }
 
 void FormatWindow::saveAs()
 {
-    if (m_saveJob)
+    if (m_saveJob || m_saveRequest)
         return;
     const auto format = static_cast<SaveFormat>(m_saveFormat->currentData().toInt());
     FileDialogRequest request;
@@ -914,25 +1013,32 @@ void FormatWindow::saveAs()
         request.fileName = "numbers.txt";
         break;
     }
+    const QtDesktop::DialogOwner owner(m_desktop, this);
     const std::string path = m_desktop.saveFileDialog(request);
     if (path.empty())
         return;
-    // The rows are written by a job: the store does not change meanwhile.
-    if (m_viewJob)
-        m_viewJob->stop = true;
-    m_viewJob.reset();
-    m_viewDirty = m_viewDirty || m_read != nullptr;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))
+        && !m_desktop.question(overwriteQuestion(path)))
+        return;
+    m_saveRequest = SaveRequest { path, format };
+    m_saveAs->setEnabled(false);
+    tick();
+}
+
+void FormatWindow::startSave()
+{
+    const SaveRequest request = *m_saveRequest;
+    m_saveRequest.reset();
+    // The rows shown are written by a job: the store does not change meanwhile.
     m_saveJob = std::make_unique<Job>();
     Job& job = *m_saveJob;
-    job.region = path;
+    job.region = request.path;
     job.view = m_model.view();
-    m_saveAs->setEnabled(false);
-    job.start([this, format, path, numberFormat = m_model.numberFormat()](Job& j) {
+    job.start([this, format = request.format, path = request.path, numberFormat = m_model.numberFormat()](Job& j) {
         OutputWriter writer(path);
         std::vector<std::uint32_t> chunk;
         for (std::size_t i = 0; i < j.view.size();) {
-            if (j.stop)
-                return; // the writer removes its temporary file
             chunk.clear();
             const std::size_t end = std::min(j.view.size(), i + 4096);
             chunk.assign(

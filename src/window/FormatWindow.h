@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,9 +35,10 @@ namespace qv {
 // companion's ordered reading and card reader), building the shown rows
 // (filter and sort), reading the numbers again in another region, and
 // saving. The row store changes only on the GUI thread, and only while no
-// job reads it; rows read meanwhile wait in a pending store. Closing the
-// window stops every job and waits for it (a save's temporary file is then
-// removed). Every control has an objectName and an accessible name.
+// job reads it; rows read meanwhile wait in a pending store. A save writes
+// the rows the table shows and runs to its end: Read Again waits for it,
+// closing the window lets it finish. Every control has an objectName and an
+// accessible name.
 class FormatWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -49,8 +51,9 @@ public:
     ~FormatWindow() override;
 
     // Shows the window and reads the input list from the start (when it is
-    // already open, only raises it).
-    void open();
+    // already open, only raises it). It opens centred on `over` (the main
+    // window) unless it was placed before, and never larger than the screen.
+    void open(const QWidget* over = nullptr);
     // Reads the input list again, from the start.
     void readAgain();
     // Reads more files and folders, their rows added after the others.
@@ -101,7 +104,10 @@ private:
     void mergePending();
     void startViewJob();
     void startRegionJob();
+    // Stops the reading and the jobs that make the view; a save runs on.
     void stopAll();
+    void startSave();
+    void placeOver(const QWidget* over);
     void updateStatus();
     void updateProgress();
     contacts::ViewFilter currentFilter() const;
@@ -118,6 +124,14 @@ private:
     std::vector<std::string> m_files; // names of the store's file numbers
     std::vector<FileNote> m_notes; // files that could not be read or gave no row
     std::size_t m_cards = 0;
+    // How far the reading came when the user stopped it.
+    struct StopNote {
+        std::size_t files = 0;
+        std::size_t filesTotal = 0;
+        std::uint64_t bytes = 0;
+        std::uint64_t bytesTotal = 0;
+    };
+    std::optional<StopNote> m_stopped;
     FormatTableModel m_model;
     contacts::ViewSort m_sort;
     bool m_viewDirty = false;
@@ -132,7 +146,16 @@ private:
     std::unique_ptr<Job> m_viewJob;
     std::unique_ptr<Job> m_regionJob;
     std::unique_ptr<Job> m_saveJob;
+    // A save asked for: it starts once the table shows the rows of the
+    // current filter, and merges of rows read meanwhile wait for it.
+    struct SaveRequest {
+        std::string path;
+        SaveFormat format = SaveFormat::Csv;
+    };
+    std::optional<SaveRequest> m_saveRequest;
+    bool m_readAgainAfterSave = false; // Read Again waits for a running save
     std::string m_readRegion; // the region the store's numbers were read in
+    bool m_placed = false; // placed on screen: by the stored geometry, or once opened
 
     QTimer* m_timer = nullptr;
     QPushButton* m_readAgain = nullptr;

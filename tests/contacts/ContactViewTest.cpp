@@ -117,6 +117,85 @@ TEST(ContactView, OneRowPerNumberKeysAsDedupDoes)
     EXPECT_EQ(buildView(store, { "a" }, onePer, {}), (std::vector<std::uint32_t> { 0, 6 }));
 }
 
+// The search finds a number in the form the table shows and ignores case for
+// every letter.
+TEST(ContactView, SearchMatchesTheShownFormAndFoldsCase)
+{
+    ContactStore store;
+    const struct {
+        const char* name;
+        const char* number;
+        const char* e164;
+    } rows[] = {
+        { "M\xC3\xBCller, J\xC3\xBCrgen", "+49-30-1234567", "+49301234567" }, // 0
+        { "Stra\xC3\x9F"
+          "enbahn",
+            "(415) 555-2671", "+14155552671" }, // 1
+        { "\xCE\x9F\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCF\x8D\xCF\x82", "12", "" }, // 2: Odysseus
+    };
+    for (const auto& r : rows) {
+        ContactRow row;
+        row.name = r.name;
+        row.number = r.number;
+        row.e164 = r.e164;
+        store.append(0, row);
+    }
+    const struct {
+        const char* search;
+        NumberFormat format;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        { "J\xC3\x9CRGEN", NumberFormat::International, { 0 } },
+        { "m\xC3\xBCller", NumberFormat::International, { 0 } },
+        { "STRASSE", NumberFormat::International, { 1 } },
+        { "\xCE\x9F\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\x8E\xCE\xA3", NumberFormat::International, { 2 } },
+        { "030 1234567", NumberFormat::National, { 0 } },
+        { "030-123", NumberFormat::National, { 0 } },
+        { "030 1234567", NumberFormat::International, {} },
+        { "tel:+49-30", NumberFormat::Rfc3966, { 0 } },
+        { "TEL:+1-415", NumberFormat::Rfc3966, { 1 } },
+        { "tel:", NumberFormat::International, {} },
+        { "+1 415-555", NumberFormat::International, { 1 } },
+        { "(415) 555", NumberFormat::E164, { 1 } },
+    };
+    for (const auto& c : cases) {
+        ViewFilter filter;
+        filter.search = c.search;
+        filter.format = c.format;
+        EXPECT_EQ(buildView(store, { "a" }, filter, {}), c.expected) << c.search;
+    }
+}
+
+// Typing on narrows the rows shown to those of the longer search: for every
+// pair of prefixes of a few searches that the rule lets narrow, the narrowed
+// view is the view built afresh.
+TEST(ContactView, NarrowingGivesTheFullView)
+{
+    const ContactStore store = sampleStore();
+    const std::vector<std::string> files = { "b.vcf", "a.vcf" };
+    const char* const searches[] = { "(030) 12", "+49 151", "(4", "+4", " 1", "-1-2", "ADAm", "Mob", "0151 x" };
+    std::size_t narrowed = 0;
+    for (const NumberFormat format : { NumberFormat::International, NumberFormat::National }) {
+        for (const std::string search : searches) {
+            for (std::size_t a = 0; a <= search.size(); ++a) {
+                for (std::size_t b = a + 1; b <= search.size(); ++b) {
+                    ViewFilter from;
+                    from.search = search.substr(0, a);
+                    from.format = format;
+                    ViewFilter to = from;
+                    to.search = search.substr(0, b);
+                    if (!RowMatcher::narrows(from, to))
+                        continue;
+                    ++narrowed;
+                    EXPECT_EQ(narrowView(store, buildView(store, files, from, {}), to), buildView(store, files, to, {}))
+                        << '"' << from.search << "\" then \"" << to.search << '"';
+                }
+            }
+        }
+    }
+    EXPECT_GT(narrowed, 0u);
+}
+
 TEST(ContactView, StopEndsTheWorkEmpty)
 {
     ContactStore store;

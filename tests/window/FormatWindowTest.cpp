@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 #include "contacts/ContactRows.h"
 #include "window/FormatTableModel.h"
+#include "window/QtDesktop.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -11,16 +12,24 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -120,7 +129,71 @@ TEST_F(FormatWindowTest, ReadsTheListAsTheCompanionDoesAndSavesItsBytes)
     // The status line counts rows, cards and files, and names the file without a number.
     EXPECT_NE(w.statusText().indexOf(QStringLiteral("Showing 6 of 6 rows; 3 cards in 2 files")), -1)
         << w.statusText().toStdString();
-    EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in: ")), -1);
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in 1 file: ")), -1);
+}
+
+TEST_F(FormatWindowTest, SaveAsAsksBeforeReplacingAFile)
+{
+    FormatWindow& w = openWith({ cards });
+    const std::string target = files.write("kept.csv", "old rows\n");
+    for (const bool yes : { false, true }) {
+        desktop.saveFileAnswers.push_back(target);
+        desktop.questionAnswers.push_back(yes);
+        w.saveAs();
+        settle(w);
+        EXPECT_EQ(desktop.texts("question"),
+            std::vector<std::string>(yes ? 2 : 1, "Are you sure you wish to overwrite " + target + " ?"));
+        EXPECT_EQ(fileText(target), yes ? companion({ "--format", "csv" }, { cards }) : "old rows\n");
+    }
+    // A new file is written without a question.
+    const std::string fresh = (files.path() / "fresh.csv").string();
+    desktop.saveFileAnswers.push_back(fresh);
+    w.saveAs();
+    settle(w);
+    EXPECT_EQ(desktop.texts("question").size(), 2u);
+    EXPECT_EQ(fileText(fresh), companion({ "--format", "csv" }, { cards }));
+}
+
+// A save writes the rows the table shows once the filter typed before it is
+// applied, and runs to its end whatever the user does meanwhile.
+TEST_F(FormatWindowTest, ASaveWritesTheRowsShownAndRunsToItsEnd)
+{
+    FormatWindow& small = openWith({ cards });
+    find<QLineEdit>(small, "Search")->setText(QStringLiteral("Jane"));
+    desktop.saveFileAnswers.push_back((files.path() / "jane.csv").string());
+    small.saveAs();
+    settle(small);
+    EXPECT_EQ(small.model().rowCount(), 2);
+    const std::string jane = fileText((files.path() / "jane.csv").string());
+    EXPECT_EQ(std::count(jane.begin(), jane.end(), '\n'), 1 + 2) << jane;
+    find<QLineEdit>(small, "Search")->clear();
+    settle(small);
+
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += kCards;
+    const std::string big = files.write("many.vcf", many);
+    form->inputList().add(big);
+    FormatWindow& w = small;
+    w.readAgain();
+    settle(w, 120000);
+    const std::string expected = companion({ "--format", "csv" }, { cards, big });
+    const std::pair<const char*, std::function<void()>> meanwhile[] = {
+        { "read-again", [&] { QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton); } },
+        { "close", [&] { w.close(); } },
+    };
+    for (const auto& [name, action] : meanwhile) {
+        const std::string path = (files.path() / (std::string(name) + ".csv")).string();
+        desktop.saveFileAnswers.push_back(path);
+        w.saveAs();
+        action();
+        settle(w, 120000);
+        EXPECT_EQ(fileText(path), expected) << name;
+        form->openFormatWindow();
+        settle(w, 120000);
+        EXPECT_EQ(w.model().rowCount(), 6 + 3000 * 6);
+    }
+    EXPECT_TRUE(desktop.errorReports().empty());
 }
 
 TEST_F(FormatWindowTest, FiltersCombine)
@@ -184,6 +257,21 @@ TEST_F(FormatWindowTest, FiltersCombine)
         search->setText(QString::fromLatin1(text));
         settle(w);
         EXPECT_EQ(cardColumn(), expected) << text;
+    }
+    // The rows do not depend on how the search was typed.
+    for (const std::string text : { "(4", "+4", "+1 (415", " 5", "Jane D" }) {
+        search->clear();
+        settle(w);
+        search->setText(QString::fromLatin1(text));
+        settle(w);
+        const std::vector<std::string> atOnce = cardColumn();
+        search->clear();
+        settle(w);
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            search->setText(QString::fromLatin1(text.substr(0, n)));
+            settle(w);
+        }
+        EXPECT_EQ(cardColumn(), atOnce) << text;
     }
 }
 
@@ -274,8 +362,20 @@ TEST_F(FormatWindowTest, UnreadableFilesAreNamedAndTheOthersKept)
     FormatWindow& w = openWith({ missing, cards, files.path().string() });
     // The folder is walked: cards.vcf and empty.vcf again.
     EXPECT_EQ(w.model().rowCount(), 12);
-    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Could not read: ") + QString::fromStdString(missing)), -1)
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Could not read 1 file: ") + QString::fromStdString(missing)), -1)
         << w.statusText().toStdString();
+    // Many such files: a count and the first few names; the whole list is in
+    // the tooltip.
+    std::vector<std::string> missingFiles;
+    for (int i = 0; i < 40; ++i)
+        missingFiles.push_back((files.path() / ("gone" + std::to_string(i) + ".vcf")).string());
+    w.addPaths(missingFiles);
+    settle(w);
+    const QString status = w.statusText();
+    EXPECT_NE(status.indexOf(QStringLiteral("Could not read 41 files: ")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral(" and 38 more")), -1) << status.toStdString();
+    EXPECT_EQ(status.indexOf(QStringLiteral("gone39")), -1);
+    EXPECT_NE(find<QLabel>(w, "Status")->toolTip().indexOf(QStringLiteral("gone39.vcf")), -1);
 }
 
 TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
@@ -315,19 +415,86 @@ TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
     form->openFormatWindow();
     settle(w, 120000);
     EXPECT_EQ(w.model().rowCount(), 40 * 3000 * 6);
-    // Closed while saving over a file: the old file stays or the new one is
-    // whole, and no temporary file is left.
+    // Closed while saving over a file: the save runs to its end, and no
+    // temporary file is left.
     const std::string target = files.write("saved/rows.csv", "old rows\n");
     desktop.saveFileAnswers.push_back(target);
+    desktop.questionAnswers.push_back(true);
     w.saveAs();
     w.close();
-    EXPECT_FALSE(w.busy());
-    const std::string after = fileText(target);
-    EXPECT_TRUE(after == "old rows\n" || after.size() > 1000000u) << after.substr(0, 100);
+    settle(w, 120000);
+    EXPECT_GT(fileText(target).size(), 1000000u);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files.path() / "saved"))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(FormatWindowTest, StatusLineSaysHowFarInWords)
+{
+    const std::string one
+        = files.write("one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL:+1 415 555 2671\r\nEND:VCARD\r\n");
+    FormatWindow& w = openWith({ one });
+    EXPECT_EQ(w.statusText(), QStringLiteral("Showing 1 of 1 row; 1 card in 1 file read"));
+    auto* progress = find<QProgressBar>(w, "Progress");
+    EXPECT_EQ(progress->value(), 0) << "an idle bar is empty";
+    // Stopped part way: how far the reading came, in files and megabytes.
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += kCards;
+    for (int i = 0; i < 40; ++i)
+        form->inputList().add(files.write("big" + std::to_string(i) + ".vcf", many));
+    w.readAgain();
+    QTest::qWait(50);
+    QTest::mouseClick(find<QPushButton>(w, "Stop"), Qt::LeftButton);
+    settle(w);
+    const QString status = w.statusText();
+    EXPECT_NE(
+        status.indexOf(QRegularExpression(QStringLiteral("Stopped: [0-9]+ of 41 files, [0-9]+ MB of 35 MB read"))), -1)
+        << status.toStdString();
+    EXPECT_EQ(progress->value(), 0);
+    // Read again to the end: the note goes.
+    w.readAgain();
+    settle(w, 120000);
+    EXPECT_EQ(w.statusText().indexOf(QStringLiteral("Stopped")), -1);
+}
+
+TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* table = find<QTableView>(w, "Table");
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_GT(header->sectionSize(2), table->fontMetrics().horizontalAdvance(QStringLiteral("fixed line or mobile")));
+    EXPECT_GT(header->sectionSize(5), header->fontMetrics().horizontalAdvance(QStringLiteral("As Written")));
+    // The File column shows the name; the tooltip has its folder.
+    const QModelIndex file = w.model().index(0, 8);
+    EXPECT_EQ(w.model().data(file).toString(), QStringLiteral("cards.vcf"));
+    EXPECT_EQ(w.model().data(file, Qt::ToolTipRole).toString(), QString::fromStdString(cards));
+    // Copy follows the columns as they stand on screen.
+    header->moveSection(9, 0);
+    header->moveSection(header->visualIndex(8), 1);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
+        "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid");
+    const std::string firstRow = "1\t" + cards + "\tJane Doe\t'+1 415";
+    EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, firstRow.size()), firstRow);
+    // On screen whole, over the main window.
+    const QRect room = w.screen()->availableGeometry();
+    const auto show = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height());
+    };
+    EXPECT_TRUE(room.contains(w.frameGeometry()))
+        << show(w.frameGeometry()) << " in " << show(room) << " over " << show(form->frameGeometry());
+    // Centred on the main window, along each side where the screen leaves room.
+    const QPoint centre = w.frameGeometry().center();
+    const QPoint over = form->frameGeometry().center();
+    if (w.frameGeometry().width() / 2 <= std::min(over.x() - room.left(), room.right() - over.x())) {
+        EXPECT_LE(std::abs(centre.x() - over.x()), 2);
+    }
+    if (w.frameGeometry().height() / 2 <= std::min(over.y() - room.top(), room.bottom() - over.y())) {
+        EXPECT_LE(std::abs(centre.y() - over.y()), 2);
+    }
 }
 
 TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
@@ -344,6 +511,43 @@ TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
     for (const char* name : { "ReadAgain", "Stop", "Progress", "Region", "Format", "Search", "ValidOnly", "Kind",
              "OnePerNumber", "Table", "Status", "SaveFormat", "SaveAs", "Copy", "Close" })
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// The Format window's dialogs are its own: the save dialog and the overwrite
+// question come up over it, not over the main window.
+TEST(FormatWindowDialogs, BelongToTheFormatWindow)
+{
+    test::TempDir files;
+    const std::string target = files.write("rows.csv", "old\n");
+    QtDesktop desktop;
+    QWidget main;
+    desktop.setWindow(&main);
+    main.show();
+    test::MemorySettings settings;
+    FormatWindow w(desktop, settings, [] { return std::vector<std::string>(); });
+    w.show();
+    std::vector<QWidget*> parents;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        parents.push_back(modal->parentWidget());
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(QString::fromStdString(target));
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(QMessageBox::No)->click();
+        } else {
+            modal->close();
+        }
+    });
+    poll.start();
+    w.saveAs();
+    poll.stop();
+    EXPECT_EQ(parents, (std::vector<QWidget*> { &w, &w }));
+    EXPECT_EQ(fileText(target), "old\n");
 }
 
 // The model under Qt's own checks: rows added while reading, a new view, a
