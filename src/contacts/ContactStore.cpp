@@ -92,8 +92,8 @@ void ContactStore::absorb(ContactStore&& other)
 void ContactStore::clear()
 {
     m_rows = {};
-    m_blocks.clear();
-    m_blockSizes.clear();
+    std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
+    std::vector<std::size_t>().swap(m_blockSizes);
     m_used = 0;
     m_textBytes = 0;
 }

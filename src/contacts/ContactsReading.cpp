@@ -48,10 +48,11 @@ std::string_view takeText(std::string_view& in)
 
 class StoreWorker final : public FileWorker {
 public:
-    explicit StoreWorker(const std::string& region)
+    StoreWorker(const std::string& region, const std::atomic<bool>* stop)
         : m_phones(region, true)
         , m_reader(m_phones)
     {
+        m_reader.stopWhen(stop);
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
@@ -77,9 +78,9 @@ private:
 
 } // namespace
 
-WorkerFactory storeWorkers(const std::string& region)
+WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop)
 {
-    return [region] { return std::make_unique<StoreWorker>(region); };
+    return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
 }
 
 void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)

@@ -13,8 +13,9 @@ namespace qv::contacts {
 // Workers for readInOrder that read cards, as the companion's contacts mode
 // does, and write each row as one record for decodeRecords: the rows travel
 // between threads whole, in a compact binary form, never as formatted text.
-// Validity and kind are always computed.
-WorkerFactory storeWorkers(const std::string& region);
+// Validity and kind are always computed. Once stop (when given) turns true,
+// the workers throw ReadingStopped within a buffer's reading.
+WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop = nullptr);
 
 // Appends the rows of records written by storeWorkers' workers to store, as
 // rows of file number `file`.

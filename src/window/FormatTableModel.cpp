@@ -30,7 +30,7 @@ void FormatTableModel::setSource(const ContactStore* store, const std::vector<st
     beginResetModel();
     m_store = store;
     m_files = files;
-    m_view.clear();
+    m_view = {};
     endResetModel();
 }
 

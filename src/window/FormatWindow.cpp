@@ -1,5 +1,6 @@
 #include "window/FormatWindow.h"
 
+#include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 #include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
@@ -40,6 +41,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace qv {
@@ -113,17 +115,25 @@ struct FormatWindow::Job {
         if (thread.joinable())
             thread.join();
     }
+    // A thread the system will not start (a limit on processes) leaves the
+    // job done at once, with the error.
     template <class Work> void start(Work work)
     {
-        thread = std::thread([this, work = std::move(work)]() mutable {
-            try {
-                work(*this);
-            } catch (const Stopped&) {
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
+        try {
+            thread = std::thread([this, work = std::move(work)]() mutable {
+                try {
+                    work(*this);
+                } catch (const Stopped&) {
+                } catch (const contacts::ReadingStopped&) {
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                done.store(true, std::memory_order_release);
+            });
+        } catch (const std::system_error& e) {
+            error = std::string("no thread could be started for it (") + e.what() + ")";
             done.store(true, std::memory_order_release);
-        });
+        }
     }
     bool finished() const { return done.load(std::memory_order_acquire); }
 };
@@ -150,12 +160,13 @@ struct FormatWindow::ReadJob final : Job {
     }
 };
 
-FormatWindow::FormatWindow(
-    Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs, QWidget* parent)
+FormatWindow::FormatWindow(Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs,
+    std::function<void(const std::vector<std::string>&)> addInputs, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_desktop(desktop)
     , m_settings(settings)
     , m_inputs(std::move(inputs))
+    , m_addInputs(std::move(addInputs))
 {
     setObjectName(QStringLiteral("FormatWindow"));
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -173,6 +184,7 @@ FormatWindow::FormatWindow(
 
 FormatWindow::~FormatWindow()
 {
+    m_timer->stop();
     // The program ends: a save still running is let finish, never cut off.
     if (m_saveJob && m_saveJob->thread.joinable())
         m_saveJob->thread.join();
@@ -525,7 +537,6 @@ void FormatWindow::readAgain()
     m_model.setSource(&m_store, &m_files);
     m_shownValid = false;
     std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
-    inputs.insert(inputs.end(), m_dropped.begin(), m_dropped.end());
     if (inputs.empty()) {
         m_message->setText(tr(kEmptyListMessage));
         m_message->show();
@@ -541,17 +552,30 @@ void FormatWindow::addPaths(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
-    m_dropped.insert(m_dropped.end(), paths.begin(), paths.end());
+    std::vector<std::string> added = paths;
+    if (m_addInputs && m_inputs) {
+        const std::vector<std::string> before = m_inputs();
+        m_addInputs(paths);
+        const std::vector<std::string> after = m_inputs();
+        if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin())) {
+            readAgain(); // the list changed otherwise: read it whole
+            return;
+        }
+        added.assign(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+        if (added.empty())
+            return;
+    }
     m_message->hide();
     if (m_read)
-        m_queued.push_back(paths);
+        m_queued.push_back(added);
     else
-        startReading(paths);
+        startReading(added);
 }
 
 void FormatWindow::startReading(std::vector<std::string> inputs)
 {
     m_stopped.reset();
+    m_problem.clear();
     m_read = std::make_unique<ReadJob>();
     ReadJob& r = *m_read;
     r.base = static_cast<std::uint32_t>(m_files.size());
@@ -568,6 +592,8 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
             jobs);
         std::uint64_t total = 0;
         for (const std::string& f : files) {
+            if (r.stop)
+                throw Stopped {};
             struct stat st { };
             if (::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 total += static_cast<std::uint64_t>(st.st_size);
@@ -608,7 +634,7 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
                 throw Stopped {};
         };
         // The reading threads yield to the GUI thread when the cores are busy.
-        const WorkerFactory workers = [make = contacts::storeWorkers(region)] {
+        const WorkerFactory workers = [make = contacts::storeWorkers(region, &r.stop)] {
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
             return make();
         };
@@ -677,13 +703,14 @@ void FormatWindow::mergePending()
 
 void FormatWindow::tick()
 {
+    std::erase_if(m_retired, [](const std::unique_ptr<ReadJob>& job) { return job->finished(); });
     if (m_read) {
         updateProgress();
         const bool finished = m_read->finished();
         mergePending();
         if (finished && !readersRunning()) {
             if (!m_read->error.empty())
-                m_notes.push_back({ std::string(), m_read->error });
+                m_problem = tr("The reading ended early: %1").arg(fromUtf8(m_read->error));
             if (m_read->stop)
                 m_stopped = StopNote { m_read->base + m_read->filesDone.load(),
                     m_read->base + m_read->filesTotal.load(), m_read->bytes.load(), m_read->totalBytes.load() };
@@ -699,7 +726,10 @@ void FormatWindow::tick()
     // The store is replaced only when no save reads it.
     if (m_regionJob && m_regionJob->finished() && !m_saveJob) {
         std::unique_ptr<Job> job = std::move(m_regionJob);
-        if (!job->stop) {
+        if (!job->error.empty()) {
+            m_problem = tr("The numbers could not be read in the new region: %1").arg(fromUtf8(job->error));
+            m_readRegion = job->region; // not tried again and again
+        } else if (!job->stop) {
             m_store = std::move(job->store);
             m_readRegion = job->region;
             m_model.setSource(&m_store, &m_files);
@@ -717,10 +747,14 @@ void FormatWindow::tick()
             readAgain();
             return;
         }
+        if (!isVisible())
+            freeRows();
     }
     if (m_viewJob && m_viewJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_viewJob);
-        if (!job->stop) {
+        if (!job->error.empty())
+            m_problem = tr("The rows shown could not be updated: %1").arg(fromUtf8(job->error));
+        else if (!job->stop) {
             m_model.setView(std::move(job->view));
             m_shownFilter = job->filter;
             m_shownSort = job->sort;
@@ -737,7 +771,7 @@ void FormatWindow::tick()
     if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
         mergePending();
     updateStatus();
-    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob || m_saveRequest;
+    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob || m_saveRequest || !m_retired.empty();
     if (running) {
         if (!m_timer->isActive())
             m_timer->start();
@@ -814,13 +848,18 @@ void FormatWindow::stopAll()
         if (job != nullptr)
             job->stop = true;
     }
-    m_read.reset();
+    // The reading is not waited for: it sees the stop within a buffer (or a
+    // file, or a folder walk) and ends on its own; tick() lets it go then.
+    if (m_read)
+        m_retired.push_back(std::move(m_read));
     m_viewJob.reset();
     m_regionJob.reset();
     m_queued.clear();
     if (m_stop != nullptr)
         m_stop->setEnabled(false);
-    if (m_timer != nullptr && !m_saveJob && !m_saveRequest)
+    if (m_timer != nullptr && (!m_retired.empty() || m_saveJob || m_saveRequest))
+        m_timer->start(); // until the retired reading has ended, the save has run
+    else if (m_timer != nullptr)
         m_timer->stop();
 }
 
@@ -881,6 +920,8 @@ void FormatWindow::updateStatus()
     }
     if (m_read)
         text += tr(" (reading)");
+    if (!m_problem.isEmpty())
+        text += QStringLiteral(". ") + m_problem;
     QStringList unread;
     QStringList empty;
     for (const FileNote& n : m_notes) {
@@ -1063,9 +1104,26 @@ void FormatWindow::startSave()
     m_timer->start();
 }
 
+void FormatWindow::freeRows()
+{
+    m_store.clear();
+    m_files = {};
+    m_notes = {};
+    m_cards = 0;
+    m_viewDirty = false;
+    m_shownValid = false;
+    m_model.setSource(&m_store, &m_files);
+    updateStatus();
+}
+
 void FormatWindow::closeEvent(QCloseEvent* event)
 {
     stopAll();
+    m_readAgainAfterSave = false;
+    // The rows go with the window (it reads them again when opened), once a
+    // save that writes them is done.
+    if (!m_saveJob && !m_saveRequest)
+        freeRows();
     storeChoice("Geometry", saveGeometry().toBase64().toStdString());
     storeChoice("Columns", m_table->horizontalHeader()->saveState().toBase64().toStdString());
     event->accept();

@@ -45,9 +45,10 @@ public:
     enum class SaveFormat { Csv, ExcelCsv, Jsonl, Lines };
 
     // inputs: the paths of the main window's input list, asked on each
-    // reading. settings: the window's own section of the settings file.
+    // reading. addInputs: puts paths into that list as a drop onto it does.
+    // settings: the window's own section of the settings file.
     FormatWindow(Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs,
-        QWidget* parent = nullptr);
+        std::function<void(const std::vector<std::string>&)> addInputs = {}, QWidget* parent = nullptr);
     ~FormatWindow() override;
 
     // Shows the window and reads the input list from the start (when it is
@@ -56,7 +57,8 @@ public:
     void open(const QWidget* over = nullptr);
     // Reads the input list again, from the start.
     void readAgain();
-    // Reads more files and folders, their rows added after the others.
+    // Adds files and folders to the main window's input list (as a drop onto
+    // it does) and reads what the list gained, its rows added after the others.
     void addPaths(const std::vector<std::string>& paths);
     void stopReading();
     // Puts the shown (or selected) rows on the clipboard as tab-separated text.
@@ -108,6 +110,7 @@ private:
     void stopAll();
     void startSave();
     void placeOver(const QWidget* over);
+    void freeRows();
     void updateStatus();
     void updateProgress();
     contacts::ViewFilter currentFilter() const;
@@ -118,7 +121,7 @@ private:
     Desktop& m_desktop;
     Settings& m_settings;
     std::function<std::vector<std::string>()> m_inputs;
-    std::vector<std::string> m_dropped; // read again with the input list
+    std::function<void(const std::vector<std::string>&)> m_addInputs;
 
     contacts::ContactStore m_store;
     std::vector<std::string> m_files; // names of the store's file numbers
@@ -142,6 +145,8 @@ private:
     bool m_shownValid = false;
 
     std::unique_ptr<ReadJob> m_read;
+    std::vector<std::unique_ptr<ReadJob>> m_retired; // stopped readings still ending
+    QString m_problem; // a job that failed, for the status line
     std::vector<std::vector<std::string>> m_queued; // dropped while reading
     std::unique_ptr<Job> m_viewJob;
     std::unique_ptr<Job> m_regionJob;

@@ -1,5 +1,6 @@
 #include "window/FormatWindow.h"
 
+#include "AsNobody.h"
 #include "RunCompanion.h"
 #include "WindowFixture.h"
 #include "contacts/ContactRows.h"
@@ -32,6 +33,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -366,10 +370,9 @@ TEST_F(FormatWindowTest, UnreadableFilesAreNamedAndTheOthersKept)
         << w.statusText().toStdString();
     // Many such files: a count and the first few names; the whole list is in
     // the tooltip.
-    std::vector<std::string> missingFiles;
     for (int i = 0; i < 40; ++i)
-        missingFiles.push_back((files.path() / ("gone" + std::to_string(i) + ".vcf")).string());
-    w.addPaths(missingFiles);
+        form->inputList().add((files.path() / ("gone" + std::to_string(i) + ".vcf")).string());
+    w.readAgain();
     settle(w);
     const QString status = w.statusText();
     EXPECT_NE(status.indexOf(QStringLiteral("Could not read 41 files: ")), -1) << status.toStdString();
@@ -381,8 +384,9 @@ TEST_F(FormatWindowTest, UnreadableFilesAreNamedAndTheOthersKept)
 TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
 {
     FormatWindow& w = openWith({ cards });
+    const std::string more = files.write("more/more.vcf", kCards);
     QMimeData data;
-    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(cards)) });
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(more)) });
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -391,10 +395,16 @@ TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
     ASSERT_TRUE(w.reading());
     settle(w);
     EXPECT_EQ(w.model().rowCount(), 12);
-    // Read Again reads the list and the dropped files.
+    // The dropped file is in the main window's input list, which Read Again
+    // reads; taken out of the list, it is read no more.
+    EXPECT_EQ(textsOf(form->inputList()), (std::vector<std::string> { cards, more }));
     QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton);
     settle(w);
     EXPECT_EQ(w.model().rowCount(), 12);
+    form->inputList().remove(2);
+    QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 6);
 }
 
 TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
@@ -411,6 +421,10 @@ TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
     EXPECT_FALSE(w.busy());
     EXPECT_FALSE(w.reading());
     EXPECT_FALSE(formatSettings.values["Geometry"].empty());
+    // Closed, the window holds no rows.
+    EXPECT_EQ(w.store().size(), 0u);
+    EXPECT_EQ(w.store().textBytes() + w.store().overheadBytes(), 0u);
+    EXPECT_EQ(w.model().view().capacity(), 0u);
     // Opened again, it reads again, to the end.
     form->openFormatWindow();
     settle(w, 120000);
@@ -495,6 +509,84 @@ TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
     if (w.frameGeometry().height() / 2 <= std::min(over.y() - room.top(), room.bottom() - over.y())) {
         EXPECT_LE(std::abs(centre.y() - over.y()), 2);
     }
+}
+
+// A big file with few numbers: the reading sees a stop within a buffer, and
+// closing the window never waits for it.
+TEST_F(FormatWindowTest, AStopReachesABigFileOfFewNumbers)
+{
+    std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Quiet\r\n";
+    for (int i = 0; i < 400; ++i)
+        card += "X-A;B=c:d\r\n";
+    card += "END:VCARD\r\n";
+    std::string piece;
+    while (piece.size() < (std::size_t { 4 } << 20))
+        piece += card;
+    const std::string big = (files.path() / "quiet.vcf").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << kCards;
+        for (int i = 0; i < 50; ++i)
+            out << piece;
+    }
+    FormatWindow& w = openWith({});
+    form->inputList().add(big);
+    w.readAgain();
+    auto* progress = find<QProgressBar>(w, "Progress");
+    while (w.reading() && progress->value() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.reading());
+    QTest::mouseClick(find<QPushButton>(w, "Stop"), Qt::LeftButton);
+    settle(w);
+    const QString status = w.statusText();
+    const QRegularExpressionMatch read
+        = QRegularExpression(QStringLiteral("Stopped: 0 of 1 files, ([0-9]+) MB of 210 MB read")).match(status);
+    ASSERT_TRUE(read.hasMatch()) << status.toStdString();
+    EXPECT_LT(read.captured(1).toInt(), 200);
+    // Closing while reading returns at once.
+    w.readAgain();
+    QTest::qWait(100);
+    ASSERT_TRUE(w.reading());
+    QElapsedTimer timer;
+    timer.start();
+    w.close();
+    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_FALSE(w.busy());
+}
+
+// A machine that refuses new threads (a limit on the user's processes, as
+// `prlimit --nproc` sets it; root is exempt, so as nobody): the status line
+// says so and the window stays usable.
+TEST_F(FormatWindowTest, AThreadThatCannotStartIsToldAndLeavesTheWindowUsable)
+{
+    std::filesystem::permissions(files.path(), std::filesystem::perms(0755));
+    FormatWindow& w = openWith({ cards });
+    // Painting uses a pool of threads the child does not have: the child
+    // works on the window hidden.
+    w.hide();
+    QTest::qWait(50);
+    const std::string outcome = test::runAsNobody([&] {
+        if (const std::string trouble = test::refuseNewThreads(); !trouble.empty())
+            return trouble;
+        const auto wait = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            while (w.busy() && timer.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        w.readAgain();
+        wait();
+        std::string seen = w.busy() ? "busy|" : "idle|";
+        seen += w.statusText().toStdString() + "|";
+        w.findChild<QLineEdit*>(QStringLiteral("Search"))->setText(QStringLiteral("Jane"));
+        wait();
+        seen += w.busy() ? "busy|" : "idle|";
+        seen += w.findChild<QPushButton*>(QStringLiteral("ReadAgain"))->isEnabled() ? "enabled" : "disabled";
+        return seen;
+    });
+    EXPECT_EQ(outcome.substr(0, 5), "idle|") << outcome;
+    EXPECT_NE(outcome.find("no thread could be started"), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.substr(outcome.rfind('|') - 4), "idle|enabled") << outcome;
 }
 
 TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
