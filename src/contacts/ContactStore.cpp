@@ -91,7 +91,8 @@ void ContactStore::absorb(ContactStore&& other)
 
 void ContactStore::clear()
 {
-    m_rows = {};
+    // Swapped with empty vectors, their room goes too (assigning {} keeps it).
+    std::vector<Row>().swap(m_rows);
     std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
     std::vector<std::size_t>().swap(m_blockSizes);
     m_used = 0;

@@ -30,7 +30,7 @@ void FormatTableModel::setSource(const ContactStore* store, const std::vector<st
     beginResetModel();
     m_store = store;
     m_files = files;
-    m_view = {};
+    std::vector<std::uint32_t>().swap(m_view); // its room too
     endResetModel();
 }
 

@@ -1106,9 +1106,10 @@ void FormatWindow::startSave()
 
 void FormatWindow::freeRows()
 {
+    // Assigning {} would keep the vectors' room: swapped with empty ones, it goes.
     m_store.clear();
-    m_files = {};
-    m_notes = {};
+    std::vector<std::string>().swap(m_files);
+    std::vector<FileNote>().swap(m_notes);
     m_cards = 0;
     m_viewDirty = false;
     m_shownValid = false;
