@@ -259,7 +259,7 @@ void FormatWindow::buildControls()
     m_validOnly = new QCheckBox(tr("&Valid numbers only"), this);
     named(m_validOnly, "ValidOnly", tr("Valid numbers only"));
     m_kind = new QComboBox(this);
-    named(m_kind, "Kind", tr("Kind of number"));
+    named(m_kind, "Kind", tr("Kinds of number shown"));
     m_kind->addItem(tr("All kinds"), QVariant::fromValue((1U << contacts::kNumberKindCount) - 1));
     m_kind->addItem(tr("Mobile, or fixed line or mobile"),
         QVariant::fromValue(kindBit(NumberKind::Mobile) | kindBit(NumberKind::FixedLineOrMobile)));
@@ -288,6 +288,9 @@ void FormatWindow::buildControls()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    // Tab and Shift+Tab go on to the other controls; the arrow keys move
+    // within the table.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     // Rows of one height, so the view never measures rows off screen.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -320,7 +323,7 @@ void FormatWindow::buildControls()
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel(this);
-    named(m_status, "Status", tr("Status"));
+    named(m_status, "Status", tr("Rows shown, cards and files read, files not read"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);

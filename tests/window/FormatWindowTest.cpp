@@ -590,6 +590,35 @@ TEST_F(FormatWindowTest, AThreadThatCannotStartIsToldAndLeavesTheWindowUsable)
     EXPECT_EQ(outcome.substr(outcome.rfind('|') - 4), "idle|enabled") << outcome;
 }
 
+TEST_F(FormatWindowTest, TabLeavesTheTableAndArrowsMoveInIt)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* table = find<QTableView>(w, "Table");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* focus;
+        int row;
+    } keys[] = {
+        { Qt::Key_Down, Qt::NoModifier, "Table", 1 },
+        { Qt::Key_Tab, Qt::NoModifier, "SaveFormat", 1 },
+        { Qt::Key_Backtab, Qt::ShiftModifier, "Table", 1 },
+        { Qt::Key_Backtab, Qt::ShiftModifier, "OnePerNumber", 1 },
+    };
+    table->setFocus();
+    table->setCurrentIndex(w.model().index(0, 0));
+    for (const auto& k : keys) {
+        QTest::keyClick(w.focusWidget(), k.key, k.modifiers);
+        ASSERT_NE(w.focusWidget(), nullptr);
+        EXPECT_EQ(w.focusWidget()->objectName().toStdString(), k.focus);
+        EXPECT_EQ(table->currentIndex().row(), k.row);
+    }
+    // The status text and the kind box say what they hold.
+    EXPECT_EQ(find<QLabel>(w, "Status")->accessibleName(),
+        QStringLiteral("Rows shown, cards and files read, files not read"));
+    EXPECT_EQ(find<QComboBox>(w, "Kind")->accessibleName(), QStringLiteral("Kinds of number shown"));
+}
+
 TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
 {
     FormatWindow& w = openWith({ cards });
