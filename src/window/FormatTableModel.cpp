@@ -79,15 +79,15 @@ const char* FormatTableModel::columnTitle(int column)
     return column >= 0 && column < contacts::kViewColumns ? kTitles[column] : "";
 }
 
-std::string FormatTableModel::cellText(std::uint32_t row, int column) const
+std::string FormatTableModel::cellText(const ContactStore& s, const std::vector<std::string>* files, std::uint32_t row,
+    int column, contacts::NumberFormat format)
 {
-    const ContactStore& s = *m_store;
     switch (static_cast<ViewColumn>(column)) {
     case ViewColumn::Name:
         return std::string(s.text(row, ContactStore::Name));
     case ViewColumn::Number: {
         std::string out;
-        if (!contacts::PhoneNormaliser::format(s.text(row, ContactStore::E164), m_format, out))
+        if (!contacts::PhoneNormaliser::format(s.text(row, ContactStore::E164), format, out))
             out = s.text(row, ContactStore::Number);
         return out;
     }
@@ -106,7 +106,7 @@ std::string FormatTableModel::cellText(std::uint32_t row, int column) const
         return v == ContactStore::Validity::Yes ? "yes" : v == ContactStore::Validity::No ? "no" : "";
     }
     case ViewColumn::File:
-        return m_files != nullptr && s.file(row) < m_files->size() ? (*m_files)[s.file(row)] : std::string();
+        return files != nullptr && s.file(row) < files->size() ? (*files)[s.file(row)] : std::string();
     case ViewColumn::Card:
         return std::to_string(s.card(row));
     }

@@ -87,6 +87,22 @@ void appendTabField(std::string& out, std::string_view field, bool text)
         out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
 }
 
+// "1 card", "2 cards".
+QString counted(std::uint64_t n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
+}
+
+QString megabytes(std::uint64_t bytes, std::uint64_t total)
+{
+    const double mb = static_cast<double>(bytes) / 1e6;
+    return total < 10'000'000 ? QString::number(mb, 'f', 1) : QString::number(static_cast<std::uint64_t>(mb + 0.5));
+}
+
+// The first few names of a list, then how many more: the status line keeps
+// to a line or two however many files it names.
+constexpr int kNamesShown = 3;
+
 } // namespace
 
 // A job on a thread of its own. The thread writes the results, then done;
@@ -101,6 +117,7 @@ struct FormatWindow::Job {
     ContactStore store;
     std::string error;
     std::string region;
+    std::atomic<std::size_t> rowsDone { 0 }; // a copy's progress
     // What a view job shows.
     contacts::ViewFilter filter;
     contacts::ViewSort sort;
@@ -659,7 +676,7 @@ void FormatWindow::stopReading()
 
 bool FormatWindow::readersRunning() const
 {
-    return m_viewJob || m_regionJob || m_saveJob;
+    return m_viewJob || m_regionJob || m_saveJob || m_copyJob;
 }
 
 bool FormatWindow::busy() const
@@ -727,7 +744,7 @@ void FormatWindow::tick()
         }
     }
     // The store is replaced only when no save reads it.
-    if (m_regionJob && m_regionJob->finished() && !m_saveJob) {
+    if (m_regionJob && m_regionJob->finished() && !m_saveJob && !m_copyJob) {
         std::unique_ptr<Job> job = std::move(m_regionJob);
         if (!job->error.empty()) {
             m_problem = tr("The numbers could not be read in the new region: %1").arg(fromUtf8(job->error));
@@ -753,6 +770,10 @@ void FormatWindow::tick()
         if (!isVisible())
             freeRows();
     }
+    if (m_copyJob && m_copyJob->finished()) {
+        const std::unique_ptr<Job> job = std::move(m_copyJob);
+        finishCopy(*job);
+    }
     if (m_viewJob && m_viewJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_viewJob);
         if (!job->error.empty())
@@ -765,16 +786,24 @@ void FormatWindow::tick()
             m_shownValid = true;
         }
     }
-    if (!m_read && !m_regionJob && !m_saveJob && currentRegion() != m_readRegion)
+    if (!m_read && !m_regionJob && !m_saveJob && !m_copyJob && currentRegion() != m_readRegion)
         startRegionJob();
-    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
+    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob && !m_copyJob)
         startViewJob();
     if (m_saveRequest && !m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
         startSave();
     if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
         mergePending();
+    if (m_copyJob && !m_read) {
+        const std::size_t total = m_copyJob->view.size();
+        const std::size_t done = std::min(m_copyJob->rowsDone.load(std::memory_order_relaxed), total);
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        m_progress->setFormat(tr("Copying: %1 of %2").arg(done).arg(counted(total, "row", "rows")));
+    }
     updateStatus();
-    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob || m_saveRequest || !m_retired.empty();
+    const bool running
+        = m_read || m_viewJob || m_regionJob || m_saveJob || m_copyJob || m_saveRequest || !m_retired.empty();
     if (running) {
         if (!m_timer->isActive())
             m_timer->start();
@@ -847,9 +876,14 @@ void FormatWindow::stopAll()
     // A save waiting for the view waits for the view built afresh.
     if (m_saveRequest && m_viewJob)
         m_viewDirty = true;
-    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get() }) {
+    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_copyJob.get() }) {
         if (job != nullptr)
             job->stop = true;
+    }
+    // A copy looks for the stop every few thousand rows.
+    if (m_copyJob) {
+        m_copyJob.reset();
+        m_copy->setEnabled(true);
     }
     // The reading is not waited for: it sees the stop within a buffer (or a
     // file, or a folder walk) and ends on its own; tick() lets it go then.
@@ -885,26 +919,6 @@ QString FormatWindow::statusText() const
 {
     return m_status->text();
 }
-
-namespace {
-
-// "1 card", "2 cards".
-QString counted(std::uint64_t n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
-}
-
-QString megabytes(std::uint64_t bytes, std::uint64_t total)
-{
-    const double mb = static_cast<double>(bytes) / 1e6;
-    return total < 10'000'000 ? QString::number(mb, 'f', 1) : QString::number(static_cast<std::uint64_t>(mb + 0.5));
-}
-
-// The first few names of a list, then how many more: the status line keeps
-// to a line or two however many files it names.
-constexpr int kNamesShown = 3;
-
-} // namespace
 
 void FormatWindow::updateStatus()
 {
@@ -974,9 +988,8 @@ std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
     return out;
 }
 
-std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
+std::vector<int> FormatWindow::shownColumns() const
 {
-    // The columns in the order they stand on screen.
     const QHeaderView* header = m_table->horizontalHeader();
     std::vector<int> columns;
     for (int visual = 0; visual < contacts::kViewColumns; ++visual) {
@@ -984,6 +997,12 @@ std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
         if (c >= 0 && !header->isSectionHidden(c))
             columns.push_back(c);
     }
+    return columns;
+}
+
+std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows, const std::vector<int>& columns,
+    contacts::NumberFormat numberFormat, const std::atomic<bool>* stop, std::atomic<std::size_t>* done) const
+{
     std::string out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
@@ -991,12 +1010,18 @@ std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
         out.append(FormatTableModel::columnTitle(columns[i]));
     }
     out.push_back('\n');
-    for (const std::uint32_t row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if ((r & 0xFFF) == 0) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed))
+                throw Stopped {};
+            if (done != nullptr)
+                done->store(r, std::memory_order_relaxed);
+        }
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 out.push_back('\t');
-            appendTabField(
-                out, m_model.cellText(row, columns[i]), columns[i] != static_cast<int>(contacts::ViewColumn::Card));
+            appendTabField(out, FormatTableModel::cellText(m_store, &m_files, rows[r], columns[i], numberFormat),
+                columns[i] != static_cast<int>(contacts::ViewColumn::Card));
         }
         out.push_back('\n');
     }
@@ -1029,9 +1054,29 @@ void FormatWindow::copyRows()
         m_search->copy();
         return;
     }
-    const std::string text = tabText(selectedOrShown());
+    if (m_copyJob)
+        return;
+    // The rows are put in text by a job, as a save writes them: the store
+    // does not change meanwhile.
+    m_copyJob = std::make_unique<Job>();
+    Job& job = *m_copyJob;
+    job.view = selectedOrShown();
+    job.storeSize = job.view.size();
+    m_copy->setEnabled(false);
+    job.start([this, columns = shownColumns(), numberFormat = m_model.numberFormat()](Job& j) {
+        j.error.clear();
+        j.region = tabText(j.view, columns, numberFormat, &j.stop, &j.rowsDone);
+    });
+    m_timer->start();
+}
+
+void FormatWindow::finishCopy(Job& job)
+{
+    m_copy->setEnabled(true);
     const QtDesktop::DialogOwner owner(m_desktop, this);
-    if (!m_desktop.clipboardSetText(text))
+    if (!job.error.empty())
+        m_desktop.errorReport("The rows could not be copied: " + job.error);
+    else if (!job.stop && !m_desktop.clipboardSetText(job.region))
         m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
 }
 

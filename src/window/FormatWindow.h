@@ -61,7 +61,8 @@ public:
     // it does) and reads what the list gained, its rows added after the others.
     void addPaths(const std::vector<std::string>& paths);
     void stopReading();
-    // Puts the shown (or selected) rows on the clipboard as tab-separated text.
+    // Puts the shown (or selected) rows on the clipboard as tab-separated
+    // text (a job: the clipboard is filled when it is done).
     void copyRows();
     // Asks for a file name and saves the shown rows in the chosen format.
     void saveAs();
@@ -76,9 +77,15 @@ public:
     // of the lines format in numberFormat.
     std::string exportText(
         const std::vector<std::uint32_t>& rows, SaveFormat format, contacts::NumberFormat numberFormat) const;
-    // Tab-separated text with a header line, each text field guarded for
-    // spreadsheets.
-    std::string tabText(const std::vector<std::uint32_t>& rows) const;
+    // Tab-separated text of the rows in the columns given, with a header line,
+    // each text field guarded for spreadsheets. Callable on any thread while
+    // the store does not change; throws when stop turns true, counts the
+    // rows done into done.
+    std::string tabText(const std::vector<std::uint32_t>& rows, const std::vector<int>& columns,
+        contacts::NumberFormat numberFormat, const std::atomic<bool>* stop = nullptr,
+        std::atomic<std::size_t>* done = nullptr) const;
+    // The columns as they stand on screen, left to right.
+    std::vector<int> shownColumns() const;
 
 Q_SIGNALS:
     // A job ended and the table and status line show its outcome.
@@ -111,6 +118,7 @@ private:
     void startSave();
     void placeOver(const QWidget* over);
     void freeRows();
+    void finishCopy(Job& job);
     void updateStatus();
     void updateProgress();
     contacts::ViewFilter currentFilter() const;
@@ -151,6 +159,7 @@ private:
     std::unique_ptr<Job> m_viewJob;
     std::unique_ptr<Job> m_regionJob;
     std::unique_ptr<Job> m_saveJob;
+    std::unique_ptr<Job> m_copyJob;
     // A save asked for: it starts once the table shows the rows of the
     // current filter, and merges of rows read meanwhile wait for it.
     struct SaveRequest {

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +330,7 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     find<QCheckBox>(w, "ValidOnly")->setChecked(true);
     settle(w);
     QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    settle(w);
     std::istringstream lines(desktop.clipboard);
     std::string line;
     std::getline(lines, line);
@@ -347,7 +347,25 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     table->selectRow(4);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    settle(w);
     EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, 6), "'=Form");
+}
+
+// Copying many rows is a job: the window goes on meanwhile, and the
+// clipboard gets the rows when it is done.
+TEST_F(FormatWindowTest, CopyRunsAsAJob)
+{
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += kCards;
+    FormatWindow& w = openWith({ files.write("many.vcf", many) });
+    ASSERT_EQ(w.model().rowCount(), 20000 * 6);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    EXPECT_TRUE(w.busy());
+    EXPECT_FALSE(find<QPushButton>(w, "Copy")->isEnabled());
+    settle(w);
+    EXPECT_EQ(std::count(desktop.clipboard.begin(), desktop.clipboard.end(), '\n'), 1 + 20000 * 6);
+    EXPECT_TRUE(find<QPushButton>(w, "Copy")->isEnabled());
 }
 
 TEST_F(FormatWindowTest, EmptyListSaysWhatToDo)
@@ -489,6 +507,7 @@ TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
     header->moveSection(9, 0);
     header->moveSection(header->visualIndex(8), 1);
     QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    settle(w);
     EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
         "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid");
     const std::string firstRow = "1\t" + cards + "\tJane Doe\t'+1 415";
@@ -635,12 +654,10 @@ TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
-// The Format window's dialogs are its own: the save dialog and the overwrite
-// question come up over it, not over the main window.
+// The Format window's dialogs are its own: its save dialog, and the message
+// boxes it shows, come up over it, not over the main window.
 TEST(FormatWindowDialogs, BelongToTheFormatWindow)
 {
-    test::TempDir files;
-    const std::string target = files.write("rows.csv", "old\n");
     QtDesktop desktop;
     QWidget main;
     desktop.setWindow(&main);
@@ -656,20 +673,21 @@ TEST(FormatWindowDialogs, BelongToTheFormatWindow)
         if (modal == nullptr || !modal->isVisible())
             return;
         parents.push_back(modal->parentWidget());
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(QString::fromStdString(target));
-            static_cast<QDialog*>(dialog)->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->button(QMessageBox::No)->click();
-        } else {
-            modal->close();
-        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(box->standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
     });
     poll.start();
     w.saveAs();
+    {
+        const QtDesktop::DialogOwner owner(desktop, &w);
+        desktop.question("Replace?");
+        desktop.errorReport("Trouble");
+    }
+    desktop.question("The main window's own");
     poll.stop();
-    EXPECT_EQ(parents, (std::vector<QWidget*> { &w, &w }));
-    EXPECT_EQ(fileText(target), "old\n");
+    EXPECT_EQ(parents, (std::vector<QWidget*> { &w, &w, &w, &main }));
 }
 
 // The model under Qt's own checks: rows added while reading, a new view, a
