@@ -69,14 +69,17 @@ void foldCase(std::string_view text, std::string& out)
 {
     out.clear();
     if (!isAscii(text)) {
+        // Buffers kept per thread: a search folds the names of every row.
+        thread_local std::vector<UChar> utf16;
+        thread_local std::vector<UChar> folded;
         UErrorCode status = U_ZERO_ERROR;
         const auto length = static_cast<std::int32_t>(text.size());
-        // Full folding may lengthen the text ("ß" folds to "ss"), never more
-        // than threefold in UTF-16 code units.
-        std::vector<UChar> utf16(static_cast<std::size_t>(length) + 1);
+        utf16.resize(static_cast<std::size_t>(length) + 1);
         std::int32_t units = 0;
         u_strFromUTF8(utf16.data(), length + 1, &units, text.data(), length, &status);
-        std::vector<UChar> folded(static_cast<std::size_t>(units) * 3 + 1);
+        // Full folding may lengthen the text ("ß" folds to "ss"), never more
+        // than threefold in UTF-16 code units.
+        folded.resize(static_cast<std::size_t>(units) * 3 + 1);
         std::int32_t foldedUnits = 0;
         if (U_SUCCESS(status))
             foldedUnits = u_strFoldCase(folded.data(), static_cast<std::int32_t>(folded.size()), utf16.data(), units,

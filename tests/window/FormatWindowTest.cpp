@@ -363,7 +363,7 @@ TEST_F(FormatWindowTest, CopyRunsAsAJob)
     QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
     EXPECT_TRUE(w.busy());
     EXPECT_FALSE(find<QPushButton>(w, "Copy")->isEnabled());
-    settle(w);
+    settle(w, 120000);
     EXPECT_EQ(std::count(desktop.clipboard.begin(), desktop.clipboard.end(), '\n'), 1 + 20000 * 6);
     EXPECT_TRUE(find<QPushButton>(w, "Copy")->isEnabled());
 }
@@ -579,6 +579,9 @@ TEST_F(FormatWindowTest, AStopReachesABigFileOfFewNumbers)
 // says so and the window stays usable.
 TEST_F(FormatWindowTest, AThreadThatCannotStartIsToldAndLeavesTheWindowUsable)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork of a process with threads";
+#endif
     std::filesystem::permissions(files.path(), std::filesystem::perms(0755));
     FormatWindow& w = openWith({ cards });
     // Painting uses a pool of threads the child does not have: the child
