@@ -570,7 +570,9 @@ TEST_F(FormatWindowTest, AStopReachesABigFileOfFewNumbers)
     QElapsedTimer timer;
     timer.start();
     w.close();
-    EXPECT_LT(timer.elapsed(), 200);
+    const qint64 closeMs = timer.elapsed();
+    RecordProperty("close_ms", std::to_string(closeMs));
+    EXPECT_LT(closeMs, 200);
     EXPECT_FALSE(w.busy());
 }
 
