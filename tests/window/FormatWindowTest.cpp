@@ -315,6 +315,11 @@ TEST_F(FormatWindowTest, FormatAndRegionChangeTheNumbersNotTheReading)
     }
     EXPECT_EQ(number(4), "1"); // not a number libphonenumber reads: as written
     EXPECT_TRUE(w.model().data(w.model().index(4, 1), Qt::FontRole).value<QFont>().italic());
+    // Its tooltip says what the user gets, not which library reads numbers.
+    const QString tip = w.model().data(w.model().index(4, 1), Qt::ToolTipRole).toString();
+    EXPECT_NE(tip.indexOf(QStringLiteral("numbers are read with the rules of each country's numbering plan")), -1)
+        << tip.toStdString();
+    EXPECT_EQ(tip.indexOf(QStringLiteral("libphonenumber")), -1);
     // In no region only numbers with a plus are read.
     auto* region = find<QComboBox>(w, "Region");
     region->setCurrentIndex(0);
