@@ -2,6 +2,7 @@
 
 #include "foundation/FolderLayer.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,8 +27,10 @@ std::vector<std::string> collectFolderFiles(
 // the walk goes on. The result does not depend on the number of helpers.
 // With UnopenableFiles::List, matching files the user may not open are in the
 // result too (the folder scan leaves them out), so that the caller's reading
-// names them, and folders found that may not be entered go to `onError`.
+// names them, and folders found that may not be entered go to `onError`; once
+// `stop` (when given) turns true, no folder more is listed, so the walk ends
+// at once with what it found.
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave);
+    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv

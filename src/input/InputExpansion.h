@@ -12,8 +12,9 @@ namespace qv {
 // finds under it, breadth-first: "*.vcf" files, or every file when allFiles is
 // set. Folders that cannot be listed go to onError and the walk goes on;
 // files found there that cannot be opened are kept, for the reading to report.
-// `threads` (at least 1) may work on a folder walk at once.
-std::vector<std::string> expandInputs(
-    const std::vector<std::string>& inputs, bool allFiles, const FolderErrorHandler& onError, unsigned threads = 1);
+// `threads` (at least 1) may work on a folder walk at once. Once `stop` (when
+// given) turns true, no folder more is listed and no input more looked at.
+std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bool allFiles,
+    const FolderErrorHandler& onError, unsigned threads = 1, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv

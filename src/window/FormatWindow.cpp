@@ -609,7 +609,9 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
                 const std::lock_guard<std::mutex> lock(r.mutex);
                 r.notes.push_back({ path, description });
             },
-            jobs);
+            jobs, &r.stop);
+        if (r.stop)
+            throw Stopped {};
         std::uint64_t total = 0;
         for (const std::string& f : files) {
             if (r.stop)
