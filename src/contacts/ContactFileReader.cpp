@@ -507,6 +507,7 @@ void ContactFileReader::card(RawCard& card)
     Utf8Validator validator = m_validator;
     std::uint64_t offset = m_offset;
     for (;;) {
+        checkStop();
         const std::size_t n = m_file->readAt(m_ahead.data(), m_ahead.size(), offset);
         if (n == 0 || !validator.feed(std::string_view(m_ahead.data(), n)))
             break;

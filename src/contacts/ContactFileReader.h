@@ -17,6 +17,10 @@
 
 namespace qv::contacts {
 
+// Thrown out of a reading whose stop flag turned true (see
+// ContactFileReader::stopWhen). No failure: not a std::exception.
+struct ReadingStopped { };
+
 // Reads the cards of files and builds their rows. A file with a byte-order mark
 // is decoded by it (UTF-16 and UTF-32 become UTF-8 first), as is one whose
 // first characters show UTF-16 or UTF-32 by their zero bytes; any other file
@@ -67,6 +71,9 @@ public:
     // Also adds the bytes, as they are read, to a total other threads may
     // read (a progress display); nullptr stops that.
     void countInto(std::atomic<std::uint64_t>* total) noexcept { m_total = total; }
+    // Once stop turns true, the reading throws ReadingStopped at its next
+    // buffer (every 256 kB read or checked ahead), however few rows it finds.
+    void stopWhen(const std::atomic<bool>* stop) noexcept { m_stop = stop; }
 
     // The same reading over bytes in memory, fed in pieces of the given sizes
     // (cycled; for tests and fuzzing). Without a mark, the decision is taken
@@ -106,8 +113,14 @@ private:
     // read whole.
     static std::optional<PieceLayout> pieceLayout(RawFile& file, const PieceFileStart& start);
     void end();
+    void checkStop() const
+    {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed))
+            throw ReadingStopped {};
+    }
     void count(std::size_t bytes)
     {
+        checkStop();
         m_bytes += bytes;
         if (m_total != nullptr)
             m_total->fetch_add(bytes, std::memory_order_relaxed);
@@ -158,6 +171,7 @@ private:
     std::uint64_t m_offset = 0; // bytes of it fed so far
     std::uint64_t m_bytes = 0;
     std::atomic<std::uint64_t>* m_total = nullptr;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 } // namespace qv::contacts

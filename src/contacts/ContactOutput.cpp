@@ -83,9 +83,9 @@ void appendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
-std::string dedupKey(const ContactRow& row)
+std::string dedupKey(std::string_view e164, std::string_view number)
 {
-    return !row.e164.empty() ? row.e164 : numberDigits(row.number);
+    return !e164.empty() ? std::string(e164) : numberDigits(number);
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,

@@ -46,8 +46,13 @@ void appendJsonString(std::string& out, std::string_view text);
 // leading "'").
 bool spreadsheetGuard(std::string_view field);
 
-// What --dedup compares: e164 when it is not empty, else the digits of number
-// up to its extension. The two never collide, as e164 starts with '+'.
-std::string dedupKey(const ContactRow& row);
+// What --dedup and the Format window's "One row per number" compare: e164 when
+// it is not empty, else the digits of number up to its extension. The two
+// never collide, as e164 starts with '+'.
+std::string dedupKey(std::string_view e164, std::string_view number);
+inline std::string dedupKey(const ContactRow& row)
+{
+    return dedupKey(row.e164, row.number);
+}
 
 } // namespace qv::contacts

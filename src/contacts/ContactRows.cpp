@@ -295,6 +295,23 @@ void RowBuilder::gatherEvidence(const RawCard& card, FileDecoding decoding)
     }
 }
 
+void readNumber(ContactRow& row, PhoneNormaliser& phones, std::string& scratch)
+{
+    std::string_view toParse = row.number;
+    if (!row.context.empty() && !row.number.starts_with('+')) {
+        scratch.assign(row.context);
+        scratch.push_back(' ');
+        scratch.append(row.number);
+        toParse = scratch;
+    }
+    const PhoneForms& forms = phones.normalise(toParse);
+    row.e164 = forms.e164;
+    if (!row.uriExtension)
+        row.extension = forms.extension;
+    row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
+    row.kind = forms.kind;
+}
+
 void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHandler& onRow)
 {
     m_unknownCharset.clear();
@@ -319,7 +336,8 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
         row.extension.clear();
         std::string_view context; // a tel: URI's phone-context=+..., for a local number
         const std::string_view written = telNumber(m_written, m_property.uriValue(), row.extension, context);
-        const bool uriExtension = !row.extension.empty();
+        row.uriExtension = !row.extension.empty();
+        row.context.assign(context);
         row.number.assign(written);
         label(card, m_property.group, decoding, row.label);
 
@@ -330,28 +348,16 @@ void RowBuilder::build(const RawCard& card, FileDecoding decoding, const RowHand
                 evidence = true;
             }
             std::string extension;
-            if (uriExtension)
+            if (row.uriExtension)
                 extension.swap(row.extension);
             m_regions->decide(context, row);
-            if (uriExtension)
+            if (row.uriExtension)
                 row.extension.swap(extension);
             onRow(row);
             continue;
         }
         row.region.clear();
-        std::string_view toParse = row.number;
-        if (!context.empty() && !row.number.starts_with('+')) {
-            m_scratch.assign(context);
-            m_scratch.push_back(' ');
-            m_scratch.append(row.number);
-            toParse = m_scratch;
-        }
-        const PhoneForms& forms = m_phones.normalise(toParse);
-        row.e164 = forms.e164;
-        if (!uriExtension)
-            row.extension = forms.extension;
-        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
-        row.kind = forms.kind;
+        readNumber(row, m_phones, m_scratch);
         onRow(row);
     }
 }

@@ -25,6 +25,12 @@ struct ContactRow {
     std::string valid; // "yes", "no", or empty when e164 is empty
     NumberKind kind = NumberKind::Unknown; // Unknown also when validity was not computed
     std::string region; // with CardRegions only: the region the number belongs to ("" when e164 is)
+    // How the number was read, so that it can be read again in another
+    // region: a tel: URI's phone-context ("+44"), put before a local number,
+    // and whether the extension is the URI's own (";ext=") rather than the
+    // number's.
+    std::string context;
+    bool uriExtension = false;
 
     bool operator==(const ContactRow&) const = default;
 };
@@ -109,6 +115,12 @@ private:
 // Splits a structured value (N, ADR) at ';' that no backslash escapes,
 // unescaping each part into parts (whose strings are reused).
 void components(std::string_view text, std::vector<std::string>& parts);
+// Reads row.number (after row.context, when it is a local number) with phones
+// and sets the forms that depend on the region: e164, validity, kind and,
+// unless it is the URI's, the extension. The card reader and a change of
+// region both read numbers through this one function, so both give the same
+// rows. scratch is a buffer the caller keeps.
+void readNumber(ContactRow& row, PhoneNormaliser& phones, std::string& scratch);
 
 // The ASCII digits of text.
 std::string digitsOf(std::string_view text);

@@ -32,10 +32,12 @@ char* ContactStore::room(std::size_t bytes, std::uint32_t& block, std::uint32_t&
 }
 
 void ContactStore::add(std::uint32_t file, std::uint64_t card, const std::array<std::string_view, kTexts>& texts,
-    Validity validity, NumberKind kind)
+    Validity validity, NumberKind kind, std::string_view context, bool uriExtension)
 {
-    Row r { card, 0, 0, file, {}, validity, kind };
-    std::size_t bytes = 0;
+    context = context.substr(0, kContextLength);
+    const auto flags = static_cast<std::uint16_t>(context.size() | (uriExtension ? kUriExtension : 0U));
+    Row r { card, 0, 0, file, {}, validity, kind, flags };
+    std::size_t bytes = context.size();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // A kept line is at most a few megabytes: a length always fits.
         r.lengths[i] = static_cast<std::uint32_t>(texts[i].size());
@@ -47,6 +49,8 @@ void ContactStore::add(std::uint32_t file, std::uint64_t card, const std::array<
             std::memcpy(at, t.data(), t.size());
         at += t.size();
     }
+    if (!context.empty())
+        std::memcpy(at, context.data(), context.size());
     m_textBytes += bytes;
     m_rows.push_back(r);
 }
@@ -54,7 +58,7 @@ void ContactStore::add(std::uint32_t file, std::uint64_t card, const std::array<
 void ContactStore::append(std::uint32_t file, const ContactRow& row)
 {
     add(file, row.card, { row.name, row.type, row.label, row.number, row.e164, row.extension }, validityOf(row.valid),
-        row.kind);
+        row.kind, row.context, row.uriExtension);
 }
 
 void ContactStore::append(const ContactStore& other, std::uint32_t fileBase)
@@ -63,7 +67,7 @@ void ContactStore::append(const ContactStore& other, std::uint32_t fileBase)
         add(fileBase + other.file(i), other.card(i),
             { other.text(i, Name), other.text(i, Type), other.text(i, Label), other.text(i, Number),
                 other.text(i, E164), other.text(i, Extension) },
-            other.validity(i), other.kind(i));
+            other.validity(i), other.kind(i), other.context(i), other.uriExtension(i));
     }
 }
 
@@ -87,9 +91,10 @@ void ContactStore::absorb(ContactStore&& other)
 
 void ContactStore::clear()
 {
-    m_rows = {};
-    m_blocks.clear();
-    m_blockSizes.clear();
+    // Swapped with empty vectors, their room goes too (assigning {} keeps it).
+    std::vector<Row>().swap(m_rows);
+    std::vector<std::unique_ptr<char[]>>().swap(m_blocks);
+    std::vector<std::size_t>().swap(m_blockSizes);
     m_used = 0;
     m_textBytes = 0;
 }
@@ -107,6 +112,8 @@ ContactRow ContactStore::row(std::size_t i) const
     const Validity v = validity(i);
     r.valid = v == Validity::Yes ? "yes" : v == Validity::No ? "no" : "";
     r.kind = kind(i);
+    r.context = context(i);
+    r.uriExtension = uriExtension(i);
     return r;
 }
 

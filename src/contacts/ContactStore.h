@@ -57,6 +57,16 @@ public:
     std::uint64_t card(std::size_t row) const noexcept { return m_rows[row].card; }
     Validity validity(std::size_t row) const noexcept { return m_rows[row].validity; }
     NumberKind kind(std::size_t row) const noexcept { return m_rows[row].kind; }
+    // How the number was read (see ContactRow::context and uriExtension).
+    std::string_view context(std::size_t row) const noexcept
+    {
+        const Row& r = m_rows[row];
+        std::uint32_t start = 0;
+        for (const std::uint32_t length : r.lengths)
+            start += length;
+        return { m_blocks[r.block].get() + r.offset + start, static_cast<std::size_t>(r.context & kContextLength) };
+    }
+    bool uriExtension(std::size_t row) const noexcept { return (m_rows[row].context & kUriExtension) != 0; }
 
     // The row as the reader made it.
     ContactRow row(std::size_t row) const;
@@ -74,12 +84,18 @@ private:
         std::array<std::uint32_t, kTexts> lengths;
         Validity validity;
         NumberKind kind;
+        // The length of the context, stored after the other texts, and
+        // kUriExtension. A context is clipped to kContextLength bytes: no
+        // number is read from a text that long, clipped or not.
+        std::uint16_t context;
     };
+    static constexpr std::uint16_t kUriExtension = 0x8000;
+    static constexpr std::uint16_t kContextLength = 0x7FFF;
     static constexpr std::size_t kBlockBytes = std::size_t { 4 } << 20;
 
     char* room(std::size_t bytes, std::uint32_t& block, std::uint32_t& offset);
     void add(std::uint32_t file, std::uint64_t card, const std::array<std::string_view, kTexts>& texts,
-        Validity validity, NumberKind kind);
+        Validity validity, NumberKind kind, std::string_view context, bool uriExtension);
 
     std::vector<Row> m_rows;
     std::vector<std::unique_ptr<char[]>> m_blocks;

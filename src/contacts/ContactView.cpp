@@ -1,30 +1,38 @@
 #include "contacts/ContactView.h"
 
+#include "contacts/ContactOutput.h"
 #include "contacts/ContactRows.h"
 
 #include <algorithm>
 #include <functional>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unordered_set>
 
 namespace qv::contacts {
 
 namespace {
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 char lowerAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool containsNoCase(std::string_view text, std::string_view lowerNeedle)
+// Whether foldedNeedle (non-empty) is in ASCII text, ignoring case.
+bool containsAsciiNoCase(std::string_view text, std::string_view foldedNeedle)
 {
-    if (lowerNeedle.empty())
-        return true;
-    if (text.size() < lowerNeedle.size())
-        return false;
-    const auto it = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
-        [](char a, char b) { return lowerAscii(a) == b; });
-    return it != text.end();
+    return std::search(text.begin(), text.end(), foldedNeedle.begin(), foldedNeedle.end(), [](char a, char b) {
+        return lowerAscii(a) == b;
+    }) != text.end();
 }
+
+// The characters the shown forms of a number are written with.
+constexpr std::string_view kShownFormCharacters = "0123456789 +-().:/tel";
 
 bool containsDigits(std::string_view text, std::string_view digits)
 {
@@ -57,15 +65,57 @@ int validityRank(ContactStore::Validity v)
 
 } // namespace
 
+void foldCase(std::string_view text, std::string& out)
+{
+    out.clear();
+    if (!isAscii(text)) {
+        // Buffers kept per thread: a search folds the names of every row.
+        thread_local std::vector<UChar> utf16;
+        thread_local std::vector<UChar> folded;
+        UErrorCode status = U_ZERO_ERROR;
+        const auto length = static_cast<std::int32_t>(text.size());
+        utf16.resize(static_cast<std::size_t>(length) + 1);
+        std::int32_t units = 0;
+        u_strFromUTF8(utf16.data(), length + 1, &units, text.data(), length, &status);
+        // Full folding may lengthen the text ("ß" folds to "ss"), never more
+        // than threefold in UTF-16 code units.
+        folded.resize(static_cast<std::size_t>(units) * 3 + 1);
+        std::int32_t foldedUnits = 0;
+        if (U_SUCCESS(status))
+            foldedUnits = u_strFoldCase(folded.data(), static_cast<std::int32_t>(folded.size()), utf16.data(), units,
+                U_FOLD_CASE_DEFAULT, &status);
+        std::int32_t bytes = 0;
+        if (U_SUCCESS(status)) {
+            out.resize(static_cast<std::size_t>(foldedUnits) * 3);
+            u_strToUTF8(out.data(), static_cast<std::int32_t>(out.size()), &bytes, folded.data(), foldedUnits, &status);
+        }
+        if (U_SUCCESS(status)) {
+            out.resize(static_cast<std::size_t>(bytes));
+            return;
+        }
+        out.clear();
+    }
+    for (const char c : text)
+        out.push_back(lowerAscii(c));
+}
+
 RowMatcher::RowMatcher(const ViewFilter& filter)
     : m_filter(filter)
 {
-    for (const char c : filter.search)
-        m_lower.push_back(lowerAscii(c));
+    foldCase(filter.search, m_folded);
     const bool numeric
         = !filter.search.empty() && filter.search.find_first_not_of("0123456789 +-.()/") == std::string::npos;
     if (numeric)
         m_digits = digitsOf(filter.search);
+    m_shownForm = !m_folded.empty() && m_folded.find_first_not_of(kShownFormCharacters) == std::string::npos;
+}
+
+bool RowMatcher::searchMatches(std::string_view text) const
+{
+    if (isAscii(text))
+        return text.size() >= m_folded.size() && containsAsciiNoCase(text, m_folded);
+    foldCase(text, m_scratch);
+    return m_scratch.find(m_folded) != std::string::npos;
 }
 
 bool RowMatcher::operator()(const ContactStore& store, std::size_t row) const
@@ -74,15 +124,52 @@ bool RowMatcher::operator()(const ContactStore& store, std::size_t row) const
         return false;
     if ((m_filter.kinds >> static_cast<unsigned>(store.kind(row)) & 1U) == 0)
         return false;
-    if (m_lower.empty())
+    if (m_folded.empty())
         return true;
     using T = ContactStore::Text;
     for (const T t : { T::Name, T::Label, T::Number, T::E164 }) {
-        if (containsNoCase(store.text(row, t), m_lower))
+        if (searchMatches(store.text(row, t)))
             return true;
     }
-    return !m_digits.empty()
-        && (containsDigits(store.text(row, T::E164), m_digits) || containsDigits(store.text(row, T::Number), m_digits));
+    if (!m_digits.empty()
+        && (containsDigits(store.text(row, T::E164), m_digits) || containsDigits(store.text(row, T::Number), m_digits)))
+        return true;
+    // The form the table shows: only a search written with its characters
+    // can match it, so other searches never format a number.
+    if (!m_shownForm && m_digits.empty())
+        return false;
+    const std::string_view e164 = store.text(row, T::E164);
+    if (e164.empty() || !PhoneNormaliser::format(e164, m_filter.format, m_scratch))
+        return false;
+    return (m_shownForm && containsAsciiNoCase(m_scratch, m_folded))
+        || (!m_digits.empty() && containsDigits(m_scratch, m_digits));
+}
+
+bool RowMatcher::narrows(const ViewFilter& from, const ViewFilter& to)
+{
+    if (to.onePerNumber || from.onePerNumber || from.validOnly != to.validOnly || from.kinds != to.kinds
+        || from.format != to.format || to.search.size() <= from.search.size() || !to.search.starts_with(from.search))
+        return false;
+    // Folding is done character by character, so the folded longer search
+    // starts with the folded shorter one; the digits of a number only grow
+    // too, unless the shorter search had none, when it matched no digits.
+    const RowMatcher shorter(from);
+    const RowMatcher longer(to);
+    return longer.m_digits.empty() || !shorter.m_digits.empty();
+}
+
+std::vector<std::uint32_t> narrowView(const ContactStore& store, const std::vector<std::uint32_t>& shown,
+    const ViewFilter& to, const std::atomic<bool>* stop)
+{
+    const RowMatcher matches(to);
+    std::vector<std::uint32_t> rows;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if ((i & 0xFFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
+            return {};
+        if (matches(store, shown[i]))
+            rows.push_back(shown[i]);
+    }
+    return rows;
 }
 
 std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vector<std::string>& files,
@@ -92,16 +179,13 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     std::vector<std::uint32_t> rows;
     const RowMatcher matches(filter);
     std::unordered_set<std::string> seen;
-    std::string key;
     for (std::size_t i = 0; i < store.size(); ++i) {
         if ((i & 0xFFFF) == 0 && stopped())
             return {};
         if (!matches(store, i))
             continue;
         if (filter.onePerNumber) {
-            const std::string_view e164 = store.text(i, ContactStore::E164);
-            key = e164.empty() ? digitsOf(store.text(i, ContactStore::Number)) : std::string(e164);
-            if (!seen.insert(key).second)
+            if (!seen.insert(dedupKey(store.text(i, ContactStore::E164), store.text(i, ContactStore::Number))).second)
                 continue;
         }
         rows.push_back(static_cast<std::uint32_t>(i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contacts/ContactStore.h"
+#include "contacts/PhoneNormaliser.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,15 +17,18 @@ inline constexpr int kViewColumns = 10;
 
 // Which rows are shown. All conditions hold together.
 struct ViewFilter {
-    // Matched, ignoring ASCII case, in the name, the label, the number as
-    // written and its E.164 form; a search that is digits and separators
-    // only (" +-.()/") also matches the same digits in any form of the number.
+    // Matched, ignoring case (Unicode case folding), in the name, the label,
+    // the number as written, its E.164 form and the form the table shows
+    // (format); a search that is digits and separators only (" +-.()/") with
+    // at least one digit also matches the same digits in any of these forms.
     std::string search;
+    NumberFormat format = NumberFormat::International;
     bool validOnly = false;
     // Bit k set: rows of NumberKind k are shown. All bits: no kind filter.
     std::uint32_t kinds = (std::uint32_t { 1 } << kNumberKindCount) - 1;
-    // The first row (in reading order) of each number (its E.164 form, else
-    // the digits as written) among the rows the other conditions keep.
+    // The first row (in reading order) of each number (its dedupKey, as the
+    // companion's --dedup compares them) among the rows the other conditions
+    // keep.
     bool onePerNumber = false;
 
     bool operator==(const ViewFilter&) const = default;
@@ -47,16 +51,38 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     const ViewFilter& filter, const ViewSort& sort, const std::atomic<bool>* stop = nullptr);
 
 // Whether one row passes the filter's search, validity and kind conditions
-// (not onePerNumber, which depends on the rows before it).
+// (not onePerNumber, which depends on the rows before it). One matcher serves
+// one thread.
 class RowMatcher {
 public:
     explicit RowMatcher(const ViewFilter& filter);
     bool operator()(const ContactStore& store, std::size_t row) const;
 
+    // Whether every row `to` keeps is among those `from` keeps, so that the
+    // rows `to` shows are those `from` shows that match it, in the same
+    // order: the same conditions and number form, a search that only grows
+    // and, when it is a number, grows from one that already had digits (a
+    // search of separators only matches no digits). One row per number
+    // depends on the rows before, so it never narrows.
+    static bool narrows(const ViewFilter& from, const ViewFilter& to);
+
 private:
+    bool searchMatches(std::string_view text) const;
+
     ViewFilter m_filter;
-    std::string m_lower; // the search, ASCII lower-cased
+    std::string m_folded; // the search, case-folded
     std::string m_digits; // its digits, when it is a number
+    bool m_shownForm = false; // the search may match the shown form
+    mutable std::string m_scratch;
 };
+
+// Case-folded UTF-8 (ICU's full case folding; ASCII is lower-cased without
+// ICU). Text that is not valid UTF-8 folds its ASCII letters only.
+void foldCase(std::string_view text, std::string& out);
+
+// The rows `to` shows, taken from the rows shown under a filter it narrows
+// (see RowMatcher::narrows). Empty when stopped.
+std::vector<std::uint32_t> narrowView(const ContactStore& store, const std::vector<std::uint32_t>& shown,
+    const ViewFilter& to, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv::contacts

@@ -10,8 +10,9 @@ namespace qv::contacts {
 
 namespace {
 
-// A record: the card number (8 bytes), validity and kind (a byte each), then
-// each text as a 4-byte length and its bytes, in ContactStore's text order.
+// A record: the card number (8 bytes), validity, kind and whether the
+// extension is the URI's (a byte each), then each text as a 4-byte length and
+// its bytes, in ContactStore's text order, then the context.
 template <class T> void put(std::string& out, T value)
 {
     char bytes[sizeof(T)];
@@ -47,10 +48,11 @@ std::string_view takeText(std::string_view& in)
 
 class StoreWorker final : public FileWorker {
 public:
-    explicit StoreWorker(const std::string& region)
+    StoreWorker(const std::string& region, const std::atomic<bool>* stop)
         : m_phones(region, true)
         , m_reader(m_phones)
     {
+        m_reader.stopWhen(stop);
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
@@ -59,7 +61,9 @@ public:
             put(text, row.card);
             put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
             put(text, static_cast<std::uint8_t>(row.kind));
-            for (const std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
+            put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
+            for (const std::string* t :
+                { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
                 putText(text, *t);
             out.recordDone();
         });
@@ -74,9 +78,9 @@ private:
 
 } // namespace
 
-WorkerFactory storeWorkers(const std::string& region)
+WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop)
 {
-    return [region] { return std::make_unique<StoreWorker>(region); };
+    return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
 }
 
 void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)
@@ -88,7 +92,9 @@ void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& s
         row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
         const auto kind = take<std::uint8_t>(records);
         row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
-        for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension })
+        row.uriExtension = take<std::uint8_t>(records) == 1;
+        for (std::string* t :
+            { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
             t->assign(takeText(records));
         store.append(file, row);
     }
@@ -97,18 +103,13 @@ void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& s
 void renormalise(const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop)
 {
     PhoneNormaliser phones(region, true);
+    std::string scratch;
     to.reserve(to.size() + from.size());
     for (std::size_t i = 0; i < from.size(); ++i) {
         if ((i & 0xFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
             return;
         ContactRow row = from.row(i);
-        const PhoneForms& forms = phones.normalise(row.number);
-        row.e164 = forms.e164;
-        // An extension of a tel: URI is not part of the number: it stays.
-        if (!forms.extension.empty())
-            row.extension = forms.extension;
-        row.valid = row.e164.empty() ? "" : forms.valid ? "yes" : "no";
-        row.kind = forms.kind;
+        readNumber(row, phones, scratch);
         to.append(from.file(i), row);
     }
 }

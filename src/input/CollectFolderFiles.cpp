@@ -77,9 +77,10 @@ private:
 // missing ones and leaves them out. One deleted meanwhile stays unnamed.
 class EnteringLayer final : public FolderLayer {
 public:
-    EnteringLayer(FolderLayer& layer, const FolderErrorHandler& onError)
+    EnteringLayer(FolderLayer& layer, const FolderErrorHandler& onError, const std::atomic<bool>* stop)
         : m_layer(layer)
         , m_onError(onError)
+        , m_stop(stop)
     {
     }
     std::optional<PathInfo> inspect(const std::string& path) override
@@ -95,19 +96,26 @@ public:
     }
     void listSubfolders(const std::string& folder, std::vector<std::string>& names) override
     {
+        if (stopped())
+            return;
         m_layer.listSubfolders(folder, names);
     }
     void listFiles(const std::string& folder, std::string_view pattern, std::vector<FileEntry>& files,
         const std::function<void()>& tick) override
     {
+        if (stopped())
+            return;
         m_layer.listFiles(folder, pattern, files, tick);
     }
     bool isOpenableFile(const std::string& path) override { return m_layer.isOpenableFile(path); }
     bool exists(const std::string& path) override { return m_layer.exists(path); }
 
 private:
+    bool stopped() const { return m_stop != nullptr && m_stop->load(std::memory_order_relaxed); }
+
     FolderLayer& m_layer;
     const FolderErrorHandler& m_onError;
+    const std::atomic<bool>* m_stop;
 };
 
 // The real layer of a walk that reads hidden files: they are listed as plain
@@ -156,14 +164,16 @@ std::vector<std::string> collectFolderFiles(
 }
 
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    unsigned helpers, UnopenableFiles unopenable, HiddenFiles hidden)
+    unsigned helpers, UnopenableFiles unopenable, HiddenFiles hidden, const std::atomic<bool>* stop)
 {
     SingleReadFolderLayer real { std::string(patternFor(allFiles)), helpers, {}, unopenable };
     HiddenReadingLayer hiddenReading(real);
     FolderLayer& layer = hidden == HiddenFiles::Read ? static_cast<FolderLayer&>(hiddenReading) : real;
-    if (unopenable == UnopenableFiles::Leave)
+    if (unopenable == UnopenableFiles::Leave && stop == nullptr)
         return collectFolderFiles(root, allFiles, onError, layer);
-    EnteringLayer entering(layer, onError);
+    // With UnopenableFiles::Leave nothing is unopenable to name: only the stop counts.
+    const FolderErrorHandler noEntering;
+    EnteringLayer entering(layer, unopenable == UnopenableFiles::List ? onError : noEntering, stop);
     return collectFolderFiles(root, allFiles, onError, entering);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/FolderLayer.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,11 @@ std::vector<std::string> collectFolderFiles(
 // With UnopenableFiles::List, matching files the user may not open are in the
 // result too (the folder scan leaves them out), so that the caller's reading
 // names them, and folders found that may not be entered go to `onError`.
-// With HiddenFiles::Read the hidden files are in the result too.
+// With HiddenFiles::Read the hidden files are in the result too. Once `stop`
+// (when given) turns true, no folder more is listed, so the walk ends at once
+// with what it found.
 std::vector<std::string> collectFolderFiles(const std::string& root, bool allFiles, const FolderErrorHandler& onError,
-    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave, HiddenFiles hidden = HiddenFiles::Leave);
+    unsigned helpers = 0, UnopenableFiles unopenable = UnopenableFiles::Leave, HiddenFiles hidden = HiddenFiles::Leave,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv

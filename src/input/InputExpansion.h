@@ -14,8 +14,10 @@ namespace qv {
 // files found there that cannot be opened are kept, for the reading to report.
 // `threads` (at least 1) may work on a folder walk at once. Hidden files in
 // folders are left out, as the folder scan leaves them out, unless `hidden`
-// says to read them.
+// says to read them. Once `stop` (when given) turns true, no folder more is
+// listed and no input more looked at.
 std::vector<std::string> expandInputs(const std::vector<std::string>& inputs, bool allFiles,
-    const FolderErrorHandler& onError, unsigned threads = 1, HiddenFiles hidden = HiddenFiles::Leave);
+    const FolderErrorHandler& onError, unsigned threads = 1, HiddenFiles hidden = HiddenFiles::Leave,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv

@@ -217,14 +217,17 @@ void Form1::openFormatWindow()
             m_sessionSettings = std::make_unique<SessionSettings>();
             m_formatSettings = m_sessionSettings.get();
         }
-        m_formatWindow = std::make_unique<FormatWindow>(m_desktop, *m_formatSettings, [this] {
-            std::vector<std::string> paths;
-            for (std::size_t i = 1; i <= m_inputList.count(); ++i)
-                paths.push_back(m_inputList.text(i));
-            return paths;
-        });
+        m_formatWindow = std::make_unique<FormatWindow>(
+            m_desktop, *m_formatSettings,
+            [this] {
+                std::vector<std::string> paths;
+                for (std::size_t i = 1; i <= m_inputList.count(); ++i)
+                    paths.push_back(m_inputList.text(i));
+                return paths;
+            },
+            [this](const std::vector<std::string>& paths) { addAsDropped(paths); });
     }
-    m_formatWindow->open();
+    m_formatWindow->open(this);
 }
 
 void Form1::buildControls()

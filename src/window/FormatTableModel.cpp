@@ -1,6 +1,7 @@
 #include "window/FormatTableModel.h"
 
 #include <QBrush>
+#include <QFileInfo>
 #include <QFont>
 #include <QPalette>
 #include <algorithm>
@@ -29,7 +30,7 @@ void FormatTableModel::setSource(const ContactStore* store, const std::vector<st
     beginResetModel();
     m_store = store;
     m_files = files;
-    m_view.clear();
+    std::vector<std::uint32_t>().swap(m_view); // its room too
     endResetModel();
 }
 
@@ -78,16 +79,16 @@ const char* FormatTableModel::columnTitle(int column)
     return column >= 0 && column < contacts::kViewColumns ? kTitles[column] : "";
 }
 
-std::string FormatTableModel::cellText(std::uint32_t row, int column) const
+std::string FormatTableModel::cellText(const ContactStore& s, const std::vector<std::string>* files, std::uint32_t row,
+    int column, contacts::NumberFormat format)
 {
-    const ContactStore& s = *m_store;
     switch (static_cast<ViewColumn>(column)) {
     case ViewColumn::Name:
         return std::string(s.text(row, ContactStore::Name));
     case ViewColumn::Number: {
         std::string out;
         if (!contacts::PhoneNormaliser::format(
-                s.text(row, ContactStore::E164), s.text(row, ContactStore::Extension), m_format, out))
+                s.text(row, ContactStore::E164), s.text(row, ContactStore::Extension), format, out))
             out = s.text(row, ContactStore::Number);
         return out;
     }
@@ -106,7 +107,7 @@ std::string FormatTableModel::cellText(std::uint32_t row, int column) const
         return v == ContactStore::Validity::Yes ? "yes" : v == ContactStore::Validity::No ? "no" : "";
     }
     case ViewColumn::File:
-        return m_files != nullptr && s.file(row) < m_files->size() ? (*m_files)[s.file(row)] : std::string();
+        return files != nullptr && s.file(row) < files->size() ? (*files)[s.file(row)] : std::string();
     case ViewColumn::Card:
         return std::to_string(s.card(row));
     }
@@ -122,10 +123,15 @@ QVariant FormatTableModel::data(const QModelIndex& index, int role) const
     const bool unread = numberColumn && m_store->text(row, ContactStore::E164).empty();
     switch (role) {
     case Qt::DisplayRole:
+        if (index.column() == static_cast<int>(ViewColumn::File))
+            return QFileInfo(fromUtf8(cellText(row, index.column()))).fileName();
         return fromUtf8(cellText(row, index.column()));
     case Qt::ToolTipRole:
+        if (index.column() == static_cast<int>(ViewColumn::File))
+            return fromUtf8(cellText(row, index.column()));
         if (unread)
-            return tr("libphonenumber could not read this number: it is shown as written");
+            return tr("This number could not be read, so it is shown as written: numbers are read with the rules of "
+                      "each country's numbering plan");
         return {};
     case Qt::FontRole:
         if (unread) {

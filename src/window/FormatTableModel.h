@@ -36,9 +36,16 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // A cell's text as shown (also for copying). The Number column of a row
-    // libphonenumber could not read shows the number as written.
-    std::string cellText(std::uint32_t storeRow, int column) const;
+    // A cell's text (also for copying). The Number column of a row whose
+    // number could not be read shows the number as written. The File column
+    // shows the file's name, with this, its path, in a tooltip.
+    std::string cellText(std::uint32_t storeRow, int column) const
+    {
+        return cellText(*m_store, m_files, storeRow, column, m_format);
+    }
+    // The same for any store, files and number format: callable on any thread.
+    static std::string cellText(const contacts::ContactStore& store, const std::vector<std::string>* files,
+        std::uint32_t storeRow, int column, contacts::NumberFormat format);
     static const char* columnTitle(int column);
 
 private:

@@ -1,12 +1,15 @@
 #include "window/FormatWindow.h"
 
+#include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 #include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
+#include "export/ExportPrompts.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
 #include "foundation/OutputWriter.h"
 #include "input/InputExpansion.h"
+#include "window/QtDesktop.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,16 +28,20 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace qv {
@@ -63,24 +70,6 @@ QString fromUtf8(std::string_view text)
 
 struct Stopped { };
 
-std::string lowerAscii(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return lower;
-}
-
-// Whether the rows `to` shows are among those `from` shows, in the same order:
-// the same conditions, the search only longer (every row matching the longer
-// search matches its start too). One row per number depends on the rows
-// before, so it never narrows.
-bool narrows(const contacts::ViewFilter& from, const contacts::ViewFilter& to)
-{
-    return !to.onePerNumber && !from.onePerNumber && from.validOnly == to.validOnly && from.kinds == to.kinds
-        && to.search.size() > from.search.size() && lowerAscii(to.search).starts_with(lowerAscii(from.search));
-}
-
 std::uint32_t kindBit(NumberKind kind)
 {
     return std::uint32_t { 1 } << static_cast<unsigned>(kind);
@@ -98,6 +87,22 @@ void appendTabField(std::string& out, std::string_view field, bool text)
         out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
 }
 
+// "1 card", "2 cards".
+QString counted(std::uint64_t n, const char* one, const char* many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
+}
+
+QString megabytes(std::uint64_t bytes, std::uint64_t total)
+{
+    const double mb = static_cast<double>(bytes) / 1e6;
+    return total < 10'000'000 ? QString::number(mb, 'f', 1) : QString::number(static_cast<std::uint64_t>(mb + 0.5));
+}
+
+// The first few names of a list, then how many more: the status line keeps
+// to a line or two however many files it names.
+constexpr int kNamesShown = 3;
+
 } // namespace
 
 // A job on a thread of its own. The thread writes the results, then done;
@@ -112,6 +117,7 @@ struct FormatWindow::Job {
     ContactStore store;
     std::string error;
     std::string region;
+    std::atomic<std::size_t> rowsDone { 0 }; // a copy's progress
     // What a view job shows.
     contacts::ViewFilter filter;
     contacts::ViewSort sort;
@@ -126,17 +132,25 @@ struct FormatWindow::Job {
         if (thread.joinable())
             thread.join();
     }
+    // A thread the system will not start (a limit on processes) leaves the
+    // job done at once, with the error.
     template <class Work> void start(Work work)
     {
-        thread = std::thread([this, work = std::move(work)]() mutable {
-            try {
-                work(*this);
-            } catch (const Stopped&) {
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
+        try {
+            thread = std::thread([this, work = std::move(work)]() mutable {
+                try {
+                    work(*this);
+                } catch (const Stopped&) {
+                } catch (const contacts::ReadingStopped&) {
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                done.store(true, std::memory_order_release);
+            });
+        } catch (const std::system_error& e) {
+            error = std::string("no thread could be started for it (") + e.what() + ")";
             done.store(true, std::memory_order_release);
-        });
+        }
     }
     bool finished() const { return done.load(std::memory_order_acquire); }
 };
@@ -163,12 +177,13 @@ struct FormatWindow::ReadJob final : Job {
     }
 };
 
-FormatWindow::FormatWindow(
-    Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs, QWidget* parent)
+FormatWindow::FormatWindow(Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs,
+    std::function<void(const std::vector<std::string>&)> addInputs, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_desktop(desktop)
     , m_settings(settings)
     , m_inputs(std::move(inputs))
+    , m_addInputs(std::move(addInputs))
 {
     setObjectName(QStringLiteral("FormatWindow"));
     setWindowTitle(QString::fromLatin1(kTitle));
@@ -186,6 +201,10 @@ FormatWindow::FormatWindow(
 
 FormatWindow::~FormatWindow()
 {
+    m_timer->stop();
+    // The program ends: a save still running is let finish, never cut off.
+    if (m_saveJob && m_saveJob->thread.joinable())
+        m_saveJob->thread.join();
     stopAll();
 }
 
@@ -257,7 +276,7 @@ void FormatWindow::buildControls()
     m_validOnly = new QCheckBox(tr("&Valid numbers only"), this);
     named(m_validOnly, "ValidOnly", tr("Valid numbers only"));
     m_kind = new QComboBox(this);
-    named(m_kind, "Kind", tr("Kind of number"));
+    named(m_kind, "Kind", tr("Kinds of number shown"));
     m_kind->addItem(tr("All kinds"), QVariant::fromValue((1U << contacts::kNumberKindCount) - 1));
     m_kind->addItem(tr("Mobile, or fixed line or mobile"),
         QVariant::fromValue(kindBit(NumberKind::Mobile) | kindBit(NumberKind::FixedLineOrMobile)));
@@ -286,6 +305,9 @@ void FormatWindow::buildControls()
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setWordWrap(false);
+    // Tab and Shift+Tab go on to the other controls; the arrow keys move
+    // within the table.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     // Rows of one height, so the view never measures rows off screen.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -299,11 +321,26 @@ void FormatWindow::buildControls()
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, 180);
     header->resizeSection(1, 170);
+    // The longest kind and the longest title show whole; a header's text
+    // leaves room for the sort arrow.
+    const QFontMetrics cells = m_table->fontMetrics();
+    const QFontMetrics titles = header->fontMetrics();
+    const int cellMargin = 2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12;
+    const int titleMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin)
+        + header->style()->pixelMetric(QStyle::PM_HeaderMarkSize) + 8;
+    const auto fit = [&](contacts::ViewColumn column, const QString& text) {
+        const int c = static_cast<int>(column);
+        const int title = titles.horizontalAdvance(QString::fromLatin1(FormatTableModel::columnTitle(c))) + titleMargin;
+        header->resizeSection(
+            c, std::max({ header->sectionSize(c), title, cells.horizontalAdvance(text) + cellMargin }));
+    };
+    fit(contacts::ViewColumn::Kind, fromUtf8(contacts::kindLabel(NumberKind::FixedLineOrMobile)));
+    fit(contacts::ViewColumn::Written, QString());
     m_table->installEventFilter(this);
     layout->addWidget(m_table, 1);
 
     m_status = new QLabel(this);
-    named(m_status, "Status", tr("Status"));
+    named(m_status, "Status", tr("Rows shown, cards and files read, files not read"));
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
@@ -367,10 +404,13 @@ void FormatWindow::buildControls()
         m_sort = { section, order == Qt::DescendingOrder };
         filterChanged();
     });
-    connect(m_format, &QComboBox::currentIndexChanged, this, [this](int) {
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this, filterChanged](int) {
         const auto format = static_cast<NumberFormat>(m_format->currentData().toInt());
         m_model.setNumberFormat(format);
         storeChoice("Format", std::to_string(static_cast<int>(format)));
+        // The search also matches the number as shown.
+        if (!m_search->text().isEmpty())
+            filterChanged();
     });
     connect(m_region, &QComboBox::currentIndexChanged, this, [this](int) {
         storeChoice("Region", currentRegion().empty() ? "none" : currentRegion());
@@ -426,7 +466,8 @@ void FormatWindow::restoreChoices()
     m_validOnly->setChecked(read("ValidOnly") == "1");
     m_onePerNumber->setChecked(read("OnePerNumber") == "1");
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(read("Geometry")));
-    if (geometry.isEmpty() || !restoreGeometry(geometry))
+    m_placed = !geometry.isEmpty() && restoreGeometry(geometry);
+    if (!m_placed)
         resize(960, 600);
     const QByteArray columns = QByteArray::fromBase64(QByteArray::fromStdString(read("Columns")));
     if (!columns.isEmpty()) {
@@ -458,10 +499,11 @@ contacts::ViewFilter FormatWindow::currentFilter() const
     f.validOnly = m_validOnly->isChecked();
     f.kinds = m_kind->currentData().toUInt();
     f.onePerNumber = m_onePerNumber->isChecked();
+    f.format = m_model.numberFormat();
     return f;
 }
 
-void FormatWindow::open()
+void FormatWindow::open(const QWidget* over)
 {
     if (isVisible()) {
         if (isMinimized())
@@ -470,24 +512,59 @@ void FormatWindow::open()
         activateWindow();
         return;
     }
+    placeOver(over);
     show();
+    // Shown, the window has its frame: placed again should it not fit.
+    placeOver(over);
     raise();
     activateWindow();
     readAgain();
 }
 
+void FormatWindow::placeOver(const QWidget* over)
+{
+    const QScreen* screen = over != nullptr && over->screen() != nullptr ? over->screen() : this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame around the window is known only once it is shown: the
+    // difference of a top-level window's frame and inside is left for it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize size = this->size().boundedTo(room.size() - frame);
+    if (size != this->size())
+        resize(size);
+    if (m_placed && room.contains(frameGeometry()))
+        return;
+    QRect placed(QPoint(), size + frame);
+    placed.moveCenter(over != nullptr ? over->frameGeometry().center() : room.center());
+    placed.moveRight(std::min(placed.right(), room.right()));
+    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+    placed.moveLeft(std::max(placed.left(), room.left()));
+    placed.moveTop(std::max(placed.top(), room.top()));
+    move(placed.topLeft());
+    m_placed = true;
+}
+
 void FormatWindow::readAgain()
 {
+    if (m_saveJob || m_saveRequest) {
+        // The rows being saved stay until the save is done.
+        stopAll();
+        m_readAgainAfterSave = true;
+        m_timer->start();
+        return;
+    }
+    m_readAgainAfterSave = false;
     stopAll();
     m_store.clear();
     m_files.clear();
     m_notes.clear();
+    m_stopped.reset();
     m_cards = 0;
     m_queued.clear();
     m_model.setSource(&m_store, &m_files);
     m_shownValid = false;
     std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
-    inputs.insert(inputs.end(), m_dropped.begin(), m_dropped.end());
     if (inputs.empty()) {
         m_message->setText(tr(kEmptyListMessage));
         m_message->show();
@@ -503,16 +580,30 @@ void FormatWindow::addPaths(const std::vector<std::string>& paths)
 {
     if (paths.empty())
         return;
-    m_dropped.insert(m_dropped.end(), paths.begin(), paths.end());
+    std::vector<std::string> added = paths;
+    if (m_addInputs && m_inputs) {
+        const std::vector<std::string> before = m_inputs();
+        m_addInputs(paths);
+        const std::vector<std::string> after = m_inputs();
+        if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin())) {
+            readAgain(); // the list changed otherwise: read it whole
+            return;
+        }
+        added.assign(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+        if (added.empty())
+            return;
+    }
     m_message->hide();
     if (m_read)
-        m_queued.push_back(paths);
+        m_queued.push_back(added);
     else
-        startReading(paths);
+        startReading(added);
 }
 
 void FormatWindow::startReading(std::vector<std::string> inputs)
 {
+    m_stopped.reset();
+    m_problem.clear();
     m_read = std::make_unique<ReadJob>();
     ReadJob& r = *m_read;
     r.base = static_cast<std::uint32_t>(m_files.size());
@@ -526,9 +617,13 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
                 const std::lock_guard<std::mutex> lock(r.mutex);
                 r.notes.push_back({ path, description });
             },
-            jobs);
+            jobs, HiddenFiles::Leave, &r.stop);
+        if (r.stop)
+            throw Stopped {};
         std::uint64_t total = 0;
         for (const std::string& f : files) {
+            if (r.stop)
+                throw Stopped {};
             struct stat st { };
             if (::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 total += static_cast<std::uint64_t>(st.st_size);
@@ -569,7 +664,7 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
                 throw Stopped {};
         };
         // The reading threads yield to the GUI thread when the cores are busy.
-        const WorkerFactory workers = [make = contacts::storeWorkers(region)] {
+        const WorkerFactory workers = [make = contacts::storeWorkers(region, &r.stop)] {
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
             return make();
         };
@@ -591,12 +686,12 @@ void FormatWindow::stopReading()
 
 bool FormatWindow::readersRunning() const
 {
-    return m_viewJob || m_regionJob || m_saveJob;
+    return m_viewJob || m_regionJob || m_saveJob || m_copyJob;
 }
 
 bool FormatWindow::busy() const
 {
-    return m_read || readersRunning() || m_viewDirty;
+    return m_read || readersRunning() || m_viewDirty || m_saveRequest || m_readAgainAfterSave;
 }
 
 bool FormatWindow::reading() const
@@ -606,7 +701,7 @@ bool FormatWindow::reading() const
 
 void FormatWindow::mergePending()
 {
-    if (!m_read || readersRunning())
+    if (!m_read || readersRunning() || m_saveRequest)
         return;
     ReadJob& r = *m_read;
     ContactStore rows(kPendingBlockBytes);
@@ -638,13 +733,17 @@ void FormatWindow::mergePending()
 
 void FormatWindow::tick()
 {
+    std::erase_if(m_retired, [](const std::unique_ptr<ReadJob>& job) { return job->finished(); });
     if (m_read) {
         updateProgress();
         const bool finished = m_read->finished();
         mergePending();
         if (finished && !readersRunning()) {
             if (!m_read->error.empty())
-                m_notes.push_back({ std::string(), m_read->error });
+                m_problem = tr("The reading ended early: %1").arg(fromUtf8(m_read->error));
+            if (m_read->stop)
+                m_stopped = StopNote { m_read->base + m_read->filesDone.load(),
+                    m_read->base + m_read->filesTotal.load(), m_read->bytes.load(), m_read->totalBytes.load() };
             m_read.reset();
             m_stop->setEnabled(false);
             if (!m_queued.empty()) {
@@ -655,9 +754,12 @@ void FormatWindow::tick()
         }
     }
     // The store is replaced only when no save reads it.
-    if (m_regionJob && m_regionJob->finished() && !m_saveJob) {
+    if (m_regionJob && m_regionJob->finished() && !m_saveJob && !m_copyJob) {
         std::unique_ptr<Job> job = std::move(m_regionJob);
-        if (!job->stop) {
+        if (!job->error.empty()) {
+            m_problem = tr("The numbers could not be read in the new region: %1").arg(fromUtf8(job->error));
+            m_readRegion = job->region; // not tried again and again
+        } else if (!job->stop) {
             m_store = std::move(job->store);
             m_readRegion = job->region;
             m_model.setSource(&m_store, &m_files);
@@ -668,12 +770,25 @@ void FormatWindow::tick()
     if (m_saveJob && m_saveJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_saveJob);
         m_saveAs->setEnabled(true);
+        const QtDesktop::DialogOwner owner(m_desktop, this);
         if (!job->error.empty())
             m_desktop.errorReport("The rows could not be saved to " + job->region + ": " + job->error);
+        if (m_readAgainAfterSave) {
+            readAgain();
+            return;
+        }
+        if (!isVisible())
+            freeRows();
+    }
+    if (m_copyJob && m_copyJob->finished()) {
+        const std::unique_ptr<Job> job = std::move(m_copyJob);
+        finishCopy(*job);
     }
     if (m_viewJob && m_viewJob->finished()) {
         std::unique_ptr<Job> job = std::move(m_viewJob);
-        if (!job->stop) {
+        if (!job->error.empty())
+            m_problem = tr("The rows shown could not be updated: %1").arg(fromUtf8(job->error));
+        else if (!job->stop) {
             m_model.setView(std::move(job->view));
             m_shownFilter = job->filter;
             m_shownSort = job->sort;
@@ -681,21 +796,31 @@ void FormatWindow::tick()
             m_shownValid = true;
         }
     }
-    if (!m_read && !m_regionJob && !m_saveJob && currentRegion() != m_readRegion)
+    if (!m_read && !m_regionJob && !m_saveJob && !m_copyJob && currentRegion() != m_readRegion)
         startRegionJob();
-    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
+    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob && !m_copyJob)
         startViewJob();
+    if (m_saveRequest && !m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
+        startSave();
     if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
         mergePending();
+    if (m_copyJob && !m_read) {
+        const std::size_t total = m_copyJob->view.size();
+        const std::size_t done = std::min(m_copyJob->rowsDone.load(std::memory_order_relaxed), total);
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        m_progress->setFormat(tr("Copying: %1 of %2").arg(done).arg(counted(total, "row", "rows")));
+    }
     updateStatus();
-    const bool running = m_read || m_viewJob || m_regionJob || m_saveJob;
+    const bool running
+        = m_read || m_viewJob || m_regionJob || m_saveJob || m_copyJob || m_saveRequest || !m_retired.empty();
     if (running) {
         if (!m_timer->isActive())
             m_timer->start();
     } else {
         m_timer->stop();
         m_progress->setRange(0, 1000);
-        m_progress->setValue(m_store.empty() && m_notes.empty() ? 0 : 1000);
+        m_progress->setValue(0);
         m_progress->setFormat(QString());
         Q_EMIT settled();
     }
@@ -712,24 +837,15 @@ void FormatWindow::startViewJob()
     // Typing on in the search box only narrows the rows shown: their order
     // stays, so only they need looking at.
     std::vector<std::uint32_t> narrow;
-    if (m_shownValid && narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
+    if (m_shownValid && contacts::RowMatcher::narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
         && m_shownStoreSize == job.storeSize)
         narrow = m_model.view();
     const bool narrowing = !narrow.empty();
     const ContactStore* store = &m_store;
     const std::vector<std::string>* files = &m_files;
     job.start([store, files, narrowing, narrow = std::move(narrow)](Job& j) {
-        if (!narrowing) {
-            j.view = contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
-            return;
-        }
-        const contacts::RowMatcher matches(j.filter);
-        for (std::size_t i = 0; i < narrow.size(); ++i) {
-            if ((i & 0xFFFF) == 0 && j.stop)
-                return;
-            if (matches(*store, narrow[i]))
-                j.view.push_back(narrow[i]);
-        }
+        j.view = narrowing ? contacts::narrowView(*store, narrow, j.filter, &j.stop)
+                           : contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
     });
     if (!m_read) {
         // A long sort shows that it runs.
@@ -767,21 +883,31 @@ void FormatWindow::startRegionJob()
 
 void FormatWindow::stopAll()
 {
-    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_saveJob.get() }) {
+    // A save waiting for the view waits for the view built afresh.
+    if (m_saveRequest && m_viewJob)
+        m_viewDirty = true;
+    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_copyJob.get() }) {
         if (job != nullptr)
             job->stop = true;
     }
-    m_read.reset();
+    // A copy looks for the stop every few thousand rows.
+    if (m_copyJob) {
+        m_copyJob.reset();
+        m_copy->setEnabled(true);
+    }
+    // The reading is not waited for: it sees the stop within a buffer (or a
+    // file, or a folder walk) and ends on its own; tick() lets it go then.
+    if (m_read)
+        m_retired.push_back(std::move(m_read));
     m_viewJob.reset();
     m_regionJob.reset();
-    m_saveJob.reset();
     m_queued.clear();
-    if (m_timer != nullptr)
-        m_timer->stop();
     if (m_stop != nullptr)
         m_stop->setEnabled(false);
-    if (m_saveAs != nullptr)
-        m_saveAs->setEnabled(true);
+    if (m_timer != nullptr && (!m_retired.empty() || m_saveJob || m_saveRequest))
+        m_timer->start(); // until the retired reading has ended, the save has run
+    else if (m_timer != nullptr)
+        m_timer->stop();
 }
 
 void FormatWindow::updateProgress()
@@ -806,32 +932,55 @@ QString FormatWindow::statusText() const
 
 void FormatWindow::updateStatus()
 {
-    QString text = tr("Showing %1 of %2 rows; %3 cards in %4 files read")
+    const std::size_t files = m_read ? m_read->base + m_read->filesDone.load() : m_files.size();
+    QString text = tr("Showing %1 of %2; %3")
                        .arg(m_model.rowCount())
-                       .arg(m_store.size())
-                       .arg(m_cards)
-                       .arg(m_read ? m_read->base + m_read->filesDone.load() : m_files.size());
+                       .arg(counted(m_store.size(), "row", "rows"), counted(m_cards, "card", "cards"));
+    if (m_stopped) {
+        text += tr(". Stopped: %1 of %2 files, %3 MB of %4 MB read")
+                    .arg(m_stopped->files)
+                    .arg(m_stopped->filesTotal)
+                    .arg(megabytes(m_stopped->bytes, m_stopped->bytesTotal),
+                        megabytes(m_stopped->bytesTotal, m_stopped->bytesTotal));
+    } else {
+        text += tr(" in %1 read").arg(counted(files, "file", "files"));
+    }
     if (m_read)
         text += tr(" (reading)");
-    std::vector<std::string> unread;
-    std::vector<std::string> empty;
+    if (!m_problem.isEmpty())
+        text += QStringLiteral(". ") + m_problem;
+    QStringList unread;
+    QStringList empty;
     for (const FileNote& n : m_notes) {
         if (n.what == "no telephone entry")
-            empty.push_back(n.path);
+            empty << fromUtf8(n.path);
         else
-            unread.push_back(n.path.empty() ? n.what : n.path + " (" + n.what + ")");
+            unread << (n.path.empty() ? fromUtf8(n.what)
+                                      : fromUtf8(n.path) + QStringLiteral(" (") + fromUtf8(n.what) + QLatin1Char(')'));
     }
-    const auto list = [](const std::vector<std::string>& items) {
-        QStringList names;
-        for (const std::string& s : items)
-            names << fromUtf8(s);
-        return names.join(QStringLiteral(", "));
+    const auto list = [](const QStringList& names) {
+        QString shown = names.mid(0, kNamesShown).join(QStringLiteral(", "));
+        if (names.size() > kNamesShown)
+            shown += tr(" and %1 more").arg(names.size() - kNamesShown);
+        return shown;
     };
-    if (!unread.empty())
-        text += tr(". Could not read: %1").arg(list(unread));
-    if (!empty.empty())
-        text += tr(". No telephone entry in: %1").arg(list(empty));
-    m_status->setText(text);
+    QString tip;
+    if (!unread.isEmpty()) {
+        text += tr(". Could not read %1: %2")
+                    .arg(counted(static_cast<std::uint64_t>(unread.size()), "file", "files"), list(unread));
+        tip += tr("Could not read:") + QLatin1Char('\n') + unread.join(QLatin1Char('\n'));
+    }
+    if (!empty.isEmpty()) {
+        text += tr(". No telephone entry in %1: %2")
+                    .arg(counted(static_cast<std::uint64_t>(empty.size()), "file", "files"), list(empty));
+        if (!tip.isEmpty())
+            tip += QStringLiteral("\n\n");
+        tip += tr("No telephone entry in:") + QLatin1Char('\n') + empty.join(QLatin1Char('\n'));
+    }
+    if (text != m_status->text())
+        m_status->setText(text);
+    if (tip != m_status->toolTip())
+        m_status->setToolTip(tip);
 }
 
 std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
@@ -849,20 +998,40 @@ std::vector<std::uint32_t> FormatWindow::selectedOrShown() const
     return out;
 }
 
-std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows) const
+std::vector<int> FormatWindow::shownColumns() const
+{
+    const QHeaderView* header = m_table->horizontalHeader();
+    std::vector<int> columns;
+    for (int visual = 0; visual < contacts::kViewColumns; ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c >= 0 && !header->isSectionHidden(c))
+            columns.push_back(c);
+    }
+    return columns;
+}
+
+std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows, const std::vector<int>& columns,
+    contacts::NumberFormat numberFormat, const std::atomic<bool>* stop, std::atomic<std::size_t>* done) const
 {
     std::string out;
-    for (int c = 0; c < contacts::kViewColumns; ++c) {
-        if (c > 0)
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
             out.push_back('\t');
-        out.append(FormatTableModel::columnTitle(c));
+        out.append(FormatTableModel::columnTitle(columns[i]));
     }
     out.push_back('\n');
-    for (const std::uint32_t row : rows) {
-        for (int c = 0; c < contacts::kViewColumns; ++c) {
-            if (c > 0)
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if ((r & 0xFFF) == 0) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed))
+                throw Stopped {};
+            if (done != nullptr)
+                done->store(r, std::memory_order_relaxed);
+        }
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
                 out.push_back('\t');
-            appendTabField(out, m_model.cellText(row, c), c != static_cast<int>(contacts::ViewColumn::Card));
+            appendTabField(out, FormatTableModel::cellText(m_store, &m_files, rows[r], columns[i], numberFormat),
+                columns[i] != static_cast<int>(contacts::ViewColumn::Card));
         }
         out.push_back('\n');
     }
@@ -895,14 +1064,35 @@ void FormatWindow::copyRows()
         m_search->copy();
         return;
     }
-    const std::string text = tabText(selectedOrShown());
-    if (!m_desktop.clipboardSetText(text))
+    if (m_copyJob)
+        return;
+    // The rows are put in text by a job, as a save writes them: the store
+    // does not change meanwhile.
+    m_copyJob = std::make_unique<Job>();
+    Job& job = *m_copyJob;
+    job.view = selectedOrShown();
+    job.storeSize = job.view.size();
+    m_copy->setEnabled(false);
+    job.start([this, columns = shownColumns(), numberFormat = m_model.numberFormat()](Job& j) {
+        j.error.clear();
+        j.region = tabText(j.view, columns, numberFormat, &j.stop, &j.rowsDone);
+    });
+    m_timer->start();
+}
+
+void FormatWindow::finishCopy(Job& job)
+{
+    m_copy->setEnabled(true);
+    const QtDesktop::DialogOwner owner(m_desktop, this);
+    if (!job.error.empty())
+        m_desktop.errorReport("The rows could not be copied: " + job.error);
+    else if (!job.stop && !m_desktop.clipboardSetText(job.region))
         m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
 }
 
 void FormatWindow::saveAs()
 {
-    if (m_saveJob)
+    if (m_saveJob || m_saveRequest)
         return;
     const auto format = static_cast<SaveFormat>(m_saveFormat->currentData().toInt());
     FileDialogRequest request;
@@ -922,25 +1112,32 @@ void FormatWindow::saveAs()
         request.fileName = "numbers.txt";
         break;
     }
+    const QtDesktop::DialogOwner owner(m_desktop, this);
     const std::string path = m_desktop.saveFileDialog(request);
     if (path.empty())
         return;
-    // The rows are written by a job: the store does not change meanwhile.
-    if (m_viewJob)
-        m_viewJob->stop = true;
-    m_viewJob.reset();
-    m_viewDirty = m_viewDirty || m_read != nullptr;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))
+        && !m_desktop.question(overwriteQuestion(path)))
+        return;
+    m_saveRequest = SaveRequest { path, format };
+    m_saveAs->setEnabled(false);
+    tick();
+}
+
+void FormatWindow::startSave()
+{
+    const SaveRequest request = *m_saveRequest;
+    m_saveRequest.reset();
+    // The rows shown are written by a job: the store does not change meanwhile.
     m_saveJob = std::make_unique<Job>();
     Job& job = *m_saveJob;
-    job.region = path;
+    job.region = request.path;
     job.view = m_model.view();
-    m_saveAs->setEnabled(false);
-    job.start([this, format, path, numberFormat = m_model.numberFormat()](Job& j) {
+    job.start([this, format = request.format, path = request.path, numberFormat = m_model.numberFormat()](Job& j) {
         OutputWriter writer(path);
         std::vector<std::uint32_t> chunk;
         for (std::size_t i = 0; i < j.view.size();) {
-            if (j.stop)
-                return; // the writer removes its temporary file
             chunk.clear();
             const std::size_t end = std::min(j.view.size(), i + 4096);
             chunk.assign(
@@ -965,9 +1162,27 @@ void FormatWindow::saveAs()
     m_timer->start();
 }
 
+void FormatWindow::freeRows()
+{
+    // Assigning {} would keep the vectors' room: swapped with empty ones, it goes.
+    m_store.clear();
+    std::vector<std::string>().swap(m_files);
+    std::vector<FileNote>().swap(m_notes);
+    m_cards = 0;
+    m_viewDirty = false;
+    m_shownValid = false;
+    m_model.setSource(&m_store, &m_files);
+    updateStatus();
+}
+
 void FormatWindow::closeEvent(QCloseEvent* event)
 {
     stopAll();
+    m_readAgainAfterSave = false;
+    // The rows go with the window (it reads them again when opened), once a
+    // save that writes them is done.
+    if (!m_saveJob && !m_saveRequest)
+        freeRows();
     storeChoice("Geometry", saveGeometry().toBase64().toStdString());
     storeChoice("Columns", m_table->horizontalHeader()->saveState().toBase64().toStdString());
     event->accept();

@@ -271,7 +271,7 @@ QString messageBoxText(const std::string& text)
 std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
 {
     OpenFilesDialog dialog(
-        m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
+        dialogParent(), fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
     if (!request.multiSelect)
         for (const char* view : { "listView", "treeView" })
             if (auto* items = dialog.findChild<QAbstractItemView*>(QLatin1String(view)))
@@ -288,9 +288,25 @@ std::string QtDesktop::openFilesDialog(const FileDialogRequest& request)
     return severalFilesAnswer(chosen, dialog.directory().absolutePath());
 }
 
+QtDesktop::DialogOwner::DialogOwner(Desktop& desktop, QWidget* owner)
+    : m_desktop(dynamic_cast<QtDesktop*>(&desktop))
+{
+    if (m_desktop != nullptr) {
+        m_previous = m_desktop->m_dialogOwner;
+        m_desktop->m_dialogOwner = owner;
+    }
+}
+
+QtDesktop::DialogOwner::~DialogOwner()
+{
+    if (m_desktop != nullptr)
+        m_desktop->m_dialogOwner = m_previous;
+}
+
 std::string QtDesktop::saveFileDialog(const FileDialogRequest& request)
 {
-    QFileDialog dialog(m_window, fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
+    QFileDialog dialog(
+        dialogParent(), fromUtf8(request.title), pathText(request.initialDir), qtFileFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The save commands ask their own overwrite question.
@@ -307,14 +323,14 @@ std::string QtDesktop::saveFileDialog(const FileDialogRequest& request)
 
 std::string QtDesktop::pickFolder(const std::string& prompt, const std::string& startFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(m_window, fromUtf8(prompt), pathText(startFolder));
+    const QString folder = QFileDialog::getExistingDirectory(dialogParent(), fromUtf8(prompt), pathText(startFolder));
     return folder.isEmpty() ? std::string() : pathBytes(folder);
 }
 
 void QtDesktop::information(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text),
-        QMessageBox::Ok, m_window);
+        QMessageBox::Ok, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -322,7 +338,7 @@ void QtDesktop::information(const std::string& text)
 bool QtDesktop::question(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), messageBoxText(text),
-        QMessageBox::Yes | QMessageBox::No, m_window);
+        QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
@@ -330,8 +346,8 @@ bool QtDesktop::question(const std::string& text)
 
 void QtDesktop::errorReport(const std::string& text)
 {
-    QMessageBox box(
-        QMessageBox::Warning, QStringLiteral("Application Error"), messageBoxText(text), QMessageBox::Ok, m_window);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Application Error"), messageBoxText(text), QMessageBox::Ok,
+        dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();

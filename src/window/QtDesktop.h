@@ -97,6 +97,22 @@ public:
 
     // The main window: parent of every dialog, owner of the pointer.
     void setWindow(QWidget* window) { m_window = window; }
+
+    // While one lives, the dialogs and message boxes of a desktop that is a
+    // QtDesktop belong to another window (a window of its own, such as the
+    // Format window), so that the main window does not come to the front
+    // over it. Does nothing for other desktops.
+    class DialogOwner {
+    public:
+        DialogOwner(Desktop& desktop, QWidget* owner);
+        ~DialogOwner();
+        DialogOwner(const DialogOwner&) = delete;
+        DialogOwner& operator=(const DialogOwner&) = delete;
+
+    private:
+        QtDesktop* m_desktop;
+        QPointer<QWidget> m_previous;
+    };
     // The window was closed: from now on every yield throws WindowClosing
     // instead of running events, so a long command that is running unwinds
     // (removing what it was writing) before the program ends.
@@ -127,7 +143,10 @@ public:
     std::uint64_t eventRounds() override { return m_eventRounds; }
 
 private:
+    QWidget* dialogParent() const { return m_dialogOwner ? m_dialogOwner.data() : m_window.data(); }
+
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_dialogOwner;
     bool m_exitRequested = false;
     Pointer m_pointer = Pointer::Default;
     YieldThrottle m_yield;

@@ -358,16 +358,9 @@ TEST(CompanionOutOfThreads, GoesOnWithTheCallingThread)
         };
         const std::string unlimited = runIt();
         const std::string limited = test::runAsNobody([&] {
-            const rlimit one { 1, 1 };
-            if (::setrlimit(RLIMIT_NPROC, &one) != 0)
-                return std::string("setrlimit failed");
             // The limit must bite, or this test shows nothing.
-            try {
-                std::thread probe([] {});
-                probe.join();
-                return std::string("a thread started despite the limit");
-            } catch (const std::system_error&) {
-            }
+            if (const std::string trouble = test::refuseNewThreads(); !trouble.empty())
+                return trouble;
             return runIt();
         });
         SCOPED_TRACE(mode.empty() ? "numbers" : "contacts");

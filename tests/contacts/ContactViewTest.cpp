@@ -1,7 +1,10 @@
 #include "contacts/ContactView.h"
 
+#include "TempDir.h"
+#include "contacts/ContactFileReader.h"
 #include "contacts/ContactsReading.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -98,6 +101,101 @@ TEST(ContactView, FiltersAndSorts)
         EXPECT_EQ(buildView(store, files, c.filter, c.sort), c.expected) << c.name;
 }
 
+// One row per number keeps what the companion's --dedup keeps: numbers
+// libphonenumber could not read are keyed by their digits before the extension.
+TEST(ContactView, OneRowPerNumberKeysAsDedupDoes)
+{
+    ContactStore store;
+    const char* const numbers[] = { "12 x 5", "12 x 7", "12", "12;3", "1-2", "+12 ext 4", "123" };
+    for (const char* number : numbers) {
+        ContactRow row;
+        row.number = number;
+        store.append(0, row);
+    }
+    ViewFilter onePer;
+    onePer.onePerNumber = true;
+    EXPECT_EQ(buildView(store, { "a" }, onePer, {}), (std::vector<std::uint32_t> { 0, 6 }));
+}
+
+// The search finds a number in the form the table shows and ignores case for
+// every letter.
+TEST(ContactView, SearchMatchesTheShownFormAndFoldsCase)
+{
+    ContactStore store;
+    const struct {
+        const char* name;
+        const char* number;
+        const char* e164;
+    } rows[] = {
+        { "M\xC3\xBCller, J\xC3\xBCrgen", "+49-30-1234567", "+49301234567" }, // 0
+        { "Stra\xC3\x9F"
+          "enbahn",
+            "(415) 555-2671", "+14155552671" }, // 1
+        { "\xCE\x9F\xCE\xB4\xCF\x85\xCF\x83\xCF\x83\xCE\xB5\xCF\x8D\xCF\x82", "12", "" }, // 2: Odysseus
+    };
+    for (const auto& r : rows) {
+        ContactRow row;
+        row.name = r.name;
+        row.number = r.number;
+        row.e164 = r.e164;
+        store.append(0, row);
+    }
+    const struct {
+        const char* search;
+        NumberFormat format;
+        std::vector<std::uint32_t> expected;
+    } cases[] = {
+        { "J\xC3\x9CRGEN", NumberFormat::International, { 0 } },
+        { "m\xC3\xBCller", NumberFormat::International, { 0 } },
+        { "STRASSE", NumberFormat::International, { 1 } },
+        { "\xCE\x9F\xCE\x94\xCE\xA5\xCE\xA3\xCE\xA3\xCE\x95\xCE\x8E\xCE\xA3", NumberFormat::International, { 2 } },
+        { "030 1234567", NumberFormat::National, { 0 } },
+        { "030-123", NumberFormat::National, { 0 } },
+        { "030 1234567", NumberFormat::International, {} },
+        { "tel:+49-30", NumberFormat::Rfc3966, { 0 } },
+        { "TEL:+1-415", NumberFormat::Rfc3966, { 1 } },
+        { "tel:", NumberFormat::International, {} },
+        { "+1 415-555", NumberFormat::International, { 1 } },
+        { "(415) 555", NumberFormat::E164, { 1 } },
+    };
+    for (const auto& c : cases) {
+        ViewFilter filter;
+        filter.search = c.search;
+        filter.format = c.format;
+        EXPECT_EQ(buildView(store, { "a" }, filter, {}), c.expected) << c.search;
+    }
+}
+
+// Typing on narrows the rows shown to those of the longer search: for every
+// pair of prefixes of a few searches that the rule lets narrow, the narrowed
+// view is the view built afresh.
+TEST(ContactView, NarrowingGivesTheFullView)
+{
+    const ContactStore store = sampleStore();
+    const std::vector<std::string> files = { "b.vcf", "a.vcf" };
+    const char* const searches[] = { "(030) 12", "+49 151", "(4", "+4", " 1", "-1-2", "ADAm", "Mob", "0151 x" };
+    std::size_t narrowed = 0;
+    for (const NumberFormat format : { NumberFormat::International, NumberFormat::National }) {
+        for (const std::string search : searches) {
+            for (std::size_t a = 0; a <= search.size(); ++a) {
+                for (std::size_t b = a + 1; b <= search.size(); ++b) {
+                    ViewFilter from;
+                    from.search = search.substr(0, a);
+                    from.format = format;
+                    ViewFilter to = from;
+                    to.search = search.substr(0, b);
+                    if (!RowMatcher::narrows(from, to))
+                        continue;
+                    ++narrowed;
+                    EXPECT_EQ(narrowView(store, buildView(store, files, from, {}), to), buildView(store, files, to, {}))
+                        << '"' << from.search << "\" then \"" << to.search << '"';
+                }
+            }
+        }
+    }
+    EXPECT_GT(narrowed, 0u);
+}
+
 TEST(ContactView, StopEndsTheWorkEmpty)
 {
     ContactStore store;
@@ -159,6 +257,58 @@ TEST(ContactsReading, RecordsCarryRowsWhole)
     EXPECT_EQ(none.text(0, ContactStore::E164), "");
     EXPECT_EQ(none.text(3, ContactStore::E164), "+4915123456789");
     EXPECT_EQ(none.text(0, ContactStore::Name), "Zoe");
+}
+
+std::string show(const ContactRow& r)
+{
+    return r.name + "|" + r.number + "|" + r.e164 + "|" + r.extension + "|" + r.valid + "|"
+        + std::string(kindLabel(r.kind)) + "|" + r.context + (r.uriExtension ? "|uri" : "");
+}
+
+// The rows of a file read in a region, as the Format window stores them.
+ContactStore readIn(const std::string& path, const std::string& region)
+{
+    PhoneNormaliser phones(region, true);
+    ContactFileReader reader(phones);
+    ContactStore store;
+    reader.read(path, [&](const ContactRow& row) { store.append(0, row); });
+    return store;
+}
+
+TEST(ContactsReading, ARegionChangeGivesTheRowsOfAFreshRead)
+{
+    test::TempDir dir;
+    std::vector<std::string> fixtures = {
+        dir.write("extensions.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ext\r\nTEL:(415) 555-2671 ext. 12\r\nTEL:020 7946 0958 x 7\r\n"
+            "TEL:+1 415 555 2671 ext. 9\r\nEND:VCARD\r\n"),
+        dir.write("uris.vcf",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Uri\r\nTEL;VALUE=uri:tel:7946-0958;phone-context=+44-20\r\n"
+            "TEL;VALUE=uri:tel:+1-415-555-2671;ext=55\r\nTEL;VALUE=uri:tel:030 1234567;ext=3;phone-context=+49\r\n"
+            "TEL:tel:555-2671;ext=8\r\nEND:VCARD\r\n"),
+    };
+    for (const char* folder : { "samples", "fuzz/corpus/card_reader" }) {
+        for (const auto& entry :
+            std::filesystem::directory_iterator(std::filesystem::path(QUORVANE_SOURCE_DIR) / folder))
+            fixtures.push_back(entry.path().string());
+    }
+    const char* const regions[] = { "", "US", "GB", "DE", "FR", "IN" };
+    for (const std::string& fixture : fixtures) {
+        std::vector<ContactStore> fresh;
+        for (const char* region : regions)
+            fresh.push_back(readIn(fixture, region));
+        for (std::size_t from = 0; from < std::size(regions); ++from) {
+            for (std::size_t to = 0; to < std::size(regions); ++to) {
+                ContactStore changed;
+                renormalise(fresh[from], regions[to], changed);
+                ASSERT_EQ(changed.size(), fresh[to].size()) << fixture;
+                for (std::size_t i = 0; i < changed.size(); ++i) {
+                    EXPECT_EQ(show(changed.row(i)), show(fresh[to].row(i)))
+                        << fixture << " row " << i << ": " << regions[from] << " then " << regions[to];
+                }
+            }
+        }
+    }
 }
 
 } // namespace

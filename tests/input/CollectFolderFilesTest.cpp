@@ -28,6 +28,22 @@ TEST_F(Collect, VcardFilesByDefaultEveryFileOnRequest)
     EXPECT_TRUE(errors.empty());
 }
 
+// A stopped walk lists no folder more: stopped from the start, it finds
+// nothing, whichever files it is to name.
+TEST_F(Collect, AStoppedWalkListsNoMore)
+{
+    tree.file("a.vcf");
+    tree.file("sub/b.vcf");
+    for (const UnopenableFiles unopenable : { UnopenableFiles::Leave, UnopenableFiles::List }) {
+        std::atomic<bool> stop { true };
+        EXPECT_TRUE(collectFolderFiles(tree.root, false, onError, 1, unopenable, HiddenFiles::Leave, &stop).empty());
+        stop = false;
+        EXPECT_EQ(collectFolderFiles(tree.root, false, onError, 1, unopenable, HiddenFiles::Leave, &stop),
+            tree.entries({ "a.vcf", "sub/b.vcf" }));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // The companion walks as the folder scan does: folders whatever their names
 // hold and however long their paths, and a folder reached through a link and
 // directly under the path without the link.

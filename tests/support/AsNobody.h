@@ -5,6 +5,9 @@
 #include <functional>
 #include <grp.h>
 #include <string>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace qv::test {
@@ -27,6 +30,23 @@ inline std::string runAsNobody(const std::function<std::string()>& body)
             ::_exit(3);
         return body();
     });
+}
+
+// For a body run as nobody: limits the user's processes to one, as
+// `prlimit --nproc=1` does (root is exempt), so that no thread can start.
+// Returns "" when the limit bites, else what went wrong.
+inline std::string refuseNewThreads()
+{
+    const rlimit one { 1, 1 };
+    if (::setrlimit(RLIMIT_NPROC, &one) != 0)
+        return "setrlimit failed";
+    try {
+        std::thread probe([] {});
+        probe.join();
+        return "a thread started despite the limit";
+    } catch (const std::system_error&) {
+    }
+    return {};
 }
 
 } // namespace qv::test

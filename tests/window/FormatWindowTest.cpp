@@ -1,9 +1,11 @@
 #include "window/FormatWindow.h"
 
+#include "AsNobody.h"
 #include "RunCompanion.h"
 #include "WindowFixture.h"
 #include "contacts/ContactRows.h"
 #include "window/FormatTableModel.h"
+#include "window/QtDesktop.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -14,15 +16,25 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <system_error>
+#include <thread>
 
 namespace qv {
 namespace {
@@ -120,7 +132,71 @@ TEST_F(FormatWindowTest, ReadsTheListAsTheCompanionDoesAndSavesItsBytes)
     // The status line counts rows, cards and files, and names the file without a number.
     EXPECT_NE(w.statusText().indexOf(QStringLiteral("Showing 6 of 6 rows; 3 cards in 2 files")), -1)
         << w.statusText().toStdString();
-    EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in: ")), -1);
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in 1 file: ")), -1);
+}
+
+TEST_F(FormatWindowTest, SaveAsAsksBeforeReplacingAFile)
+{
+    FormatWindow& w = openWith({ cards });
+    const std::string target = files.write("kept.csv", "old rows\n");
+    for (const bool yes : { false, true }) {
+        desktop.saveFileAnswers.push_back(target);
+        desktop.questionAnswers.push_back(yes);
+        w.saveAs();
+        settle(w);
+        EXPECT_EQ(desktop.texts("question"),
+            std::vector<std::string>(yes ? 2 : 1, "Are you sure you wish to overwrite " + target + " ?"));
+        EXPECT_EQ(fileText(target), yes ? companion({ "--format", "csv" }, { cards }) : "old rows\n");
+    }
+    // A new file is written without a question.
+    const std::string fresh = (files.path() / "fresh.csv").string();
+    desktop.saveFileAnswers.push_back(fresh);
+    w.saveAs();
+    settle(w);
+    EXPECT_EQ(desktop.texts("question").size(), 2u);
+    EXPECT_EQ(fileText(fresh), companion({ "--format", "csv" }, { cards }));
+}
+
+// A save writes the rows the table shows once the filter typed before it is
+// applied, and runs to its end whatever the user does meanwhile.
+TEST_F(FormatWindowTest, ASaveWritesTheRowsShownAndRunsToItsEnd)
+{
+    FormatWindow& small = openWith({ cards });
+    find<QLineEdit>(small, "Search")->setText(QStringLiteral("Jane"));
+    desktop.saveFileAnswers.push_back((files.path() / "jane.csv").string());
+    small.saveAs();
+    settle(small);
+    EXPECT_EQ(small.model().rowCount(), 2);
+    const std::string jane = fileText((files.path() / "jane.csv").string());
+    EXPECT_EQ(std::count(jane.begin(), jane.end(), '\n'), 1 + 2) << jane;
+    find<QLineEdit>(small, "Search")->clear();
+    settle(small);
+
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += kCards;
+    const std::string big = files.write("many.vcf", many);
+    form->inputList().add(big);
+    FormatWindow& w = small;
+    w.readAgain();
+    settle(w, 120000);
+    const std::string expected = companion({ "--format", "csv" }, { cards, big });
+    const std::pair<const char*, std::function<void()>> meanwhile[] = {
+        { "read-again", [&] { QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton); } },
+        { "close", [&] { w.close(); } },
+    };
+    for (const auto& [name, action] : meanwhile) {
+        const std::string path = (files.path() / (std::string(name) + ".csv")).string();
+        desktop.saveFileAnswers.push_back(path);
+        w.saveAs();
+        action();
+        settle(w, 120000);
+        EXPECT_EQ(fileText(path), expected) << name;
+        form->openFormatWindow();
+        settle(w, 120000);
+        EXPECT_EQ(w.model().rowCount(), 6 + 3000 * 6);
+    }
+    EXPECT_TRUE(desktop.errorReports().empty());
 }
 
 TEST_F(FormatWindowTest, FiltersCombine)
@@ -185,6 +261,21 @@ TEST_F(FormatWindowTest, FiltersCombine)
         settle(w);
         EXPECT_EQ(cardColumn(), expected) << text;
     }
+    // The rows do not depend on how the search was typed.
+    for (const std::string text : { "(4", "+4", "+1 (415", " 5", "Jane D" }) {
+        search->clear();
+        settle(w);
+        search->setText(QString::fromLatin1(text));
+        settle(w);
+        const std::vector<std::string> atOnce = cardColumn();
+        search->clear();
+        settle(w);
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            search->setText(QString::fromLatin1(text.substr(0, n)));
+            settle(w);
+        }
+        EXPECT_EQ(cardColumn(), atOnce) << text;
+    }
 }
 
 TEST_F(FormatWindowTest, SortsStablyByTheColumnClicked)
@@ -224,6 +315,11 @@ TEST_F(FormatWindowTest, FormatAndRegionChangeTheNumbersNotTheReading)
     }
     EXPECT_EQ(number(4), "1"); // not a number libphonenumber reads: as written
     EXPECT_TRUE(w.model().data(w.model().index(4, 1), Qt::FontRole).value<QFont>().italic());
+    // Its tooltip says what the user gets, not which library reads numbers.
+    const QString tip = w.model().data(w.model().index(4, 1), Qt::ToolTipRole).toString();
+    EXPECT_NE(tip.indexOf(QStringLiteral("numbers are read with the rules of each country's numbering plan")), -1)
+        << tip.toStdString();
+    EXPECT_EQ(tip.indexOf(QStringLiteral("libphonenumber")), -1);
     // In no region only numbers with a plus are read.
     auto* region = find<QComboBox>(w, "Region");
     region->setCurrentIndex(0);
@@ -239,6 +335,7 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     find<QCheckBox>(w, "ValidOnly")->setChecked(true);
     settle(w);
     QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    settle(w);
     std::istringstream lines(desktop.clipboard);
     std::string line;
     std::getline(lines, line);
@@ -257,7 +354,25 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     table->selectRow(4);
     table->setFocus();
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    settle(w);
     EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, 6), "'=Form");
+}
+
+// Copying many rows is a job: the window goes on meanwhile, and the
+// clipboard gets the rows when it is done.
+TEST_F(FormatWindowTest, CopyRunsAsAJob)
+{
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += kCards;
+    FormatWindow& w = openWith({ files.write("many.vcf", many) });
+    ASSERT_EQ(w.model().rowCount(), 20000 * 6);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    EXPECT_TRUE(w.busy());
+    EXPECT_FALSE(find<QPushButton>(w, "Copy")->isEnabled());
+    settle(w, 120000);
+    EXPECT_EQ(std::count(desktop.clipboard.begin(), desktop.clipboard.end(), '\n'), 1 + 20000 * 6);
+    EXPECT_TRUE(find<QPushButton>(w, "Copy")->isEnabled());
 }
 
 TEST_F(FormatWindowTest, EmptyListSaysWhatToDo)
@@ -276,15 +391,27 @@ TEST_F(FormatWindowTest, UnreadableFilesAreNamedAndTheOthersKept)
     FormatWindow& w = openWith({ missing, cards, files.path().string() });
     // The folder is walked: cards.vcf and empty.vcf again.
     EXPECT_EQ(w.model().rowCount(), 12);
-    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Could not read: ") + QString::fromStdString(missing)), -1)
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Could not read 1 file: ") + QString::fromStdString(missing)), -1)
         << w.statusText().toStdString();
+    // Many such files: a count and the first few names; the whole list is in
+    // the tooltip.
+    for (int i = 0; i < 40; ++i)
+        form->inputList().add((files.path() / ("gone" + std::to_string(i) + ".vcf")).string());
+    w.readAgain();
+    settle(w);
+    const QString status = w.statusText();
+    EXPECT_NE(status.indexOf(QStringLiteral("Could not read 41 files: ")), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf(QStringLiteral(" and 38 more")), -1) << status.toStdString();
+    EXPECT_EQ(status.indexOf(QStringLiteral("gone39")), -1);
+    EXPECT_NE(find<QLabel>(w, "Status")->toolTip().indexOf(QStringLiteral("gone39.vcf")), -1);
 }
 
 TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
 {
     FormatWindow& w = openWith({ cards });
+    const std::string more = files.write("more/more.vcf", kCards);
     QMimeData data;
-    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(cards)) });
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(more)) });
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -293,10 +420,16 @@ TEST_F(FormatWindowTest, DroppedFilesAreReadAndAdded)
     ASSERT_TRUE(w.reading());
     settle(w);
     EXPECT_EQ(w.model().rowCount(), 12);
-    // Read Again reads the list and the dropped files.
+    // The dropped file is in the main window's input list, which Read Again
+    // reads; taken out of the list, it is read no more.
+    EXPECT_EQ(textsOf(form->inputList()), (std::vector<std::string> { cards, more }));
     QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton);
     settle(w);
     EXPECT_EQ(w.model().rowCount(), 12);
+    form->inputList().remove(2);
+    QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 6);
 }
 
 TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
@@ -313,23 +446,208 @@ TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
     EXPECT_FALSE(w.busy());
     EXPECT_FALSE(w.reading());
     EXPECT_FALSE(formatSettings.values["Geometry"].empty());
+
     // Opened again, it reads again, to the end.
     form->openFormatWindow();
     settle(w, 120000);
     EXPECT_EQ(w.model().rowCount(), 40 * 3000 * 6);
-    // Closed while saving over a file: the old file stays or the new one is
-    // whole, and no temporary file is left.
+    // Closed while saving over a file: the save runs to its end, and no
+    // temporary file is left.
     const std::string target = files.write("saved/rows.csv", "old rows\n");
     desktop.saveFileAnswers.push_back(target);
+    desktop.questionAnswers.push_back(true);
     w.saveAs();
     w.close();
-    EXPECT_FALSE(w.busy());
-    const std::string after = fileText(target);
-    EXPECT_TRUE(after == "old rows\n" || after.size() > 1000000u) << after.substr(0, 100);
+    settle(w, 120000);
+    EXPECT_GT(fileText(target).size(), 1000000u);
+    // Closed, and the save done, the window holds no rows.
+    EXPECT_EQ(w.store().size(), 0u);
+    EXPECT_EQ(w.store().textBytes() + w.store().overheadBytes(), 0u);
+    EXPECT_EQ(w.model().view().capacity(), 0u);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files.path() / "saved"))
         ++entries;
     EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(FormatWindowTest, StatusLineSaysHowFarInWords)
+{
+    const std::string one
+        = files.write("one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nTEL:+1 415 555 2671\r\nEND:VCARD\r\n");
+    FormatWindow& w = openWith({ one });
+    EXPECT_EQ(w.statusText(), QStringLiteral("Showing 1 of 1 row; 1 card in 1 file read"));
+    auto* progress = find<QProgressBar>(w, "Progress");
+    EXPECT_EQ(progress->value(), 0) << "an idle bar is empty";
+    // Stopped part way: how far the reading came, in files and megabytes.
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += kCards;
+    for (int i = 0; i < 40; ++i)
+        form->inputList().add(files.write("big" + std::to_string(i) + ".vcf", many));
+    w.readAgain();
+    QTest::qWait(50);
+    QTest::mouseClick(find<QPushButton>(w, "Stop"), Qt::LeftButton);
+    settle(w);
+    const QString status = w.statusText();
+    EXPECT_NE(
+        status.indexOf(QRegularExpression(QStringLiteral("Stopped: [0-9]+ of 41 files, [0-9]+ MB of 35 MB read"))), -1)
+        << status.toStdString();
+    EXPECT_EQ(progress->value(), 0);
+    // Read again to the end: the note goes.
+    w.readAgain();
+    settle(w, 120000);
+    EXPECT_EQ(w.statusText().indexOf(QStringLiteral("Stopped")), -1);
+}
+
+TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* table = find<QTableView>(w, "Table");
+    QHeaderView* header = table->horizontalHeader();
+    EXPECT_GT(header->sectionSize(2), table->fontMetrics().horizontalAdvance(QStringLiteral("fixed line or mobile")));
+    EXPECT_GT(header->sectionSize(5), header->fontMetrics().horizontalAdvance(QStringLiteral("As Written")));
+    // The File column shows the name; the tooltip has its folder.
+    const QModelIndex file = w.model().index(0, 8);
+    EXPECT_EQ(w.model().data(file).toString(), QStringLiteral("cards.vcf"));
+    EXPECT_EQ(w.model().data(file, Qt::ToolTipRole).toString(), QString::fromStdString(cards));
+    // Copy follows the columns as they stand on screen.
+    header->moveSection(9, 0);
+    header->moveSection(header->visualIndex(8), 1);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
+        "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid");
+    const std::string firstRow = "1\t" + cards + "\tJane Doe\t'+1 415";
+    EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, firstRow.size()), firstRow);
+    // On screen whole, over the main window.
+    const QRect room = w.screen()->availableGeometry();
+    const auto show = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height());
+    };
+    EXPECT_TRUE(room.contains(w.frameGeometry()))
+        << show(w.frameGeometry()) << " in " << show(room) << " over " << show(form->frameGeometry());
+    // Centred on the main window, along each side where the screen leaves room.
+    const QPoint centre = w.frameGeometry().center();
+    const QPoint over = form->frameGeometry().center();
+    if (w.frameGeometry().width() / 2 <= std::min(over.x() - room.left(), room.right() - over.x())) {
+        EXPECT_LE(std::abs(centre.x() - over.x()), 2);
+    }
+    if (w.frameGeometry().height() / 2 <= std::min(over.y() - room.top(), room.bottom() - over.y())) {
+        EXPECT_LE(std::abs(centre.y() - over.y()), 2);
+    }
+}
+
+// A big file with few numbers: the reading sees a stop within a buffer, and
+// closing the window never waits for it.
+TEST_F(FormatWindowTest, AStopReachesABigFileOfFewNumbers)
+{
+    std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Quiet\r\n";
+    for (int i = 0; i < 400; ++i)
+        card += "X-A;B=c:d\r\n";
+    card += "END:VCARD\r\n";
+    std::string piece;
+    while (piece.size() < (std::size_t { 4 } << 20))
+        piece += card;
+    const std::string big = (files.path() / "quiet.vcf").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << kCards;
+        for (int i = 0; i < 50; ++i)
+            out << piece;
+    }
+    FormatWindow& w = openWith({});
+    form->inputList().add(big);
+    w.readAgain();
+    auto* progress = find<QProgressBar>(w, "Progress");
+    while (w.reading() && progress->value() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(w.reading());
+    QTest::mouseClick(find<QPushButton>(w, "Stop"), Qt::LeftButton);
+    settle(w);
+    const QString status = w.statusText();
+    const QRegularExpressionMatch read
+        = QRegularExpression(QStringLiteral("Stopped: 0 of 1 files, ([0-9]+) MB of 210 MB read")).match(status);
+    ASSERT_TRUE(read.hasMatch()) << status.toStdString();
+    EXPECT_LT(read.captured(1).toInt(), 200);
+    // Closing while reading returns at once.
+    w.readAgain();
+    QTest::qWait(100);
+    ASSERT_TRUE(w.reading());
+    QElapsedTimer timer;
+    timer.start();
+    w.close();
+    const qint64 closeMs = timer.elapsed();
+    RecordProperty("close_ms", std::to_string(closeMs));
+    EXPECT_LT(closeMs, 200);
+    EXPECT_FALSE(w.busy());
+}
+
+// A machine that refuses new threads (a limit on the user's processes, as
+// `prlimit --nproc` sets it; root is exempt, so as nobody): the status line
+// says so and the window stays usable.
+TEST_F(FormatWindowTest, AThreadThatCannotStartIsToldAndLeavesTheWindowUsable)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts no thread after a fork of a process with threads";
+#endif
+    std::filesystem::permissions(files.path(), std::filesystem::perms(0755));
+    FormatWindow& w = openWith({ cards });
+    // Painting uses a pool of threads the child does not have: the child
+    // works on the window hidden.
+    w.hide();
+    QTest::qWait(50);
+    const std::string outcome = test::runAsNobody([&] {
+        if (const std::string trouble = test::refuseNewThreads(); !trouble.empty())
+            return trouble;
+        const auto wait = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            while (w.busy() && timer.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        w.readAgain();
+        wait();
+        std::string seen = w.busy() ? "busy|" : "idle|";
+        seen += w.statusText().toStdString() + "|";
+        w.findChild<QLineEdit*>(QStringLiteral("Search"))->setText(QStringLiteral("Jane"));
+        wait();
+        seen += w.busy() ? "busy|" : "idle|";
+        seen += w.findChild<QPushButton*>(QStringLiteral("ReadAgain"))->isEnabled() ? "enabled" : "disabled";
+        return seen;
+    });
+    EXPECT_EQ(outcome.substr(0, 5), "idle|") << outcome;
+    EXPECT_NE(outcome.find("no thread could be started"), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.substr(outcome.rfind('|') - 4), "idle|enabled") << outcome;
+}
+
+TEST_F(FormatWindowTest, TabLeavesTheTableAndArrowsMoveInIt)
+{
+    FormatWindow& w = openWith({ cards });
+    auto* table = find<QTableView>(w, "Table");
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* focus;
+        int row;
+    } keys[] = {
+        { Qt::Key_Down, Qt::NoModifier, "Table", 1 },
+        { Qt::Key_Tab, Qt::NoModifier, "SaveFormat", 1 },
+        { Qt::Key_Backtab, Qt::ShiftModifier, "Table", 1 },
+        { Qt::Key_Backtab, Qt::ShiftModifier, "OnePerNumber", 1 },
+    };
+    table->setFocus();
+    table->setCurrentIndex(w.model().index(0, 0));
+    for (const auto& k : keys) {
+        QTest::keyClick(w.focusWidget(), k.key, k.modifiers);
+        ASSERT_NE(w.focusWidget(), nullptr);
+        EXPECT_EQ(w.focusWidget()->objectName().toStdString(), k.focus);
+        EXPECT_EQ(table->currentIndex().row(), k.row);
+    }
+    // The status text and the kind box say what they hold.
+    EXPECT_EQ(find<QLabel>(w, "Status")->accessibleName(),
+        QStringLiteral("Rows shown, cards and files read, files not read"));
+    EXPECT_EQ(find<QComboBox>(w, "Kind")->accessibleName(), QStringLiteral("Kinds of number shown"));
 }
 
 TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
@@ -346,6 +664,42 @@ TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
     for (const char* name : { "ReadAgain", "Stop", "Progress", "Region", "Format", "Search", "ValidOnly", "Kind",
              "OnePerNumber", "Table", "Status", "SaveFormat", "SaveAs", "Copy", "Close" })
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// The Format window's dialogs are its own: its save dialog, and the message
+// boxes it shows, come up over it, not over the main window.
+TEST(FormatWindowDialogs, BelongToTheFormatWindow)
+{
+    QtDesktop desktop;
+    QWidget main;
+    desktop.setWindow(&main);
+    main.show();
+    test::MemorySettings settings;
+    FormatWindow w(desktop, settings, [] { return std::vector<std::string>(); });
+    w.show();
+    std::vector<QWidget*> parents;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        parents.push_back(modal->parentWidget());
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(box->standardButtons().testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)->click();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+    });
+    poll.start();
+    w.saveAs();
+    {
+        const QtDesktop::DialogOwner owner(desktop, &w);
+        desktop.question("Replace?");
+        desktop.errorReport("Trouble");
+    }
+    desktop.question("The main window's own");
+    poll.stop();
+    EXPECT_EQ(parents, (std::vector<QWidget*> { &w, &w, &w, &main }));
 }
 
 // The model under Qt's own checks: rows added while reading, a new view, a
