@@ -167,6 +167,10 @@ const std::vector<OptionSpec>& optionTable()
             "card's address, else of its international numbers, before --region;\n"
             "csv and jsonl end with a region column",
             [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.cardRegion); } },
+        { "--shared", nullptr,
+            "with --contacts: only the rows whose international form cards of different\n"
+            "names share, the rows of each number together",
+            [](CliOptions& o, const std::string&, std::string&) { return setFlag(o.shared); } },
         { "--rewrite", nullptr,
             "write the cards back with their telephone numbers in international form,\n"
             "every other byte as it was (one file: to standard output or --output)",
@@ -306,8 +310,8 @@ bool checkRewrite(const CliOptions& options, std::string& error)
         error = "options --backup and --no-backup do not go together";
     else if (options.excel && (!options.changesFile || options.format == OutputFormat::Jsonl))
         error = "option --excel needs --changes and the csv format";
-    else if (options.dedup || options.validOnly || options.kinds != 0 || options.cardRegion)
-        error = "options --dedup, --valid-only, --kind and --card-region do not apply with --rewrite";
+    else if (options.dedup || options.validOnly || options.kinds != 0 || options.cardRegion || options.shared)
+        error = "options --dedup, --valid-only, --kind, --card-region and --shared do not apply with --rewrite";
     return error.empty();
 }
 
@@ -330,6 +334,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
             error = "option --excel needs --format csv";
         else if (options.numberFormatGiven && options.format != OutputFormat::Lines)
             error = "option --number-format needs --format lines (csv and jsonl keep E.164)";
+        else if (options.dedup && options.shared)
+            error = "options --dedup and --shared do not go together";
         return error.empty();
     }
     if (options.format == OutputFormat::Jsonl)
@@ -342,6 +348,8 @@ bool checkCombinations(const CliOptions& options, std::string& error)
         error = "options --number-format, --valid-only and --kind need --contacts";
     else if (options.cardRegion)
         error = "option --card-region needs --contacts";
+    else if (options.shared)
+        error = "option --shared needs --contacts";
     return error.empty();
 }
 

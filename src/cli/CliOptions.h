@@ -35,6 +35,7 @@ struct CliOptions {
     bool validOnly = false; // contacts: rows of valid numbers only
     std::uint32_t kinds = 0; // contacts: bit k keeps rows of NumberKind k; 0 keeps all
     bool cardRegion = false; // contacts: each card's region from its own address and numbers first
+    bool shared = false; // contacts: only rows of numbers cards of different names share, grouped
     bool formatGiven = false;
     // The rewrite: the cards' numbers written back in international form.
     bool rewrite = false;

@@ -1,5 +1,6 @@
 #include "cli/ContactsMode.h"
 
+#include "cli/SharedRows.h"
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
 #include "contacts/PieceWarnings.h"
@@ -16,6 +17,8 @@ using contacts::ContactFormat;
 
 // With --dedup a record is the row's dedup key, 0xFF, the formatted row and
 // 0xFE: neither byte occurs in UTF-8, so neither occurs in a key or a row.
+// With --shared it is the row's e164, 0xFF, its name, 0xFF, the formatted row
+// and 0xFE (rows without e164 are left out).
 constexpr char kKeyEnd = '\xFF';
 constexpr char kRecordEnd = '\xFE';
 
@@ -41,6 +44,7 @@ public:
         , m_format(contactFormat(options.format))
         , m_excel(options.excel)
         , m_dedup(options.dedup)
+        , m_shared(options.shared)
         , m_quiet(options.quiet)
         , m_numberFormat(options.numberFormat)
         , m_validOnly(options.validOnly)
@@ -89,13 +93,20 @@ private:
             return;
         if (m_kinds != 0 && (m_kinds >> static_cast<unsigned>(row.kind) & 1U) == 0)
             return;
+        if (m_shared && row.e164.empty())
+            return;
         std::string& text = out.text();
         if (m_dedup) {
             text.append(contacts::dedupKey(row));
             text.push_back(kKeyEnd);
+        } else if (m_shared) {
+            text.append(row.e164);
+            text.push_back(kKeyEnd);
+            text.append(row.name);
+            text.push_back(kKeyEnd);
         }
         contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard, m_regionColumn);
-        if (m_dedup)
+        if (m_dedup || m_shared)
             text.push_back(kRecordEnd);
         out.recordDone();
     }
@@ -106,6 +117,7 @@ private:
     ContactFormat m_format;
     bool m_excel;
     bool m_dedup;
+    bool m_shared;
     bool m_quiet;
     contacts::NumberFormat m_numberFormat;
     bool m_validOnly;
@@ -119,6 +131,8 @@ public:
         : m_out(sink)
         , m_dedup(options.dedup)
     {
+        if (options.shared)
+            m_shared = std::make_unique<SharedRows>();
         if (options.excel)
             m_out.append(contacts::kUtf8Mark);
         if (options.format == OutputFormat::Csv)
@@ -126,8 +140,8 @@ public:
     }
     void rows(std::string_view records) override
     {
-        if (!m_dedup) {
-            put(records);
+        if (!m_dedup && !m_shared) {
+            put(records, m_out);
             return;
         }
         while (!records.empty()) {
@@ -135,32 +149,46 @@ public:
                 const std::size_t close = records.find(contacts::kCardMark, 1);
                 if (close == std::string_view::npos)
                     break;
-                put(records.substr(0, close + 1));
+                put(records.substr(0, close + 1), m_out);
                 records.remove_prefix(close + 1);
                 continue;
             }
             const std::size_t keyEnd = records.find(kKeyEnd);
-            const std::size_t end = records.find(kRecordEnd, keyEnd);
-            if (keyEnd == std::string_view::npos || end == std::string_view::npos)
+            const std::size_t nameEnd = m_shared ? records.find(kKeyEnd, keyEnd + 1) : keyEnd;
+            const std::size_t end = records.find(kRecordEnd, nameEnd);
+            if (nameEnd == std::string_view::npos || end == std::string_view::npos)
                 break; // records always arrive whole
-            if (m_seen.emplace(records.substr(0, keyEnd)).second)
-                put(records.substr(keyEnd + 1, end - keyEnd - 1));
+            const std::string_view key = records.substr(0, keyEnd);
+            const std::string_view row = records.substr(nameEnd + 1, end - nameEnd - 1);
+            if (m_shared) {
+                // The card numbers are put right now: they depend on the pieces before.
+                m_row.clear();
+                put(row, m_row);
+                m_shared->add(key, records.substr(keyEnd + 1, nameEnd - keyEnd - 1), m_row);
+            } else if (m_seen.emplace(key).second)
+                put(row, m_out);
             records.remove_prefix(end + 1);
         }
     }
-    void finish() override { m_out.finish(); }
+    void finish() override
+    {
+        if (m_shared)
+            m_shared->writeTo([this](std::string_view row) { m_out.append(row); });
+        m_out.finish();
+    }
 
 private:
-    // Writes text, putting the card numbers of pieces right.
-    void put(std::string_view text)
+    // Writes text to out (m_out or a string), putting the card numbers of
+    // pieces right.
+    template <typename Out> void put(std::string_view text, Out& out)
     {
         for (;;) {
             const std::size_t mark = text.find(contacts::kCardMark);
             if (mark == std::string_view::npos) {
-                m_out.append(text);
+                out.append(text);
                 return;
             }
-            m_out.append(text.substr(0, mark));
+            out.append(text.substr(0, mark));
             const std::size_t close = text.find(contacts::kCardMark, mark + 1);
             std::string_view inside = text.substr(mark + 1, close - mark - 1);
             text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
@@ -179,13 +207,15 @@ private:
             }
             char number[24];
             const auto printed = std::to_chars(number, number + sizeof number, m_cardBase + value);
-            m_out.append(std::string_view(number, static_cast<std::size_t>(printed.ptr - number)));
+            out.append(std::string_view(number, static_cast<std::size_t>(printed.ptr - number)));
         }
     }
 
     SinkBuffer m_out;
     bool m_dedup;
     std::unordered_set<std::string> m_seen;
+    std::unique_ptr<SharedRows> m_shared; // with --shared
+    std::string m_row;
     std::uint64_t m_cardBase = 0; // cards of the pieces before, in a file read in pieces
 };
 

@@ -28,7 +28,8 @@ std::function<void(const std::string&, const std::string&)> contactsWarnings(
     std::function<void(const std::string&, const std::string&)> show);
 
 // Writes the records of contacts mode to sink in the options' format, keeping
-// only the first row of each number with --dedup.
+// only the first row of each number with --dedup, and with --shared only the
+// rows of numbers shared by cards of different names, grouped by number.
 std::unique_ptr<RowWriter> makeContactsWriter(const CliOptions& options, ByteSink& sink);
 
 } // namespace qv::cli

@@ -54,6 +54,10 @@ TEST_F(ContactsCompanion, UsageErrors)
         { "kind without contacts", { "--kind", "mobile", "CARDS" }, "need --contacts" },
         { "valid-only without contacts", { "--valid-only", "CARDS" }, "need --contacts" },
         { "card region without contacts", { "--card-region", "CARDS" }, "option --card-region needs --contacts" },
+        { "shared without contacts", { "--shared", "CARDS" }, "option --shared needs --contacts" },
+        { "shared with dedup", { "--contacts", "--shared", "--dedup", "CARDS" },
+            "options --dedup and --shared do not go together" },
+        { "shared with rewrite", { "--rewrite", "--shared", "CARDS" }, "do not apply with --rewrite" },
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -240,6 +244,67 @@ TEST_F(ContactsCompanion, DedupKeepsTheFirstRowOfEachNumber)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
     EXPECT_EQ(r.out.find("Jane"), std::string::npos);
+}
+
+// --shared: the rows of numbers that cards of different names share, the
+// rows of each number together, the numbers in the order they first came.
+TEST_F(ContactsCompanion, SharedGroupsTheCardsOfANumber)
+{
+    const std::string shared = dir.write("shared.vcf",
+        "BEGIN:VCARD\r\nFN:Anna\r\nTEL:030 1111111\r\nTEL:030 2222222\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nFN:Bob\r\nTEL:+49 30 2222222\r\nTEL:*31#\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nFN:  Anna \r\nTEL:+49 30 1111111\r\nEND:VCARD\r\n" // the same name, trimmed
+        "BEGIN:VCARD\r\nFN:Carl\r\nTEL:+49 30 1111111\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nFN:Eve\r\nTEL:*31#\r\nEND:VCARD\r\n" // no international form: never shared
+        "BEGIN:VCARD\r\nFN:Finn\r\nTEL:089 1234567\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nFN:Finn\r\nTEL:+49 89 1234567\r\nEND:VCARD\r\n" // one name: no group
+        "BEGIN:VCARD\r\nFN:Gus\r\nTEL:030 12\r\nEND:VCARD\r\n" // not valid
+        "BEGIN:VCARD\r\nFN:Hal\r\nTEL:03012\r\nEND:VCARD\r\n");
+    const std::string other = dir.write("other.vcf", "BEGIN:VCARD\r\nFN:Ida\r\nTEL:+49 89 1234567\r\nEND:VCARD\r\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Case cases[] = {
+        { "lines", { shared },
+            "+49301111111\n+49301111111\n+49301111111\n+49302222222\n+49302222222\n+493012\n+493012\n" },
+        { "valid only", { "--valid-only", shared },
+            "+49301111111\n+49301111111\n+49301111111\n+49302222222\n+49302222222\n" },
+        { "kind", { "--kind", "unknown", shared }, "+493012\n+493012\n" },
+        { "a name in another file", { "--kind", "fixed-line", shared, other },
+            "+49301111111\n+49301111111\n+49301111111\n+49302222222\n+49302222222\n+49891234567\n+49891234567\n"
+            "+49891234567\n" },
+        { "csv", { "--format", "csv", "--valid-only", shared, other },
+            "file,card,name,type,label,number,e164,extension,valid,kind\r\n" + shared
+                + ",1,Anna,,,030 1111111,+49301111111,,yes,fixed-line\r\n" + shared
+                + ",3,Anna,,,+49 30 1111111,+49301111111,,yes,fixed-line\r\n" + shared
+                + ",4,Carl,,,+49 30 1111111,+49301111111,,yes,fixed-line\r\n" + shared
+                + ",1,Anna,,,030 2222222,+49302222222,,yes,fixed-line\r\n" + shared
+                + ",2,Bob,,,+49 30 2222222,+49302222222,,yes,fixed-line\r\n" + shared
+                + ",6,Finn,,,089 1234567,+49891234567,,yes,fixed-line\r\n" + shared
+                + ",7,Finn,,,+49 89 1234567,+49891234567,,yes,fixed-line\r\n" + other
+                + ",1,Ida,,,+49 89 1234567,+49891234567,,yes,fixed-line\r\n" },
+        { "jsonl", { "--format", "jsonl", "--kind", "unknown", shared },
+            "{\"file\":\"" + shared
+                + "\",\"card\":8,\"name\":\"Gus\",\"type\":\"\",\"label\":\"\",\"number\":\"030 "
+                  "12\",\"e164\":\"+493012\","
+                  "\"extension\":\"\",\"valid\":\"no\",\"kind\":\"unknown\"}\n{\"file\":\""
+                + shared
+                + "\",\"card\":9,\"name\":\"Hal\",\"type\":\"\",\"label\":\"\",\"number\":\"03012\",\"e164\":\"+"
+                  "493012\","
+                  "\"extension\":\"\",\"valid\":\"no\",\"kind\":\"unknown\"}\n" },
+        // Without a region "030 ..." has no international form: the first
+        // Anna's rows count no more, so Bob's number is his alone.
+        { "no region", { "--region", "none", "--valid-only", shared }, "+49301111111\n+49301111111\n" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = { "--contacts", "--region", "DE", "--shared" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = runCli(args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
 }
 
 TEST_F(ContactsCompanion, OutputIsTheSameForEveryJobCount)

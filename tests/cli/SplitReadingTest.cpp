@@ -39,13 +39,14 @@ OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::str
 
 // The rows, then the warnings and errors as the companion shows them.
 RunOutput readContacts(const std::vector<std::string>& paths, OutputFormat format, bool dedup, unsigned jobs,
-    SplitLimits split, bool quiet = false, bool cardRegion = false)
+    SplitLimits split, bool quiet = false, bool cardRegion = false, bool shared = false)
 {
     CliOptions options;
     options.contacts = true;
     options.cardRegion = cardRegion;
     options.format = format;
     options.dedup = dedup;
+    options.shared = shared;
     options.quiet = quiet;
     std::ostringstream out;
     StreamSink sink(out);
@@ -253,6 +254,35 @@ TEST_F(SplitReading, RowsEqualForEveryJobsAndCut)
                 EXPECT_EQ(readNumbers(paths, jobs, cutsEvery(cut)), whole) << f.name << ", numbers, cut " << cut;
         }
         ++fixture;
+    }
+}
+
+// --shared holds the rows back and writes them grouped by number: the card
+// numbers of rows from later pieces are still right, and the groups the same.
+TEST_F(SplitReading, SharedRowsEqualForEveryJobsAndCut)
+{
+    const std::vector<std::uint64_t> kCuts
+        = kEveryCombination ? std::vector<std::uint64_t> { 7, 100, 1000 } : std::vector<std::uint64_t> { 100 };
+    // Another name for the numbers of cards 3, 17 and 29 of cards().
+    const std::string sharer = dir.write("sharer.vcf",
+        "BEGIN:VCARD\r\nFN:Sharer\r\nTEL:(415) 555-1003\r\nTEL:(415) 555-1029\r\nTEL:(415) "
+        "555-1017\r\nEND:VCARD\r\n");
+    for (const Fixture& f : fixtures()) {
+        const std::string path = dir.write("f.vcf", f.bytes);
+        const std::vector<std::string> paths = { path, sharer, path };
+        for (const OutputFormat format : { OutputFormat::Csv, OutputFormat::Lines }) {
+            const RunOutput whole = readContacts(paths, format, false, 1, {}, false, false, true);
+            if (format == OutputFormat::Csv && f.bytes.find("(415) 555-1017") != std::string::npos) {
+                EXPECT_NE(whole.text.find(",Sharer,"), std::string::npos) << f.name;
+            }
+            for (const unsigned jobs : { 2U, 3U }) {
+                for (const std::uint64_t cut : kCuts) {
+                    EXPECT_EQ(readContacts(paths, format, false, jobs, cutsEvery(cut), false, false, true), whole)
+                        << f.name << ", format " << static_cast<int>(format) << ", " << jobs << " jobs, cut every "
+                        << cut;
+                }
+            }
+        }
     }
 }
 

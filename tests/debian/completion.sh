@@ -46,6 +46,7 @@ check "$formats" --format =
 check "$formats" "cards here" --format ""
 check $'--contacts' --con
 check $'--card-region' --contacts --card
+check $'--shared' --contacts --sh
 check $'--excel' --ex
 check $'--hidden\n--help' --h
 check $'--quiet' --q
