@@ -139,7 +139,7 @@ bool RowMatcher::operator()(const ContactStore& store, std::size_t row) const
     if (!m_shownForm && m_digits.empty())
         return false;
     const std::string_view e164 = store.text(row, T::E164);
-    if (e164.empty() || !PhoneNormaliser::format(e164, m_filter.format, m_scratch))
+    if (e164.empty() || !PhoneNormaliser::format(e164, store.text(row, T::Extension), m_filter.format, m_scratch))
         return false;
     return (m_shownForm && containsAsciiNoCase(m_scratch, m_folded))
         || (!m_digits.empty() && containsDigits(m_scratch, m_digits));
