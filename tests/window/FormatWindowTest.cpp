@@ -517,7 +517,9 @@ TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
     settle(w);
     EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
         "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid");
-    const std::string firstRow = "1\t" + cards + "\tJane Doe\t'+1 415";
+    // The copy is guarded text: a path that holds a digit gets its "'".
+    const std::string shownFile = (cards.find_first_of("0123456789") != std::string::npos ? "'" : "") + cards;
+    const std::string firstRow = "1\t" + shownFile + "\tJane Doe\t'+1 415";
     EXPECT_EQ(desktop.clipboard.substr(desktop.clipboard.find('\n') + 1, firstRow.size()), firstRow);
     // On screen whole, over the main window.
     const QRect room = w.screen()->availableGeometry();
