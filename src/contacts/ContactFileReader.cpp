@@ -16,6 +16,10 @@ namespace qv::contacts {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// How much room for rows waiting for an open card a piece's reading that may
+// yet be dropped takes before it waits to know (cards waiting for the
+// decision stay within their own limit).
+constexpr std::size_t kMaxHeldUnknown = std::size_t { 256 } * 1024;
 
 char* putCodePoint(char* out, char32_t cp)
 {
@@ -226,7 +230,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     for (;;) {
         bool endOfFile = false;
         while (at < end) {
-            if (!piece.known() && heldBytes() > kMaxWaitingBytes)
+            if (!piece.known() && heldBytes() > kMaxHeldUnknown)
                 piece.awaitKnown();
             if (piece.dropped()) {
                 letGo();
@@ -281,8 +285,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
 
 std::size_t ContactFileReader::heldBytes() const
 {
-    return m_groupRows.capacity() + m_groupIndex.capacity() * sizeof(m_groupIndex[0]) + m_waitingText.capacity()
-        + m_replay.text.capacity();
+    return m_groupRows.capacity() + m_groupIndex.capacity() * sizeof(m_groupIndex[0]);
 }
 
 void ContactFileReader::letGo()

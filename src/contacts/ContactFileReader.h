@@ -78,8 +78,8 @@ public:
     // reading the file whole gives them. UTF-16 and UTF-32 files are cut at
     // card starts in their code units; an 8-bit file with a NUL in its first
     // bytes is read whole as its first piece. Throws Failure as read() does.
-    // A reading that holds more than kMaxWaitingBytes of rows and cards still
-    // to come out while it may yet be dropped waits until that is known
+    // A reading that holds rows waiting for an open card while it may yet be
+    // dropped waits past a quarter of a megabyte until that is known
     // (FilePiece::awaitKnown); a dropped reading stops and gives its memory back.
     PieceResult readPiece(const std::string& path, const FilePiece& piece, SharedFileDecision& decision,
         const RowHandler& onRow, const WarningHandler& onWarning = {});
@@ -94,7 +94,7 @@ private:
     void warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what);
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
-    // Memory the reading holds for rows and cards still to come out.
+    // Memory the reading holds for rows waiting for an open card.
     std::size_t heldBytes() const;
     // Forgets a reading that will not count, memory included.
     void letGo();

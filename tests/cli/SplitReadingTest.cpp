@@ -324,8 +324,8 @@ TEST_F(SplitReading, DecisionOverManyWaitingCards)
 
 // Cards left open, so every card after one nests inside it: no cut falls
 // between cards, the first piece's reading goes on to the end, and the
-// readings of the pieces after it, each holding over a megabyte of rows
-// waiting for the open cards, wait or are dropped as it passes them.
+// readings of the pieces after it, holding more rows waiting for the open
+// cards than they may, wait or are dropped as it passes them.
 TEST_F(SplitReading, CardsLeftOpenAcrossPieces)
 {
     std::string bytes;
