@@ -451,7 +451,7 @@ private:
         output.counted = 0;
         output.clear();
         if (output.rows.capacity() > kKeptCapacity)
-            output.rows = std::string();
+            std::string().swap(output.rows); // assigning an empty string would keep the room
     }
 
     // The due unit is handed over up to file `end`: the next unit becomes due.
