@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
-#include <malloc.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // run() reports its own failures; the handlers below catch what escapes
 // before it starts (no memory for the arguments): nothing ends in an abort.
@@ -22,7 +24,9 @@ try {
     // freed: left to itself the allocator raises this threshold once such a
     // buffer is freed and keeps the next ones in its heaps, which stay as
     // big as they ever were.
+#if defined(__GLIBC__)
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     qv::cli::RunEnvironment env;
