@@ -116,7 +116,7 @@ using WorkerFactory = std::function<std::unique_ptr<FileWorker>()>;
 // no more waits for its turn.
 struct HoldLimits {
     std::size_t perUnit = std::size_t { 1 } << 20;
-    std::size_t total = std::size_t { 8 } << 20;
+    std::size_t total = std::size_t { 16 } << 20;
 };
 
 // When a run with several jobs reads a big file in pieces, each a thread's
@@ -128,7 +128,7 @@ struct HoldLimits {
 // than it gains.
 struct SplitLimits {
     std::uint64_t minPieceBytes = std::uint64_t { 8 } << 20;
-    std::uint64_t maxPieceBytes = std::uint64_t { 8 } << 20;
+    std::uint64_t maxPieceBytes = std::uint64_t { 16 } << 20;
     std::size_t maxFiles = 256;
 };
 
