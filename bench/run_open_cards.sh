@@ -11,11 +11,13 @@
 #                between pieces does not fall between cards
 #
 # each read with `quorvane-cli --contacts --region US --format csv --quiet --jobs J` for J
-# in --jobs (default "1 2"). The report gives peak memory (/usr/bin/time, one run) and CPU
-# seconds (user+sys, best of --runs), nanoseconds per byte and the CPU time over the
-# well-formed file's with the same jobs.
+# in --jobs (default "1 2 4"). The report gives peak memory (/usr/bin/time, one run) against
+# the 64 MB goal, CPU seconds (user+sys, best of --runs) and wall seconds (of that run),
+# nanoseconds per byte and the CPU time over the well-formed file's with the same jobs.
+# With --before PATH, another build of the companion (an earlier commit's) is measured on
+# the same files right after each run of this one, as a second line marked "before".
 #
-# Usage: bench/run_open_cards.sh [--cli PATH] [--size BYTES] [--runs N] [--jobs "1 2"]
+# Usage: bench/run_open_cards.sh [--cli PATH] [--before PATH] [--size BYTES] [--runs N] [--jobs "1 2 4"]
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -23,10 +25,13 @@ repo=$(dirname "$here")
 cli=${QUORVANE_CLI:-$repo/build/bin/quorvane-cli}
 size=$((600 * 1000 * 1000))
 runs=3
-jobs_list="1 2"
+jobs_list="1 2 4"
+before=
+goal_mb=64
 while (($#)); do
   case $1 in
     --cli) cli=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs_list=$2; shift 2 ;;
@@ -35,6 +40,7 @@ while (($#)); do
   esac
 done
 [[ -x $cli ]] || { echo "no companion at $cli: build it first" >&2; exit 1; }
+[[ -z $before || -x $before ]] || { echo "no companion at $before" >&2; exit 1; }
 command -v /usr/bin/time >/dev/null || { echo "missing /usr/bin/time" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -69,34 +75,52 @@ write("cut-oddly", lambda n: "".join(card(i, folded) for i in range(20)) + "".jo
       + "TEL:555 2222\r\nEND:VCARD\r\nEND:VCARD\r\n" + "".join(card(i) for i in range(10)))
 PY
 
-# Best CPU seconds (user+sys) of $runs runs, and the peak memory of the first, in KB.
+# Best CPU seconds (user+sys) of $runs runs, the wall seconds of that run, and the highest
+# peak memory of all, in KB.
 measure() {
-  local best= peak=
+  local best='' wall='' peak=0
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f '%U %S %M' -o "$work/t" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
-    local t
+    /usr/bin/time -f '%U %S %M %e' -o "$work/t" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
+    local t m
     t=$(awk '{ printf "%.2f", $1 + $2 }' "$work/t")
-    [[ -n $peak ]] || peak=$(awk '{ print $3 }' "$work/t")
-    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+    m=$(awk '{ print $3 }' "$work/t")
+    ((m > peak)) && peak=$m
+    if [[ -z $best ]] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$t
+      wall=$(awk '{ print $4 }' "$work/t")
+    fi
   done
-  echo "$best $peak"
+  echo "$best $wall $peak"
 }
 
 {
   echo "# Cards left open or cut oddly, $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "# cli: $cli; --contacts --region US --format csv --quiet; best of $runs runs"
-  printf '%-12s %5s %12s %8s %10s %12s %14s\n' file jobs bytes cpu_s peak_MB ns_per_byte vs_well_formed
+  [[ -z $before ]] || echo "# before: $before"
+  printf '%-12s %-6s %5s %12s %8s %8s %8s %8s %12s %14s\n' file build jobs bytes cpu_s wall_s peak_MB goal_MB \
+    ns_per_byte vs_well_formed
 } | tee "$report"
+builds=(this)
+[[ -z $before ]] || builds+=(before)
 for jobs in $jobs_list; do
-  base=
+  declare -A base=()
   for name in well-formed left-open cut-oddly; do
     file=$work/$name.vcf
     bytes=$(stat -c %s "$file")
-    read -r cpu peak < <(measure "$cli" --contacts --region US --format csv --quiet --jobs "$jobs" "$file")
-    [[ -n $base ]] || base=$cpu
-    printf '%-12s %5s %12d %8s %10d %12s %14s\n' "$name" "$jobs" "$bytes" "$cpu" "$((peak / 1024))" \
-      "$(awk -v t="$cpu" -v b="$bytes" 'BEGIN { printf "%.2f", t * 1e9 / b }')" \
-      "$(awk -v t="$cpu" -v b="$base" 'BEGIN { printf "%.2fx", t / b }')" | tee -a "$report"
+    for build in "${builds[@]}"; do
+      program=$cli
+      [[ $build == this ]] || program=$before
+      read -r cpu wall peak < <(measure "$program" --contacts --region US --format csv --quiet --jobs "$jobs" "$file")
+      [[ -n ${base[$build]:-} ]] || base[$build]=$cpu
+      mb=$((peak / 1024))
+      goal="<=$goal_mb"
+      if ((mb > goal_mb)); then goal=OVER; fi
+      printf '%-12s %-6s %5s %12d %8s %8s %8d %8s %12s %14s\n' "$name" "$build" "$jobs" "$bytes" "$cpu" "$wall" "$mb" \
+        "$goal" \
+        "$(awk -v t="$cpu" -v b="$bytes" 'BEGIN { printf "%.2f", t * 1e9 / b }')" \
+        "$(awk -v t="$cpu" -v b="${base[$build]}" 'BEGIN { printf "%.2fx", t / b }')" | tee -a "$report"
+    done
   done
+  unset base
 done
 echo "report: $report"

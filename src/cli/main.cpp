@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // run() reports its own failures; the handlers below catch what escapes
 // before it starts (no memory for the arguments): nothing ends in an abort.
@@ -16,6 +19,14 @@ try {
         if (::fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) != fd)
             return 1;
     }
+    // Buffers of a megabyte or more (rows read ahead of their turn, rows
+    // waiting for an open card) get pages of their own, given back when
+    // freed: left to itself the allocator raises this threshold once such a
+    // buffer is freed and keeps the next ones in its heaps, which stay as
+    // big as they ever were.
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
     qv::cli::RunEnvironment env;

@@ -16,6 +16,10 @@ namespace qv::contacts {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// How much room for rows waiting for an open card a piece's reading that may
+// yet be dropped takes before it waits to know (cards waiting for the
+// decision stay within their own limit).
+constexpr std::size_t kMaxHeldUnknown = std::size_t { 256 } * 1024;
 
 char* putCodePoint(char* out, char32_t cp)
 {
@@ -100,6 +104,8 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
         std::string().swap(m_waitingText);
         std::string().swap(m_replay.text);
     }
+    if (m_groupRows.capacity() > 2 * kMaxWaitingBytes)
+        std::string().swap(m_groupRows);
     m_validator.reset();
     m_decided = false;
     m_decoding = FileDecoding::Utf8;
@@ -224,8 +230,12 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     for (;;) {
         bool endOfFile = false;
         while (at < end) {
-            if (piece.dropped())
+            if (!piece.known() && heldBytes() > kMaxHeldUnknown)
+                piece.awaitKnown();
+            if (piece.dropped()) {
+                letGo();
                 return { piece.count, 0 }; // a reading before went on past this one: no need to go on
+            }
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), end - at));
             const std::size_t n = file.readAt(m_buffer.data(), want, at);
             if (n == 0) {
@@ -264,10 +274,31 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
         }
         // Not between cards after all: this reading goes on through the next
         // piece, unless the pieces handed over already show it is not needed.
-        if (piece.dropped())
+        if (piece.dropped()) {
+            letGo();
             return { piece.count, 0 };
+        }
+        piece.passed(next);
         end = pieceEnd(file, piece, next, *layout);
     }
+}
+
+std::size_t ContactFileReader::heldBytes() const
+{
+    return m_groupRows.capacity() + m_groupIndex.capacity() * sizeof(m_groupIndex[0]);
+}
+
+void ContactFileReader::letGo()
+{
+    m_reader.reset();
+    std::string().swap(m_groupRows);
+    decltype(m_groupIndex)().swap(m_groupIndex);
+    m_groupBytes = 0;
+    m_waiting.clear();
+    std::string().swap(m_waitingText);
+    std::string().swap(m_replay.text);
+    m_waitingProperties.clear();
+    m_waitingBytes = 0;
 }
 
 std::optional<PieceLayout> ContactFileReader::pieceLayout(RawFile& file, const PieceFileStart& start)

@@ -93,6 +93,9 @@ public:
     // reading the file whole gives them. UTF-16 and UTF-32 files are cut at
     // card starts in their code units; an 8-bit file with a NUL in its first
     // bytes is read whole as its first piece. Throws Failure as read() does.
+    // A reading that holds rows waiting for an open card while it may yet be
+    // dropped waits past a quarter of a megabyte until that is known
+    // (FilePiece::awaitKnown); a dropped reading stops and gives its memory back.
     PieceResult readPiece(const std::string& path, const FilePiece& piece, SharedFileDecision& decision,
         const RowHandler& onRow, const WarningHandler& onWarning = {});
 
@@ -106,6 +109,10 @@ private:
     void warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what);
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
+    // Memory the reading holds for rows waiting for an open card.
+    std::size_t heldBytes() const;
+    // Forgets a reading that will not count, memory included.
+    void letGo();
     std::size_t startDecoding(std::string_view head); // the mark's length
     void feedText(std::string_view bytes); // bytes in UTF-8 or windows-1252
     void feedRaw(std::string_view bytes, bool last); // bytes as they stand in the file, after the mark

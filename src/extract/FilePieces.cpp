@@ -4,10 +4,12 @@
 #include "foundation/RawFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 
 namespace qv {
 
@@ -126,6 +128,14 @@ std::uint64_t findCardStart(RawFile& file, std::uint64_t from, std::uint64_t lim
         at += scan;
     }
     return FilePiece::kToEnd;
+}
+
+void FilePiece::awaitKnown() const
+{
+    // Rare (only readings that hold much ahead of their turn wait), so a
+    // short sleep rather than a wake-up from every reading that moves on.
+    while (!known())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::uint64_t pieceStart(RawFile& file, const FilePiece& plan, std::size_t piece, const PieceLayout& layout)

@@ -29,6 +29,11 @@ struct FilePiece {
     // handed over so far tell: a reading of a piece before it is dropped
     // anyway and may stop early. Null when nobody tells.
     const std::atomic<std::size_t>* nextUsed = nullptr;
+    // Per piece of the file (count of them, or null): the last piece whose
+    // start that piece's reading went on past. A reading that goes on past a
+    // piece's start tells it here (passed()), so that, once that reading is
+    // known to count, the readings of the pieces it covers stop early.
+    std::atomic<std::size_t>* reached = nullptr;
 
     bool last() const { return index + 1 >= count; }
     std::uint64_t nominalBegin(std::size_t piece) const
@@ -41,7 +46,34 @@ struct FilePiece {
         const std::uint64_t piece = pieceBytes == 0 ? 0 : offset / pieceBytes;
         return piece >= count ? count - 1 : static_cast<std::size_t>(piece);
     }
-    bool dropped() const { return nextUsed != nullptr && nextUsed->load(std::memory_order_relaxed) > index; }
+    // Whether this piece's reading is known not to count: a reading before it
+    // that counts went on past its start.
+    bool dropped() const
+    {
+        if (nextUsed == nullptr)
+            return false;
+        // The piece nextUsed names counts (every piece before it is handed
+        // over), so where its reading went is settled too.
+        const std::size_t used = nextUsed->load(std::memory_order_relaxed);
+        return used > index || (reached != nullptr && used < index && reached[used].load() >= index);
+    }
+    // Whether it is known if this piece's reading counts: the pieces before it
+    // are handed over, or it is dropped.
+    bool known() const
+    {
+        return nextUsed == nullptr || nextUsed->load(std::memory_order_relaxed) >= index || dropped();
+    }
+    // Waits until known(): a reading that would hold much while it may yet be
+    // dropped pauses instead. The reading whose turn it is never waits, so
+    // the wait ends as long as each piece but the first is read apart from
+    // the items before it.
+    void awaitKnown() const;
+    // This piece's reading goes on past the start of piece `piece`.
+    void passed(std::size_t piece) const
+    {
+        if (reached != nullptr)
+            reached[index].store(piece);
+    }
 };
 
 // What the first bytes of a file tell its piece readers: whether it may be

@@ -108,6 +108,7 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
 struct SplitFile {
     PieceShare share;
     std::atomic<std::size_t> nextUsed { 0 };
+    std::unique_ptr<std::atomic<std::size_t>[]> reached; // see FilePiece::reached
     // Warnings of the pieces handed over so far: told together after the
     // file's last rows, where reading it whole tells them.
     std::vector<std::string> warnings;
@@ -142,6 +143,8 @@ std::vector<ReadItem> planItems(const std::vector<std::string>& paths, unsigned 
             piece.count = static_cast<std::size_t>(count);
             piece.pieceBytes = (size + count - 1) / count;
             piece.nextUsed = &splits.back()->nextUsed;
+            splits.back()->reached = std::make_unique<std::atomic<std::size_t>[]>(piece.count);
+            piece.reached = splits.back()->reached.get();
             for (std::size_t i = 0; i < piece.count; ++i) {
                 piece.index = i;
                 items.push_back({ file, piece, splits.back().get() });
@@ -162,6 +165,9 @@ constexpr std::size_t kUnitFiles = 64;
 constexpr std::uint64_t kUnitInputBytes = std::uint64_t { 1024 } * 1024;
 constexpr std::size_t kUnitsPerJob = 4;
 constexpr std::size_t kNoUnit = std::numeric_limits<std::size_t>::max();
+// A handed-over buffer bigger than this is given back rather than kept for
+// the next unit: only units read ahead of their turn grow that big.
+constexpr std::size_t kKeptCapacity = 4 * kBlockBytes;
 
 // The rows of a unit's files, and where each finished file's rows end.
 struct UnitOutput {
@@ -278,18 +284,20 @@ private:
         std::size_t held = first; // first file whose output is held in `output`
         bool due = false; // the unit is due: its output goes straight out
         std::size_t checkAt = kBlockBytes;
+        std::size_t itemBegin = 0; // where the rows of file begin in output.rows, while not due
 
         // Called as rows pile up: a unit that is due hands them over, one that
         // is not keeps them while the hold limits allow, then waits.
         auto flush = [&] {
             if (!due) {
                 if (m_head.load() != first) {
-                    m_heldBytes.fetch_add(output.rows.size() - output.counted);
-                    output.counted = output.rows.size();
+                    if (dropped(m_items[file]))
+                        forget(output, itemBegin);
+                    count(output);
                     // A big file read ahead of its turn (whose rows may be
                     // many: CSV with names) goes on within the limits, so its
                     // thread is not idle until the files before it are done.
-                    if (output.rows.size() < m_limits.perUnit || m_heldBytes.load() <= m_limits.total) {
+                    if (output.counted < m_limits.perUnit || m_heldBytes.load() <= m_limits.total) {
                         checkAt = output.rows.size() + kBlockBytes;
                         return;
                     }
@@ -309,6 +317,7 @@ private:
             std::optional<std::string> error;
             std::vector<std::string> warnings;
             std::size_t next = 0;
+            itemBegin = output.rows.size();
             try {
                 RecordOutput out(output.rows, checkAt, flush);
                 out.keepWarningsIn(&warnings);
@@ -316,14 +325,23 @@ private:
             } catch (const Failure& failure) {
                 error = std::string(failure.what());
             }
+            if (!due && dropped(m_items[file])) { // nothing of it goes out
+                forget(output, itemBegin);
+                error.reset();
+                warnings.clear();
+            }
             output.files.push_back({ output.rows.size(), std::move(error), std::move(warnings), next });
             ++file;
             if (due) {
                 hand(output, held);
                 held = file;
             }
+            // A piece ends its unit, so a piece after the first is always the
+            // first of its unit: its reading may wait until the pieces before
+            // it are handed over (FilePiece::awaitKnown), never for its own unit.
             if (file - first >= kUnitFiles || counting.worker().bytesRead() - startBytes >= kUnitInputBytes
-                || file >= m_items.size() || file >= m_head.load() + m_windowFiles)
+                || file >= m_items.size() || file >= m_head.load() + m_windowFiles
+                || m_items[file - 1].split != nullptr)
                 break;
             // The next file joins this unit unless another thread took it.
             std::size_t expected = file;
@@ -334,6 +352,7 @@ private:
         if (!due) {
             std::unique_lock lock(m_mutex);
             if (m_head.load() != first) {
+                count(output);
                 ParkedUnit& parked = m_parked[first % m_windowFiles];
                 parked.first = first;
                 parked.end = file;
@@ -360,10 +379,33 @@ private:
     }
 
     // Whether the reading of an item goes out: a piece's is dropped when the
-    // reading of a piece before it went on past it (or failed).
+    // reading of a piece before it went on past it (or failed). Exact once
+    // the items before it are handed over.
     static bool used(const ReadItem& item)
     {
         return item.split == nullptr || item.split->nextUsed.load(std::memory_order_relaxed) <= item.piece.index;
+    }
+
+    // Whether an item's reading is known not to go out, before its turn.
+    static bool dropped(const ReadItem& item) { return item.split != nullptr && item.piece.dropped(); }
+
+    // Forgets the rows of a dropped reading, from `begin` on.
+    static void forget(UnitOutput& output, std::size_t begin)
+    {
+        output.rows.resize(begin);
+        if (output.rows.capacity() > std::max(2 * begin, kKeptCapacity))
+            output.rows.shrink_to_fit();
+    }
+
+    // Counts the memory of a unit's rows (not yet due) among the held bytes.
+    void count(UnitOutput& output)
+    {
+        const std::size_t now = output.rows.capacity();
+        if (now >= output.counted)
+            m_heldBytes.fetch_add(now - output.counted);
+        else
+            m_heldBytes.fetch_sub(output.counted - now);
+        output.counted = now;
     }
 
     // Hands the held output over: the finished files, then the rows of the
@@ -408,6 +450,8 @@ private:
         m_heldBytes.fetch_sub(output.counted);
         output.counted = 0;
         output.clear();
+        if (output.rows.capacity() > kKeptCapacity)
+            std::string().swap(output.rows); // assigning an empty string would keep the room
     }
 
     // The due unit is handed over up to file `end`: the next unit becomes due.
@@ -448,6 +492,11 @@ private:
                 m_failure = std::move(failure);
             m_cancelled = true;
         }
+        // No piece's reading counts any more: none waits for its turn (FilePiece::awaitKnown).
+        for (const ReadItem& item : m_items) {
+            if (item.split != nullptr)
+                item.split->nextUsed.store(item.piece.count);
+        }
         m_changed.notify_all();
     }
 
@@ -465,7 +514,7 @@ private:
     std::condition_variable m_changed;
     std::atomic<std::size_t> m_next { 0 }; // next file not yet taken by a unit
     std::atomic<std::size_t> m_head { 0 }; // first file not yet handed over; moved under the mutex
-    std::atomic<std::size_t> m_heldBytes { 0 }; // rows units not yet due hold (as last counted)
+    std::atomic<std::size_t> m_heldBytes { 0 }; // buffers of units not yet due (as last counted)
     std::size_t m_unitsInFlight = 0; // units taken and not yet handed over
     std::vector<UnitOutput> m_spare; // buffers of handed-over units, for reuse
     bool m_cancelled = false;

@@ -110,24 +110,25 @@ public:
 // Makes one worker per thread; called on the thread that uses the worker.
 using WorkerFactory = std::function<std::unique_ptr<FileWorker>()>;
 
-// How many bytes of rows files read ahead of their turn may hold: each run of
-// files up to perUnit, and beyond that while all such runs together hold no
-// more than total; a run that may hold no more waits for its turn.
+// How many bytes of rows files read ahead of their turn may hold (as the
+// room their buffers take): each run of files up to perUnit, and beyond that
+// while all such runs together hold no more than total; a run that may hold
+// no more waits for its turn.
 struct HoldLimits {
     std::size_t perUnit = std::size_t { 1 } << 20;
-    std::size_t total = std::size_t { 64 } << 20;
+    std::size_t total = std::size_t { 16 } << 20;
 };
 
 // When a run with several jobs reads a big file in pieces, each a thread's
 // work: a file of at least twice minPieceBytes is cut into at least one piece
 // per job, none bigger than maxPieceBytes nor smaller than minPieceBytes
-// (pieces much bigger than that would hold many rows while waiting for their
-// turn). Splitting costs a look for a card start on each side of a cut. A run
-// of more than maxFiles files reads every file whole: asking each file's size
-// first would cost a long list more than it gains.
+// (a piece read ahead of its turn holds its rows until then, within
+// HoldLimits: much bigger pieces would make it wait). Splitting costs a look for a card start on each side of a cut. A
+// run of more than maxFiles files reads every file whole: asking each file's size first would cost a long list more
+// than it gains.
 struct SplitLimits {
     std::uint64_t minPieceBytes = std::uint64_t { 8 } << 20;
-    std::uint64_t maxPieceBytes = std::uint64_t { 32 } << 20;
+    std::uint64_t maxPieceBytes = std::uint64_t { 16 } << 20;
     std::size_t maxFiles = 256;
 };
 

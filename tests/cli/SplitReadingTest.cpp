@@ -375,6 +375,23 @@ TEST_F(SplitReading, DecisionOverManyWaitingCards)
     }
 }
 
+// Cards left open, so every card after one nests inside it: no cut falls
+// between cards, the first piece's reading goes on to the end, and the
+// readings of the pieces after it, holding more rows waiting for the open
+// cards than they may, wait or are dropped as it passes them.
+TEST_F(SplitReading, CardsLeftOpenAcrossPieces)
+{
+    std::string bytes;
+    for (int n = 0; bytes.size() < (std::size_t { 5 } << 20); ++n) {
+        bytes += cards(n * 100, n * 100 + 100);
+        bytes += "BEGIN:VCARD\r\nFN:Open " + std::to_string(n) + "\r\nTEL:555 " + std::to_string(1000 + n) + "\r\n";
+    }
+    const std::vector<std::string> paths = { dir.write("open.vcf", bytes), dir.write("after.vcf", card(7)) };
+    const RunOutput whole = readContacts(paths, OutputFormat::Csv, false, 1, {});
+    EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 2, cutsEvery(1500 * 1024)), whole);
+    EXPECT_EQ(readContacts(paths, OutputFormat::Csv, false, 3, cutsEvery(1200 * 1024)), whole);
+}
+
 // A file whose only broken UTF-8 is a character split by a fold is UTF-8, read
 // whole or in pieces, with the fold where a block of the shared check ends.
 TEST_F(SplitReading, FoldInsideACharacterAtABlockEnd)

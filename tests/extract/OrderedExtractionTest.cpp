@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -145,6 +147,67 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OrderedExtractionTest,
         Shape { "UnreadablePathsStayInPlace",
             joined({ { -1, 2, -2 }, repeated(130, 1), { -1 }, repeated(70, 2), { -2 } }) }),
     [](const auto& shape) { return std::string(shape.param.name); });
+
+// A file read ahead of its turn holds no more rows than the limits allow:
+// its reader waits for its turn instead. The file before it is read by a
+// worker that waits for the second to finish (a second at most), then notes
+// how many bytes of rows the second had written by then.
+TEST(OrderedExtractionHold, AReadingAheadOfItsTurnWaitsWithinTheLimits)
+{
+    constexpr std::size_t kRowBytes = 1000;
+    constexpr std::size_t kRows = 8000; // 8 MB
+    struct Shared {
+        std::atomic<std::size_t> written { 0 };
+        std::atomic<bool> done { false };
+        std::size_t writtenWhileFirstRead = 0;
+    };
+    class Worker final : public FileWorker {
+    public:
+        explicit Worker(Shared& shared)
+            : m_shared(shared)
+        {
+        }
+        void readFile(const std::string& path, RecordOutput& out) override
+        {
+            if (path == "first") {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (!m_shared.done.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                m_shared.writtenWhileFirstRead = m_shared.written.load();
+                out.text() += "first\n";
+                out.recordDone();
+                return;
+            }
+            for (std::size_t r = 0; r < kRows; ++r) {
+                out.text().append(kRowBytes - 1, 'x');
+                out.text() += '\n';
+                m_shared.written.fetch_add(kRowBytes);
+                out.recordDone();
+            }
+            m_shared.done.store(true);
+        }
+        std::uint64_t bytesRead() const override { return 0; }
+        void countInto(std::atomic<std::uint64_t>*) override { }
+
+    private:
+        Shared& m_shared;
+    };
+
+    for (const HoldLimits limits : { HoldLimits { 64 * 1024, 256 * 1024 }, HoldLimits { 1 << 20, 2 << 20 } }) {
+        Shared shared;
+        Log log;
+        std::atomic<std::uint64_t> bytes { 0 };
+        readInOrder(
+            { "first", "second" }, [&] { return std::make_unique<Worker>(shared); }, 2, bytes, log.callbacks(), limits);
+        ASSERT_EQ(log.files.size(), 2U);
+        EXPECT_EQ(log.files[0], "first\n");
+        EXPECT_EQ(log.files[1].size(), kRows * kRowBytes);
+        // The rows held may pass the limit by the rows written between two
+        // looks (a quarter of a megabyte) and the room a buffer grows by.
+        EXPECT_LE(shared.writtenWhileFirstRead, 2 * limits.total + (std::size_t { 512 } << 10))
+            << "holding " << limits.total;
+    }
+}
 
 // A callback that throws stops the run: the exception reaches the caller,
 // and nothing is handed over after it.
