@@ -1,4 +1,5 @@
 #include "foundation/QSettingsStore.h"
+#include "foundation/ShownName.h"
 #include "window/DataFolder.h"
 #include "window/Form1.h"
 #include "window/QtDesktop.h"
@@ -33,7 +34,8 @@ int main(int argc, char* argv[])
     if (arguments.version)
         return qv::writeAnswer(qv::windowVersionText() + '\n') ? 0 : 1;
     if (!arguments.error.empty()) {
-        std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help' for more information.\n", arguments.error.c_str());
+        std::fprintf(stderr, "quorvane: %s\nTry 'quorvane --help' for more information.\n",
+            qv::shownText(arguments.error).c_str());
         return 2;
     }
     // A path that gives the input list nothing is named, not left out
@@ -44,7 +46,7 @@ int main(int argc, char* argv[])
     for (const std::string& path : arguments.paths) {
         std::string whole = noFolder ? path : qv::commandLinePath(path, workingFolder);
         if (const std::string problem = qv::commandLinePathProblem(whole); !problem.empty())
-            std::fprintf(stderr, "quorvane: %s: %s\n", path.c_str(), problem.c_str());
+            std::fprintf(stderr, "quorvane: %s: %s\n", qv::shownName(path).c_str(), problem.c_str());
         else
             paths.push_back(std::move(whole));
     }

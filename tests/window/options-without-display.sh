@@ -44,6 +44,9 @@ check 1 "quorvane: no display was found"
 check 1 "quorvane-cli FILE..." -- -platform x
 check 1 "quorvane: -platform: No such file or directory" -- -platform x
 check 1 "quorvane: missing.vcf: No such file or directory" --format-numbers missing.vcf
+# A name with control characters is shown escaped, never acting on the terminal.
+check 1 "quorvane: \$'a\\nb\\033]0;x.vcf': No such file or directory" "$(printf 'a\nb\033]0;x.vcf')"
+check 2 "unknown option '-\\033[31m'" "$(printf -- '-\033[31m')"
 # A platform of the toolkit's own choosing that cannot start: the same, not an abort.
 check 1 "quorvane: the window could not open" -platform x
 [ "$failed" -eq 0 ] && echo "PASSED"
