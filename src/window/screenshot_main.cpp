@@ -1,8 +1,14 @@
 // Developer tool: opens the main window as the program does, with settings in a
 // throw-away file, and saves a picture of it to the path given as the first
-// argument. With a second path, it also puts the sample files beside the
-// program into the input list, opens the Format window (region US) and saves
-// a picture of that window, once read, to the second path.
+// argument. With a second path, it also opens the Format window (region GB)
+// over a few cards of fictional people and saves a picture of that window,
+// once read, to the second path.
+//
+// Nothing of the machine shows: the cards are written under a temporary home,
+// removed at the end, and the main window lists them as they read in that
+// user's own home. Their numbers are valid but set aside for drama and
+// documentation, so no real person's number appears, and the Kind and Valid
+// columns show what they are for; one mistyped number shows an invalid row.
 #include "foundation/QSettingsStore.h"
 #include "window/Form1.h"
 #include "window/FormatWindow.h"
@@ -11,31 +17,83 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <array>
 #include <cstdio>
+#include <string>
+
+namespace {
+
+struct SampleFile {
+    const char* path; // under the home folder
+    const char* text;
+};
+
+const std::array<SampleFile, 3> sampleFiles = { {
+    { "Contacts/family.vcf",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hartley;Eleanor;;;\r\nFN:Eleanor Hartley\r\n"
+        "TEL;TYPE=HOME:020 7946 0018\r\nTEL;TYPE=WORK,VOICE:0113 496 0555 ext. 214\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Hartley;Oliver;;;\r\nFN:Oliver Hartley\r\n"
+        "TEL;TYPE=CELL:+61 491 570 159\r\nTEL;TYPE=HOME:020 7946 001\r\nEND:VCARD\r\n" },
+    { "Contacts/friends.vcf",
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Mia Nguyen\r\nN:Nguyen;Mia;;;\r\n"
+        "TEL;TYPE=cell:+61 491 570 156\r\nTEL;TYPE=home:+61 2 5550 4321\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Lucas Ferreira\r\nN:Ferreira;Lucas;;;\r\n"
+        "TEL;TYPE=\"cell,voice\";PREF=1:+61 491 570 110\r\nTEL;TYPE=home:+61 3 7010 2288\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Daniel Brooks\r\nN:Brooks;Daniel;;;\r\n"
+        "TEL;TYPE=work:+1 201-555-0123\r\nEND:VCARD\r\n" },
+    { "Contacts/work/colleagues.vcf",
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Priya Sharma\r\nN:Sharma;Priya;;;\r\n"
+        "TEL;VALUE=uri;TYPE=work:tel:+44-161-496-0742;ext=31\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kowalski;Anna;;;\r\nFN:Anna Kowalski\r\n"
+        "TEL;TYPE=WORK:0191 498 0123\r\nTEL;TYPE=CELL:+61 491 570 183\r\nEND:VCARD\r\n" },
+} };
+
+// Writes the sample cards under home; false, with a message, if one fails.
+bool writeSamples(const QDir& home)
+{
+    for (const SampleFile& sample : sampleFiles) {
+        const QString path = home.filePath(QString::fromLatin1(sample.path));
+        QFile file(path);
+        if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly)
+            || file.write(sample.text) != static_cast<qint64>(std::char_traits<char>::length(sample.text))) {
+            std::fprintf(stderr, "could not write %s\n", QFile::encodeName(path).constData());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    QTemporaryDir scratch;
+    const QDir home(scratch.filePath(QStringLiteral("home/alex")));
+    // Dialogs and anything else that starts from the home folder start here.
+    qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s OUTPUT.png [FORMAT-WINDOW.png]\n", argv[0]);
         return 2;
     }
+    if (!scratch.isValid() || !writeSamples(home))
+        return 1;
     const QString output = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir scratch;
     qv::QtDesktop desktop;
     qv::QSettingsStore settings(scratch.filePath(QStringLiteral("Marlowen.ini")));
     qv::Form1 form(desktop, settings, QCoreApplication::applicationDirPath());
     desktop.setWindow(&form);
     form.Form_Load();
-    for (const char* path : { "/home/user/Contacts/family.vcf", "/home/user/Contacts/work/colleagues.vcf" })
-        form.inputList().add(path);
+    for (const SampleFile& sample : sampleFiles)
+        form.inputList().add(std::string("/home/alex/") + sample.path);
     form.centreOnScreen();
     form.show();
     int status = 0;
     qv::QSettingsStore formatSettings(scratch.filePath(QStringLiteral("Marlowen.ini")), "FormatWindow");
-    formatSettings.write("Region", "US");
+    formatSettings.write("Region", "GB");
     form.setFormatWindowSettings(formatSettings);
     QTimer::singleShot(500, &form, [&] {
         if (!form.grab().save(output, "PNG")) {
@@ -46,10 +104,10 @@ int main(int argc, char* argv[])
             QCoreApplication::quit();
             return;
         }
+        // The Format window reads the files themselves and shows only their names.
         form.inputList().clear();
-        const QDir samples(QCoreApplication::applicationDirPath() + QStringLiteral("/Samples"));
-        for (const QString& name : samples.entryList({ QStringLiteral("*.vcf") }, QDir::Files, QDir::Name))
-            form.inputList().add(QFile::encodeName(samples.filePath(name)).toStdString());
+        for (const SampleFile& sample : sampleFiles)
+            form.inputList().add(QFile::encodeName(home.filePath(QString::fromLatin1(sample.path))).toStdString());
         form.openFormatWindow();
         qv::FormatWindow* w = form.formatWindow();
         w->resize(1100, 520);
@@ -63,5 +121,9 @@ int main(int argc, char* argv[])
         });
     });
     app.exec();
+    if (!scratch.remove()) {
+        std::fprintf(stderr, "could not remove %s\n", QFile::encodeName(scratch.path()).constData());
+        status = 1;
+    }
     return status;
 }
