@@ -25,7 +25,7 @@ inline constexpr std::string_view kCopyLocation = "in Tellimark2021/08/31.Form1.
 //
 // The save dialog proposes the file name it returned last (an earlier save's
 // path, "" after a cancel); the window's own open-file command shares that
-// dialog, so it hands over what it left there with setDialogFileName().
+// dialog, so it leaves its answer in dialogFileName() too.
 //
 // The commands yield to the event loop while they run and guard nothing
 // against re-entry: another command may run, and change the list, meanwhile.
@@ -52,7 +52,6 @@ public:
     // one dialog, so "Add VCF File(s)" leaves its answer here too.
     std::string& dialogFileName() { return m_dialogFileName; }
     const std::string& dialogFileName() const { return m_dialogFileName; }
-    void setDialogFileName(std::string name) { m_dialogFileName = std::move(name); }
 
 private:
     // Shows the save dialog; returns the chosen path, "" for a cancel.

@@ -569,7 +569,6 @@ void FormatWindow::readAgain()
         m_message->setText(tr(kEmptyListMessage));
         m_message->show();
         updateStatus();
-        Q_EMIT settled();
         return;
     }
     m_message->hide();
@@ -822,7 +821,6 @@ void FormatWindow::tick()
         m_progress->setRange(0, 1000);
         m_progress->setValue(0);
         m_progress->setFormat(QString());
-        Q_EMIT settled();
     }
 }
 

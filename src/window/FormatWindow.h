@@ -87,10 +87,6 @@ public:
     // The columns as they stand on screen, left to right.
     std::vector<int> shownColumns() const;
 
-Q_SIGNALS:
-    // A job ended and the table and status line show its outcome.
-    void settled();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

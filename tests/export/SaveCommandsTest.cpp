@@ -65,7 +65,7 @@ TEST_P(SaveCommands, DialogProposesTheNameItHeldLast)
     desktop.saveFileAnswers = { "/out/first.txt", "", "/out/third.txt", "/out/fourth.txt" };
     click();
     click(); // cancelled
-    commands.setDialogFileName("/in/contacts.vcf"); // what the open-file command left in the dialog
+    commands.dialogFileName() = "/in/contacts.vcf"; // what the open-file command left in the dialog
     click();
     click();
 
@@ -175,7 +175,7 @@ TEST_P(SaveCommands, DialogThatFailsIsReportedAndSavesNothing)
 {
     BrokenDialogDesktop broken;
     ExportCommands brokenCommands(broken, list, files);
-    brokenCommands.setDialogFileName("/out/earlier.txt");
+    brokenCommands.dialogFileName() = "/out/earlier.txt";
     (brokenCommands.*GetParam().click)();
     EXPECT_EQ(broken.errorReports(),
         std::vector<std::string> {
