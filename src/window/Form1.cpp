@@ -1,7 +1,7 @@
 #include "window/Form1.h"
 
 #include "commands/ApplicationTitle.h"
-#include "commands/CompanionPage.h"
+#include "commands/FormatWindowCommand.h"
 #include "export/ExportCommands.h"
 #include "extract/ExtractionRun.h"
 #include "extract/ResultsOperations.h"

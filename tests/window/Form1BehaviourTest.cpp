@@ -1,5 +1,5 @@
 #include "WindowFixture.h"
-#include "commands/CompanionPage.h"
+#include "commands/FormatWindowCommand.h"
 #include "foundation/Addresses.h"
 #include "foundation/Failure.h"
 #include "window/Form1.h"

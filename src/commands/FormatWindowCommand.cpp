@@ -1,4 +1,4 @@
-#include "commands/CompanionPage.h"
+#include "commands/FormatWindowCommand.h"
 
 #include "foundation/ErrorTrap.h"
 
