@@ -4,6 +4,7 @@
 
 #include "AsNobody.h"
 #include "ChildProcess.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
 #include "cli/OutputFile.h"
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -70,11 +70,7 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
     return names;
 }
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::readFile;
 
 // Runs `body` in a child process, which tells through the descriptor it is
 // given (one byte) that it has begun writing; then sends it `signal` after
@@ -169,7 +165,7 @@ TEST(CompanionFullOutputFile, KeepsTheOldFileAndLeavesNoTemporaryFile)
     });
 
     EXPECT_EQ(report, "1|quorvane-cli: " + target + ": File too large\n");
-    EXPECT_EQ(readText(target), "old rows\n");
+    EXPECT_EQ(readFile(target), "old rows\n");
     EXPECT_EQ(namesIn(dir.path() / "out"), std::vector<std::string> { "rows.txt" });
 }
 
@@ -214,7 +210,7 @@ TEST(CompanionInterrupted, RemovesTheTemporaryFileAndEndsByTheSignal)
                 file.commit();
             },
             c.signal, std::chrono::milliseconds(0));
-        const std::string text = readText(target);
+        const std::string text = readFile(target);
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(text, "partial rows\nall rows\n");
@@ -260,7 +256,7 @@ TEST(CompanionInterrupted, PutsTheOldContentBackWhileAnotherThreadWrites)
         },
         SIGINT, std::chrono::milliseconds(50));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-    const std::string text = readText(target);
+    const std::string text = readFile(target);
     EXPECT_EQ(text.size(), old.size());
     EXPECT_TRUE(text == old);
     const std::vector<std::string> expected { "link.txt", "rows.txt" };
@@ -441,7 +437,7 @@ TEST(CompanionReadsNothing, LeavesTheOutputFileAsItWas)
         if (c.after == nullptr) {
             EXPECT_FALSE(std::filesystem::exists(out));
         } else {
-            EXPECT_EQ(readText(out), c.after);
+            EXPECT_EQ(readFile(out), c.after);
         }
         const std::vector<std::string> expected = c.oldFile || c.after != nullptr
             ? std::vector<std::string> { "empty", "in", "out.txt" }
@@ -504,7 +500,7 @@ TEST(CompanionOutputLink, InASharedStickyFolderIsFollowedOnlyWhenTrusted)
             return std::to_string(status) + "|" + err.str();
         };
         const std::string result = c.asNobody ? test::runAsNobody(runIt) : runIt();
-        const std::string after = readText(victim);
+        const std::string after = readFile(victim);
         if (c.followed) {
             EXPECT_EQ(result, "0|");
             EXPECT_EQ(after, "5551234567\n");

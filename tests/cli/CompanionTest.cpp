@@ -1,6 +1,7 @@
 #include "cli/Companion.h"
 
 #include "QuorvaneVersion.h"
+#include "ReadFile.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/CliOptions.h"
@@ -262,10 +263,7 @@ TEST_F(CompanionTest, ListOfInputsIsNotTheOutput)
     const Result r = runCli({ "--files-from", list, "--output", list });
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "quorvane-cli: " + list + ": is also the output; nothing was written\n");
-    std::ifstream in(list);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), card + "\n");
+    EXPECT_EQ(test::readFile(list), card + "\n");
 }
 
 // Names and values from outside reach the terminal with their control
@@ -333,10 +331,7 @@ TEST_F(CompanionTest, OutputFileIsReplacedWholeOnlyOnSuccess)
     const Result r = runCli({ "--output", target, card });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    std::ifstream in(target);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "15551234567\n5559876543\n");
+    EXPECT_EQ(test::readFile(target), "15551234567\n5559876543\n");
     // No temporary file is left beside it.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))

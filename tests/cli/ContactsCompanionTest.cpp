@@ -1,11 +1,10 @@
+#include "ReadFile.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
 
 #include <algorithm>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace qv::cli {
 namespace {
@@ -411,10 +410,7 @@ TEST_F(ContactsCompanion, WritesTheOutputFile)
     const Result r = runCli({ "--contacts", "--region", "US", "--format", "csv", "--output", target, cards });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    std::ifstream in(target, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string written = text.str();
+    const std::string written = test::readFile(target);
     EXPECT_EQ(written.substr(0, 9), "file,card");
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4);
 }

@@ -5,6 +5,7 @@
 
 #include "AsNobody.h"
 #include "MemoryReportList.h"
+#include "ReadFile.h"
 #include "ScriptedDesktop.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
@@ -72,13 +73,7 @@ const TargetCase kTargets[] = {
     { "ReadOnlyFolder", Kind::ReadOnlyFolder, false },
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 std::string readAll(int fd)
 {

@@ -1,12 +1,11 @@
 #include "AsNobody.h"
+#include "ReadFile.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/Companion.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace qv::cli {
@@ -20,13 +19,7 @@ Result runCli(const std::vector<std::string>& args)
     return test::runCompanion(args, RunEnvironment {});
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using test::readFile;
 
 std::string card(const std::string& body)
 {

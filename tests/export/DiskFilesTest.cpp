@@ -2,6 +2,7 @@
 // names refused at creation, devices written in place, and the commands on top.
 #include "AsNobody.h"
 #include "ListFixture.h"
+#include "ReadFile.h"
 #include "ScriptedDesktop.h"
 #include "TempDir.h"
 #include "export/AlignedTextExport.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,13 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::readFile;
 
 std::vector<std::string> entries(const fs::path& folder)
 {

@@ -6,6 +6,7 @@
 #include "foundation/OutputWriter.h"
 
 #include "AsNobody.h"
+#include "ReadFile.h"
 #include "SmallDisk.h"
 #include "TempDir.h"
 #include "foundation/Failure.h"
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,13 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 std::vector<std::string> namesIn(const fs::path& folder)
 {

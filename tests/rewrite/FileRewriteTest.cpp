@@ -1,12 +1,11 @@
 #include "rewrite/FileRewrite.h"
 
+#include "ReadFile.h"
 #include "rewrite/FileEncoding.h"
 #include "rewrite/LineFolding.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,10 +276,7 @@ TEST(FileRewrite, EveryFixtureKeepsItsOtherLines)
     }
     ASSERT_GT(files.size(), 20U);
     for (const auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string input = buffer.str();
+        const std::string input = test::readFile(path);
         for (const char* region : { "US", "DE", "GB" }) {
             const Rewritten r = rewriteOf(input, region, { 4096 });
             ASSERT_TRUE(r.result.proven) << path << ": " << r.result.failure;

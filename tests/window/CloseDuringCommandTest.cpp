@@ -3,6 +3,7 @@
 // settings stored so far stay) and the program goes on to end normally.
 
 #include "MemorySettings.h"
+#include "ReadFile.h"
 #include "TempDir.h"
 #include "window/Form1.h"
 #include "window/QtDesktop.h"
@@ -10,10 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace qv {
 namespace {
@@ -61,13 +60,7 @@ private:
 // process from inside it (instead of unwinding) fails the test run.
 bool g_commandRunning = false;
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
 std::vector<std::string> names(const fs::path& folder)
 {

@@ -1,6 +1,7 @@
 #include "window/FormatWindow.h"
 
 #include "AsNobody.h"
+#include "ReadFile.h"
 #include "RunCompanion.h"
 #include "WindowFixture.h"
 #include "contacts/ContactRows.h"
@@ -52,13 +53,7 @@ constexpr const char* kCards
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:=Formula\r\nTEL:1\r\nTEL:415-555-2671\r\nEND:VCARD\r\n";
 constexpr const char* kNoTelephone = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nobody\r\nEND:VCARD\r\n";
 
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 // Lets events run until the window's work is done.
 void settle(const FormatWindow& w, int timeoutMs = 20000)
@@ -113,7 +108,7 @@ protected:
         desktop.saveFileAnswers.push_back(path);
         QTest::mouseClick(find<QPushButton>(w, "SaveAs"), Qt::LeftButton);
         settle(w);
-        return fileText(path);
+        return readFile(path);
     }
 };
 
@@ -146,7 +141,7 @@ TEST_F(FormatWindowTest, SaveAsAsksBeforeReplacingAFile)
         settle(w);
         EXPECT_EQ(desktop.texts("question"),
             std::vector<std::string>(yes ? 2 : 1, "Are you sure you wish to overwrite " + target + " ?"));
-        EXPECT_EQ(fileText(target), yes ? companion({ "--format", "csv" }, { cards }) : "old rows\n");
+        EXPECT_EQ(readFile(target), yes ? companion({ "--format", "csv" }, { cards }) : "old rows\n");
     }
     // A new file is written without a question.
     const std::string fresh = (files.path() / "fresh.csv").string();
@@ -154,7 +149,7 @@ TEST_F(FormatWindowTest, SaveAsAsksBeforeReplacingAFile)
     w.saveAs();
     settle(w);
     EXPECT_EQ(desktop.texts("question").size(), 2u);
-    EXPECT_EQ(fileText(fresh), companion({ "--format", "csv" }, { cards }));
+    EXPECT_EQ(readFile(fresh), companion({ "--format", "csv" }, { cards }));
 }
 
 // A save writes the rows the table shows once the filter typed before it is
@@ -167,7 +162,7 @@ TEST_F(FormatWindowTest, ASaveWritesTheRowsShownAndRunsToItsEnd)
     small.saveAs();
     settle(small);
     EXPECT_EQ(small.model().rowCount(), 2);
-    const std::string jane = fileText((files.path() / "jane.csv").string());
+    const std::string jane = readFile((files.path() / "jane.csv").string());
     EXPECT_EQ(std::count(jane.begin(), jane.end(), '\n'), 1 + 2) << jane;
     find<QLineEdit>(small, "Search")->clear();
     settle(small);
@@ -191,7 +186,7 @@ TEST_F(FormatWindowTest, ASaveWritesTheRowsShownAndRunsToItsEnd)
         w.saveAs();
         action();
         settle(w, 120000);
-        EXPECT_EQ(fileText(path), expected) << name;
+        EXPECT_EQ(readFile(path), expected) << name;
         form->openFormatWindow();
         settle(w, 120000);
         EXPECT_EQ(w.model().rowCount(), 6 + 3000 * 6);
@@ -459,7 +454,7 @@ TEST_F(FormatWindowTest, ClosingWhileReadingStopsTheWork)
     w.saveAs();
     w.close();
     settle(w, 120000);
-    EXPECT_GT(fileText(target).size(), 1000000u);
+    EXPECT_GT(readFile(target).size(), 1000000u);
     // Closed, and the save done, the window holds no rows.
     EXPECT_EQ(w.store().size(), 0u);
     EXPECT_EQ(w.store().textBytes() + w.store().overheadBytes(), 0u);
