@@ -146,15 +146,4 @@ void AlignedTextWriter::emit()
     m_line.clear();
 }
 
-void writeAlignedText(const std::vector<std::string>& rows, std::ostream& out)
-{
-    const std::vector<std::string> headers { std::string(kResultsHeader) };
-    AlignedWidths widths(headers);
-    for (const auto& row : rows)
-        widths.measure(row);
-    AlignedTextWriter writer(out, headers, widths.widths());
-    for (const auto& row : rows)
-        writer.writeRow(row);
-}
-
 } // namespace qv

@@ -71,8 +71,4 @@ private:
     std::string m_line;
 };
 
-// The rows as the results list would be saved: under the one column
-// "Results", every row written.
-void writeAlignedText(const std::vector<std::string>& rows, std::ostream& out);
-
 } // namespace qv

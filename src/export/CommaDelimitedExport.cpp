@@ -147,12 +147,4 @@ void CommaDelimitedWriter::emit(std::string_view text, bool comma)
     m_line.clear();
 }
 
-void writeCommaDelimited(const std::vector<std::string>& rows, std::ostream& out)
-{
-    CommaDelimitedWriter writer(out, { std::string(kResultsHeader) });
-    for (const auto& row : rows)
-        writer.writeRow(row);
-    writer.finish();
-}
-
 } // namespace qv

@@ -66,7 +66,4 @@ private:
     bool m_finished = false;
 };
 
-// The rows as the results list would be saved: one column, every row written.
-void writeCommaDelimited(const std::vector<std::string>& rows, std::ostream& out);
-
 } // namespace qv

@@ -1,12 +1,11 @@
 #include "cli/Companion.h"
 
+#include "ListSaves.h"
 #include "QuorvaneVersion.h"
 #include "ReadFile.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
 #include "cli/CliOptions.h"
-#include "export/AlignedTextExport.h"
-#include "export/CommaDelimitedExport.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -94,12 +93,10 @@ TEST_P(CompanionFormats, EqualTheWindowsSaves)
         withFormat.insert(withFormat.begin(), { "--format", format });
         const Result r = runCli(withFormat);
         EXPECT_EQ(r.status, 0) << r.err;
-        std::ostringstream expected;
-        if (std::string(format) == "text")
-            writeAlignedText(GetParam().rows, expected);
-        else
-            writeCommaDelimited(GetParam().rows, expected);
-        EXPECT_EQ(r.out, expected.str()) << format;
+        const test::ListShape results = test::resultsShape(GetParam().rows);
+        const std::string expected
+            = std::string(format) == "text" ? test::savedAligned(results) : test::savedComma(results);
+        EXPECT_EQ(r.out, expected) << format;
     }
 }
 

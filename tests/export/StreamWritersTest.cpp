@@ -1,8 +1,7 @@
 // The writers for callers without a report list produce the same bytes as the
 // savers over a report list holding the same rows.
 #include "ListFixture.h"
-#include "MemoryFiles.h"
-#include "ScriptedDesktop.h"
+#include "ListSaves.h"
 #include "export/AlignedTextExport.h"
 #include "export/CommaDelimitedExport.h"
 
@@ -14,67 +13,9 @@ namespace qv {
 namespace {
 
 using test::ListShape;
+using test::savedAligned;
+using test::savedComma;
 using test::visible;
-
-// What a window saver writes for the list, as bytes.
-template <class Saver> std::string saved(const ListShape& shape, Saver save)
-{
-    test::ScriptedDesktop desktop;
-    test::MemoryFiles files;
-    MemoryReportList list = test::makeList(shape);
-    save(desktop, list, "/out", files);
-    EXPECT_TRUE(desktop.errorReports().empty());
-    return files.files["/out"];
-}
-
-std::string savedAligned(const ListShape& shape)
-{
-    return saved(shape, SaveListviewProperlySpaced);
-}
-
-std::string savedComma(const ListShape& shape)
-{
-    return saved(shape, SaveListviewAsCommaDelimToFile);
-}
-
-struct RowsCase {
-    const char* name;
-    std::vector<std::string> rows;
-};
-
-void PrintTo(const RowsCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const RowsCase kRows[] = {
-    { "None", {} },
-    { "One", { "12345" } },
-    { "OneShorterThanHeader", { "55" } },
-    { "WorkedExample", { "5551234567", "12345" } },
-    { "LongestLast", { "12345", "555123", "12345678901234567890" } },
-    { "EmptyRow", { "12345", "", "67890" } },
-    { "MultiByteCharacters", { "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "1" } },
-};
-
-class ResultRowWriters : public ::testing::TestWithParam<RowsCase> { };
-
-TEST_P(ResultRowWriters, AlignedEqualsTheListSaver)
-{
-    std::ostringstream out;
-    writeAlignedText(GetParam().rows, out);
-    EXPECT_EQ(visible(out.str()), visible(savedAligned(test::resultsShape(GetParam().rows))));
-}
-
-TEST_P(ResultRowWriters, CommaDelimitedEqualsTheListSaver)
-{
-    std::ostringstream out;
-    writeCommaDelimited(GetParam().rows, out);
-    EXPECT_EQ(visible(out.str()), visible(savedComma(test::resultsShape(GetParam().rows))));
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, ResultRowWriters, ::testing::ValuesIn(kRows),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct TableCase {
     const char* name;
@@ -91,6 +32,15 @@ const TableCase kTables[] = {
     { "RowWithoutSubItems", { { "A", "B", "C" }, { { "5551234567" } }, {} } },
     { "NoColumns", { {}, { { "a" }, { "b" } }, {} } },
     { "HeaderWiderThanCells", { { "Telephone number", "Kind" }, { { "555", "home" } }, {} } },
+    // The results list, as the companion writes it.
+    { "NoResults", test::resultsShape({}) },
+    { "OneResult", test::resultsShape({ "12345" }) },
+    { "ResultShorterThanHeader", test::resultsShape({ "55" }) },
+    { "WorkedExample", test::resultsShape({ "5551234567", "12345" }) },
+    { "LongestResultLast", test::resultsShape({ "12345", "555123", "12345678901234567890" }) },
+    { "EmptyResult", test::resultsShape({ "12345", "", "67890" }) },
+    { "MultiByteCharacters",
+        test::resultsShape({ "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "1" }) },
 };
 
 class TableWriters : public ::testing::TestWithParam<TableCase> { };
