@@ -7,7 +7,6 @@
 #include "extract/ResultsOperations.h"
 #include "foundation/ErrorTrap.h"
 #include "foundation/Failure.h"
-#include "foundation/PathExists.h"
 #include "foundation/SessionSettings.h"
 #include "input/DropCommand.h"
 #include "input/DroppedPaths.h"
@@ -59,7 +58,6 @@ template <class Command> void runUntilClosed(Command&& command)
 // The window's client area and every control's place, in twips.
 constexpr int kClientWidthTwips = 8040;
 constexpr int kClientHeightTwips = 10335;
-constexpr int kColumnWidthTwips = 7000;
 
 // The buttons: objectName "PushButton<number>", caption, place in twips, and
 // the handler of their click (what each handler runs: see "every control and
@@ -362,13 +360,6 @@ void Form1::ApplySkin()
     setStyleSheet(styleSheet);
 }
 
-void Form1::LoadHandPointer()
-{
-    const std::string path = fileBesideProgram(kHandPointerFile);
-    if (PathExists(path))
-        loadHandPointerImage(path);
-}
-
 void Form1::loadHandPointerImage(const std::string& path)
 {
     const std::optional<QCursor> hand = loadPointerImage(QFile::decodeName(QByteArray::fromStdString(path)));
@@ -386,14 +377,6 @@ void Form1::SetApplicationTitle()
     // report and the file dialogs included. Message boxes read it through
     // applicationDisplayName(), which falls back to the name.
     QCoreApplication::setApplicationName(applicationTitleFor(qs(kDisplayName)));
-}
-
-void Form1::CreateListColumns()
-{
-    m_inputList.addColumn(" VCF File(s)", 0);
-    m_inputList.setColumnWidthTwips(1, kColumnWidthTwips);
-    m_resultsList.addColumn("Results", 0);
-    m_resultsList.setColumnWidthTwips(1, kColumnWidthTwips);
 }
 
 void Form1::centreOnScreen()

@@ -9,9 +9,4 @@ constexpr int twipsToPixels(int twips)
     return twips >= 0 ? (twips + 7) / 15 : -((-twips + 7) / 15);
 }
 
-constexpr int pixelsToTwips(int pixels)
-{
-    return pixels * 15;
-}
-
 } // namespace qv
