@@ -359,13 +359,6 @@ UnmarkedUnicode detectUnmarkedUnicode(std::string_view head)
     return {};
 }
 
-std::string unescapeText(std::string_view text)
-{
-    std::string out;
-    appendUnescaped(out, text);
-    return out;
-}
-
 void appendUnescaped(std::string& out, std::string_view text)
 {
     out.reserve(out.size() + text.size());

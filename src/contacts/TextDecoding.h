@@ -69,9 +69,8 @@ struct UnmarkedUnicode {
 };
 UnmarkedUnicode detectUnmarkedUnicode(std::string_view head);
 
-// Unescapes a text value: "\\" "\," "\;" become "\" "," ";", "\n" and "\N" a
-// space; any other backslash stays.
-std::string unescapeText(std::string_view text);
+// Appends a text value unescaped: "\\" "\," "\;" become "\" "," ";", "\n"
+// and "\N" a space; any other backslash stays.
 void appendUnescaped(std::string& out, std::string_view text);
 
 // Removes Unicode white space at both ends of UTF-8 text.

@@ -88,19 +88,6 @@ std::size_t RawFile::readAt(void* buffer, std::size_t length, std::uint64_t offs
     }
 }
 
-std::size_t RawFile::readFully(void* buffer, std::size_t length)
-{
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t total = 0;
-    while (total < length) {
-        const std::size_t n = read(bytes + total, length - total);
-        if (n == 0)
-            break;
-        total += n;
-    }
-    return total;
-}
-
 void RawFile::adviseSequential() noexcept
 {
     if (m_fd >= 0)

@@ -39,9 +39,6 @@ public:
     // is; 0 at or past the end. Retries on EINTR; throws Failure.
     std::size_t readAt(void* buffer, std::size_t length, std::uint64_t offset);
 
-    // Reads until buffer is full or the file ends; returns the bytes read.
-    std::size_t readFully(void* buffer, std::size_t length);
-
     // Hints the kernel that the file is read once from start to end.
     void adviseSequential() noexcept;
 
