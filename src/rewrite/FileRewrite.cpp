@@ -14,8 +14,7 @@ constexpr std::size_t kOutputChunk = std::size_t { 1 } << 20;
 } // namespace
 
 FileRewriter::FileRewriter(NumberDecider& decider, std::size_t bufferSize)
-    : m_decider(decider)
-    , m_phones(std::string(), false)
+    : m_phones(std::string(), false)
     , m_rows(m_phones)
     , m_patcher(decider, m_rows)
     , m_proof(m_patcher)

@@ -89,7 +89,6 @@ private:
     void entry(std::uint64_t at, TelEntry entry);
     bool losslessUnits(const ReadAt& read, std::uint64_t from);
 
-    NumberDecider& m_decider;
     contacts::PhoneNormaliser m_phones;
     contacts::RowBuilder m_rows;
     ValuePatcher m_patcher;
