@@ -127,10 +127,12 @@ public:
 private:
     struct Job;
     struct ReadJob;
-    // The kinds of job, and what each does to the rules (see kJobRules).
+    // The jobs that read the store, one slot each. A kind's rule says how
+    // it meets the others; every one of them holds the store still while it
+    // runs (storeReadBy()).
     enum class JobKind { View, Region, Save, Copy, Count };
     struct JobRule {
-        bool stoppedByReadAgain; // stop() ends it; a save always runs to its end
+        bool stoppedByReadAgain; // Read Again, a new reading and close() end it
     };
     static const JobRule kJobRules[static_cast<std::size_t>(JobKind::Count)];
     std::unique_ptr<Job>& job(JobKind kind) { return m_jobs[static_cast<std::size_t>(kind)]; }

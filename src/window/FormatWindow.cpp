@@ -44,6 +44,7 @@ constexpr const char* kTitle = "Format Phone Numbers";
 constexpr const char* kEmptyListMessage
     = "The main window's input list is empty: add files to it first (or drop files here), then press Read Again.";
 constexpr int kTickMs = 50;
+
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -84,11 +85,11 @@ FormatWindow::FormatWindow(Desktop& desktop, Settings& settings, std::function<s
     setAccessibleName(QString::fromLatin1(kTitle));
     setAcceptDrops(true);
     m_model.setSource(&m_session.store(), &m_session.files());
-    buildControls();
-    restoreChoices();
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &FormatWindow::tick);
+    buildControls();
+    restoreChoices();
     refresh();
 }
 

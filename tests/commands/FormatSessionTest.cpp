@@ -131,23 +131,33 @@ TEST_F(FormatSessionTest, SavesAndCopiesTheRowsShownAsTheCompanionWritesThem)
 }
 
 // The rows shown never depend on how the search was typed: letter by letter
-// (each view narrowed from the one before) or at once (built afresh).
+// (each view narrowed from the one before), letters taken back one by one
+// (built afresh) or at once; sorted, they keep their order.
 TEST_F(FormatSessionTest, TypingNarrowsToTheRowsASearchAtOnceShows)
 {
     auto s = readIn("US", { cards });
     s->setSort({ static_cast<int>(contacts::ViewColumn::Card), true });
     settle(*s);
-    for (const std::string text : { "(4", "+4", "+1 (415", " 5", "Jane D", "j\xC3\xBC", "415", "4155" }) {
-        setSearch(*s, "");
-        setSearch(*s, text);
-        const std::vector<std::uint64_t> atOnce = shownCards(*s);
-        setSearch(*s, "");
-        for (std::size_t n = 1; n <= text.size(); ++n)
+    for (const std::string text : { "(4", "+4", "+1 (415", " 5", "Jane D", "j\xC3\xBC", "4155" }) {
+        std::vector<std::vector<std::uint64_t>> atOnce;
+        for (std::size_t n = 0; n <= text.size(); ++n) {
+            setSearch(*s, "");
             setSearch(*s, text.substr(0, n));
-        EXPECT_EQ(shownCards(*s), atOnce) << text;
+            atOnce.push_back(shownCards(*s));
+        }
+        for (std::size_t n = 1; n <= text.size(); ++n) {
+            setSearch(*s, text.substr(0, n));
+            EXPECT_EQ(shownCards(*s), atOnce[n]) << "typed " << text.substr(0, n);
+        }
+        for (std::size_t n = text.size(); n-- > 0;) {
+            setSearch(*s, text.substr(0, n));
+            EXPECT_EQ(shownCards(*s), atOnce[n]) << "taken back to " << text.substr(0, n);
+        }
     }
     setSearch(*s, "4");
     EXPECT_EQ(shownCards(*s), (std::vector<std::uint64_t> { 3, 2, 2, 1 }));
+    setSearch(*s, "41");
+    EXPECT_EQ(shownCards(*s), (std::vector<std::uint64_t> { 3, 1 }));
 }
 
 // A region chosen after the reading gives the rows a reading in that region
