@@ -162,7 +162,7 @@ void FormatSession::readAgain()
         return;
     }
     m_readAgainAfterSave = false;
-    stopAll();
+    stopAll(); // every job that reads the store but a save, which is not running
     m_store.clear();
     m_files.clear();
     m_notes.clear();
@@ -352,7 +352,9 @@ void FormatSession::startReading(std::vector<std::string> inputs)
 
 void FormatSession::mergePending()
 {
-    if (!m_read || !storeMayChange())
+    // Rows taken in while a save waits for the view would make it wait for
+    // ever: they wait for the save.
+    if (!m_read || !storeMayChange() || m_saveRequest)
         return;
     ReadJob& r = *m_read;
     ContactStore rows(kPendingBlockBytes);
@@ -400,8 +402,8 @@ bool FormatSession::poll()
     if (m_read) {
         const bool finished = m_read->finished();
         mergePending();
-        // Every row read is taken in only once no job reads the store.
-        if (finished && !storeReadBy())
+        // Done once every row read is taken in.
+        if (finished && storeMayChange() && !m_saveRequest)
             finishReading();
     }
     collectFinished();
@@ -426,8 +428,7 @@ void FormatSession::collectFinished()
         const Job* j = job(kind).get();
         return j != nullptr && j->finished();
     };
-    // The new store replaces the old only when nothing else reads it.
-    if (finished(JobKind::Region) && !storeReadBy(JobKind::Region)) {
+    if (finished(JobKind::Region) && storeMayChange(JobKind::Region)) {
         const std::unique_ptr<Job> j = std::move(job(JobKind::Region));
         if (!j->error.empty()) {
             m_problem = "The numbers could not be read in the new region: " + j->error;

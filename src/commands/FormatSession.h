@@ -141,10 +141,12 @@ private:
     // waited for), to be given what it works on and started.
     Job& newJob(JobKind kind);
 
-    // The one rule of the store: it changes only while no job reads it (every
-    // job but the reading reads it) and no save waits for its view.
+    // Whether a job (but the one of kind except) holds the store.
     bool storeReadBy(JobKind except = JobKind::Count) const;
-    bool storeMayChange() const { return !storeReadBy() && !m_saveRequest; }
+    // The one rule of the store: it changes (rows taken in, replaced by the
+    // job of kind `finishing`, emptied) only while no job reads it. Every job
+    // in the table reads it; the reading only fills its pending store.
+    bool storeMayChange(JobKind finishing = JobKind::Count) const { return !storeReadBy(finishing); }
 
     void startReading(std::vector<std::string> inputs);
     void mergePending();
