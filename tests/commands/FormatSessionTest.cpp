@@ -4,6 +4,7 @@
 #include "ReadFile.h"
 #include "RunCompanion.h"
 #include "TempDir.h"
+#include "contacts/ContactOutput.h"
 #include "contacts/ContactView.h"
 #include "contacts/ViewText.h"
 
@@ -227,6 +228,26 @@ TEST_F(FormatSessionTest, ASaveRunsToItsEndWhateverComesMeanwhile)
     EXPECT_EQ(partial, expected.substr(0, partial.size()));
     EXPECT_EQ(partial.substr(partial.size() - 2), "\r\n");
     EXPECT_EQ(s->shown().size(), 6u + 3000u * 6u);
+}
+
+// A save asked for as the reading ends writes the rows shown then (none), and
+// the rows read come in after it, none lost.
+TEST_F(FormatSessionTest, ASaveAsTheReadingEndsLosesNoRow)
+{
+    inputs = { cards };
+    FormatSession s([this] { return inputs; });
+    s.setRegion("US");
+    s.readAgain();
+    // Not polled: the rows wait in the reading until it has ended.
+    while (s.readingProgress()->files < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string path = (files.path() / "ending.csv").string();
+    ASSERT_TRUE(s.save(path, SaveFormat::Csv));
+    settle(s);
+    EXPECT_EQ(test::readFile(path), contacts::kCsvHeader);
+    EXPECT_EQ(s.shown().size(), 6u);
+    EXPECT_EQ(s.cards(), 3u);
 }
 
 // Stopped, the reading says how far it came; closed while reading, nothing
