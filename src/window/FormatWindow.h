@@ -66,6 +66,7 @@ public:
     bool reading() const;
     const FormatTableModel& model() const { return m_model; }
     const contacts::ContactStore& store() const { return m_session.store(); }
+    const FormatSession& session() const { return m_session; }
     QString statusText() const;
     // The columns as they stand on screen, left to right.
     std::vector<int> shownColumns() const;
