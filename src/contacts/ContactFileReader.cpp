@@ -1,6 +1,5 @@
 #include "contacts/ContactFileReader.h"
 
-#include "contacts/PieceWarnings.h"
 #include "extract/ByteOrderMark.h"
 
 #include <algorithm>
@@ -85,7 +84,6 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_onRow = &onRow;
     m_share = nullptr;
     m_onWarning = &onWarning;
-    m_markCards = false;
     m_groupRows.clear();
     m_groupIndex.clear();
     m_groupBytes = 0;
@@ -202,9 +200,6 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     if (at == FilePiece::kToEnd)
         return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
     begin(onRow, onWarning);
-    m_markCards = true;
-    if (piece.index == 0)
-        warn(pieceStartMark());
     m_file = &file;
     m_share = &decision;
     struct Forget {
@@ -269,7 +264,6 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
             if (!m_groupIndex.empty())
                 flushGroup();
             m_reader.reset();
-            warn(pieceCardsMark(result.cards));
             return result;
         }
         // Not between cards after all: this reading goes on through the next
@@ -452,28 +446,24 @@ void ContactFileReader::end()
 void ContactFileReader::warnLeftOpen()
 {
     if (m_cutOff != 0)
-        warn(cardReference(m_cutOff, m_markCards) + " is cut off inside a TEL line at the end of the file");
+        warn(WarningKind::CutOff, m_cutOff, " is cut off inside a TEL line at the end of the file");
     if (m_neverClosed == 0)
         return;
-    std::string text = cardReference(m_firstNeverClosed, m_markCards);
-    if (m_neverClosed > 1)
-        text += " and " + std::to_string(m_neverClosed - 1) + " more are";
-    else
-        text += " is";
-    warn(text + " never closed (no END:VCARD)");
+    std::string text = m_neverClosed > 1 ? " and " + std::to_string(m_neverClosed - 1) + " more are" : " is";
+    warn(WarningKind::NeverClosed, m_firstNeverClosed, text + " never closed (no END:VCARD)");
 }
 
-void ContactFileReader::warn(const std::string& text)
+void ContactFileReader::warn(WarningKind kind, std::uint64_t card, std::string text)
 {
     if (m_onWarning != nullptr && *m_onWarning)
-        (*m_onWarning)(text);
+        (*m_onWarning)(ReadWarning { kind, card, std::move(text) });
 }
 
 void ContactFileReader::notice(Notice notice, std::uint64_t card)
 {
     switch (notice) {
     case Notice::NoCard:
-        warn((m_markCards ? noCardBeforeMark() : std::string()) + "no card found (no BEGIN:VCARD line)");
+        warn(WarningKind::NoCard, 0, "no card found (no BEGIN:VCARD line)");
         break;
     case Notice::CutOffInTel:
         m_cutOff = card; // told after the cards' own warnings, in warnLeftOpen()
@@ -484,29 +474,28 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
         m_firstNeverClosed = card;
         break;
     case Notice::LineTooLong:
-        warnLimit(notice, "line-too-long", card,
+        warnLimit(notice, WarningKind::LineTooLong, card,
             ": a line over " + std::to_string(CardReader::kMaxLineBytes >> 20) + " MB is left out");
         break;
     case Notice::CardTooBig:
-        warnLimit(notice, "card-too-big", card,
+        warnLimit(notice, WarningKind::CardTooBig, card,
             ": its lines past " + std::to_string(CardReader::kMaxCardBytes >> 20) + " MB are left out");
         break;
     case Notice::TooDeep:
-        warnLimit(notice, "too-deep", card,
+        warnLimit(notice, WarningKind::TooDeep, card,
             " is nested deeper than " + std::to_string(CardReader::kMaxDepth)
                 + " cards: it is left out, with the cards in it");
         break;
     }
 }
 
-void ContactFileReader::warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what)
+void ContactFileReader::warnLimit(Notice notice, WarningKind kind, std::uint64_t card, std::string what)
 {
     const unsigned bit = 1U << static_cast<unsigned>(notice);
     if ((m_limitsWarned & bit) != 0)
         return;
     m_limitsWarned |= bit;
-    // Once per file, also when its pieces are read apart.
-    warn((m_markCards ? oncePerFileMark(kind) : std::string()) + cardReference(card, m_markCards) + what);
+    warn(kind, card, std::move(what)); // once per file: also when its pieces are read apart (PieceWarnings)
 }
 
 void ContactFileReader::card(RawCard& card)
@@ -563,9 +552,9 @@ void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
     }
     if (m_unknownCharset.empty() && !m_builder.unknownCharset().empty()) {
         m_unknownCharset = m_builder.unknownCharset();
-        // Once per file, also when its pieces are read apart.
-        warn((m_markCards ? oncePerFileMark("charset") : std::string()) + cardReference(card.number, m_markCards)
-            + ": unknown charset '" + m_unknownCharset + "'; its values are read without it");
+        // Once per file: also when its pieces are read apart (PieceWarnings).
+        warn(WarningKind::UnknownCharset, card.number,
+            ": unknown charset '" + m_unknownCharset + "'; its values are read without it");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "contacts/SharedFileDecision.h"
 #include "contacts/TextDecoding.h"
 #include "extract/FilePieces.h"
+#include "extract/ReadWarning.h"
 #include "foundation/RawFile.h"
 
 #include <atomic>
@@ -48,7 +49,7 @@ public:
     // limit that left something out (a line, a card's lines past a size,
     // cards nested too deep).
     // At most one of each kind per file, naming the card.
-    using WarningHandler = std::function<void(const std::string&)>;
+    using WarningHandler = std::function<void(const ReadWarning&)>;
     static constexpr std::size_t kMaxWaitingBytes = std::size_t { 1 } << 20;
 
     explicit ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize = std::size_t { 256 } * 1024);
@@ -88,9 +89,9 @@ public:
 
     // Reads one piece of the file at path while other readers read the others
     // (see FilePiece), sharing the file's decision, and hands each row to onRow
-    // in order; card numbers count from the piece's start. Warnings carry the
-    // marks of PieceWarnings, which puts the pieces' warnings together as
-    // reading the file whole gives them. UTF-16 and UTF-32 files are cut at
+    // in order; card numbers, in rows and warnings, count from the piece's
+    // start (PieceWarnings puts the pieces' warnings together as reading the
+    // file whole gives them). UTF-16 and UTF-32 files are cut at
     // card starts in their code units; an 8-bit file with a NUL in its first
     // bytes is read whole as its first piece. Throws Failure as read() does.
     // A reading that holds rows waiting for an open card while it may yet be
@@ -104,9 +105,9 @@ private:
     void notice(Notice notice, std::uint64_t card) override;
     void emit(const RawCard& card, FileDecoding decoding);
     void flushGroup();
-    void warn(const std::string& text);
+    void warn(WarningKind kind, std::uint64_t card, std::string text);
     void warnLeftOpen(); // the cards the file's end left open
-    void warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what);
+    void warnLimit(Notice notice, WarningKind kind, std::uint64_t card, std::string what);
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
     // Memory the reading holds for rows waiting for an open card.
@@ -159,7 +160,6 @@ private:
     char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
-    bool m_markCards = false; // warnings of a piece: card numbers marked
     // Rows of cards inside a card still open, packed one after another, and
     // their lines' order with where each starts: a few bytes beyond the
     // texts a row, so what waits stays near what is counted.

@@ -637,18 +637,22 @@ void FormatWindow::startReading(std::vector<std::string> inputs)
         std::size_t rowsInFile = 0;
         bool failed = false;
         OrderedCallbacks callbacks;
-        callbacks.onRows = [&](std::string_view records) {
+        callbacks.onRows = [&](std::string_view records, std::uint64_t cardsBefore) {
             if (r.stop)
                 throw Stopped {};
             const std::lock_guard<std::mutex> lock(r.mutex);
             const std::size_t before = r.pending.size();
-            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending);
+            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending, cardsBefore);
             rowsInFile += r.pending.size() - before;
         };
         callbacks.onError = [&](const std::string& path, const std::string& description) {
             const std::lock_guard<std::mutex> lock(r.mutex);
             r.notes.push_back({ path, description });
             failed = true;
+        };
+        callbacks.onWarning = [&](const std::string& path, const ReadWarning& warning) {
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            r.notes.push_back({ path, warning.message(), true });
         };
         callbacks.onFileDone = [&] {
             if (!failed && rowsInFile == 0) {
@@ -949,8 +953,11 @@ void FormatWindow::updateStatus()
         text += QStringLiteral(". ") + m_problem;
     QStringList unread;
     QStringList empty;
+    QStringList warned;
     for (const FileNote& n : m_notes) {
-        if (n.what == "no telephone entry")
+        if (n.warning)
+            warned << fromUtf8(n.path) + QStringLiteral(" (") + fromUtf8(n.what) + QLatin1Char(')');
+        else if (n.what == "no telephone entry")
             empty << fromUtf8(n.path);
         else
             unread << (n.path.empty() ? fromUtf8(n.what)
@@ -974,6 +981,11 @@ void FormatWindow::updateStatus()
         if (!tip.isEmpty())
             tip += QStringLiteral("\n\n");
         tip += tr("No telephone entry in:") + QLatin1Char('\n') + empty.join(QLatin1Char('\n'));
+    }
+    if (!warned.isEmpty()) {
+        text += tr(". Warnings: %1").arg(list(warned));
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("Warnings:") + QLatin1Char('\n')
+            + warned.join(QLatin1Char('\n'));
     }
     if (text != m_status->text())
         m_status->setText(text);

@@ -99,6 +99,7 @@ private:
     struct FileNote {
         std::string path;
         std::string what;
+        bool warning = false; // read, with a warning: not a failure
     };
 
     void buildControls();
