@@ -6,39 +6,14 @@
 #include <cstring>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qv::contacts {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 // How much room for rows waiting for an open card a piece's reading that may
 // yet be dropped takes before it waits to know (cards waiting for the
 // decision stay within their own limit).
 constexpr std::size_t kMaxHeldUnknown = std::size_t { 256 } * 1024;
-
-char* putCodePoint(char* out, char32_t cp)
-{
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // A row as bytes: its card's number, its kind, then each text after its length.
 void packRow(std::string& out, const ContactRow& row)
@@ -92,7 +67,7 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_firstNeverClosed = 0;
     m_cutOff = 0;
     m_limitsWarned = 0;
-    m_carry.clear();
+    m_units.reset(2, false);
     m_waiting.clear();
     m_waitingText.clear();
     m_waitingProperties.clear();
@@ -109,7 +84,6 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_decoding = FileDecoding::Utf8;
     m_unitSize = 1;
     m_bigEndian = false;
-    m_highSurrogate = 0;
     m_offset = 0;
 }
 
@@ -129,6 +103,8 @@ std::size_t ContactFileReader::startDecoding(std::string_view head)
     }
     if (mark.encoding != TextEncoding::Plain || m_unitSize != 1)
         settle(FileDecoding::Utf8);
+    if (m_unitSize != 1)
+        m_units.reset(static_cast<std::size_t>(m_unitSize), m_bigEndian);
     return mark.length;
 }
 
@@ -217,6 +193,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     if (layout->unitSize > 1) {
         m_unitSize = static_cast<int>(layout->unitSize);
         m_bigEndian = layout->bigEndian;
+        m_units.reset(layout->unitSize, layout->bigEndian);
         settle(FileDecoding::Utf8);
     } else if (piece.index == 0) {
         at = start.markLength;
@@ -330,99 +307,11 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
     }
     // UTF-16 or UTF-32: whole code units become UTF-8; a unit split between
     // reads waits for the rest of its bytes.
-    std::string_view units = bytes;
-    if (!m_carry.empty()) {
-        m_carry.append(bytes);
-        units = m_carry;
-    }
-    const std::size_t unit = static_cast<std::size_t>(m_unitSize);
-    const std::size_t whole = units.size() / unit * unit;
-    m_utf8.resize(whole / unit * 4 + 16);
-    char* out = m_utf8.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
-    const auto* end = p + whole;
-    if (unit == 2) {
-        const int hi = m_bigEndian ? 0 : 1;
-        const int lo = 1 - hi;
-        for (; p < end; p += 2) {
-#if defined(__SSE2__)
-            // Eight ASCII units at a time become eight bytes.
-            while (m_highSurrogate == 0 && end - p >= 16) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                if (m_bigEndian)
-                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-                out += 8;
-                p += 16;
-            }
-            if (p == end)
-                break;
-#endif
-            const char32_t u = char32_t(p[hi]) << 8 | p[lo];
-            if (u < 0x80 && m_highSurrogate == 0) {
-                *out++ = static_cast<char>(u);
-                continue;
-            }
-            if (m_highSurrogate != 0) {
-                const char32_t high = m_highSurrogate;
-                m_highSurrogate = 0;
-                if (u >= 0xDC00 && u <= 0xDFFF) {
-                    out = putCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
-                    continue;
-                }
-                out = putCodePoint(out, kReplacement);
-            }
-            if (u >= 0xD800 && u <= 0xDBFF)
-                m_highSurrogate = u;
-            else if (u >= 0xDC00 && u <= 0xDFFF)
-                out = putCodePoint(out, kReplacement);
-            else
-                out = putCodePoint(out, u);
-        }
-    } else {
-        for (; p < end; p += 4) {
-#if defined(__SSE2__)
-            // Eight ASCII units at a time become eight bytes.
-            const __m128i notAscii = m_bigEndian ? _mm_set1_epi32(static_cast<int>(0x80FFFFFFU))
-                                                 : _mm_set1_epi32(static_cast<int>(0xFFFFFF80U));
-            while (end - p >= 32) {
-                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-                const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notAscii);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                if (m_bigEndian) {
-                    a = _mm_srli_epi32(a, 24);
-                    b = _mm_srli_epi32(b, 24);
-                }
-                const __m128i words = _mm_packs_epi32(a, b);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
-                out += 8;
-                p += 32;
-            }
-            if (p == end)
-                break;
-#endif
-            const char32_t u = m_bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
-                                           : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
-            const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-            out = putCodePoint(out, valid ? u : kReplacement);
-        }
-    }
-    std::string rest(units.substr(whole));
-    if (last) {
-        if (m_highSurrogate != 0)
-            out = putCodePoint(out, kReplacement);
-        m_highSurrogate = 0;
-        if (!rest.empty())
-            out = putCodePoint(out, kReplacement);
-        rest.clear();
-    }
-    m_carry.swap(rest);
-    feedText(std::string_view(m_utf8.data(), static_cast<std::size_t>(out - m_utf8.data())));
+    m_utf8.clear();
+    m_units.decode(bytes, m_utf8);
+    if (last)
+        m_units.finish(m_utf8);
+    feedText(m_utf8);
 }
 
 void ContactFileReader::feedText(std::string_view bytes)

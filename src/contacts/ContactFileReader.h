@@ -8,6 +8,7 @@
 #include "extract/FilePieces.h"
 #include "extract/ReadWarning.h"
 #include "foundation/RawFile.h"
+#include "foundation/UnitDecoder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -137,7 +138,7 @@ private:
     CardReader m_reader;
     std::vector<char> m_buffer;
     std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file
-    std::string m_carry; // bytes of a code unit split between reads
+    UnitDecoder m_units; // of a UTF-16 or UTF-32 file
     RowBuilder m_builder;
     // Cards waiting for the decision, one after another in shared buffers: a
     // card's text and properties end where its entry says, the next begins there.
@@ -157,7 +158,6 @@ private:
     FileDecoding m_decoding = FileDecoding::Utf8;
     int m_unitSize = 1;
     bool m_bigEndian = false;
-    char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
     // Rows of cards inside a card still open, packed one after another, and

@@ -23,8 +23,6 @@ FileEncoding detectFileEncoding(std::string_view head)
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 void appendUnit(std::string& out, std::uint32_t unit, std::size_t size, bool bigEndian)
 {
     for (std::size_t i = 0; i < size; ++i) {
@@ -34,67 +32,6 @@ void appendUnit(std::string& out, std::uint32_t unit, std::size_t size, bool big
 }
 
 } // namespace
-
-void UnitDecoder::put(char32_t cp, std::string& out)
-{
-    appendUtf8(out, cp);
-}
-
-void UnitDecoder::decode(std::string_view bytes, std::string& out)
-{
-    std::string_view units = bytes;
-    if (!m_carry.empty()) {
-        m_carry.append(bytes);
-        units = m_carry;
-    }
-    const std::size_t size = m_encoding.unitSize;
-    const std::size_t whole = units.size() / size * size;
-    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
-    for (std::size_t at = 0; at < whole; at += size) {
-        char32_t u = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::size_t shift = 8 * (m_encoding.bigEndian ? size - 1 - i : i);
-            u |= char32_t(p[at + i]) << shift;
-        }
-        if (size == 4) {
-            const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-            if (!valid)
-                m_lossless = false;
-            put(valid ? u : kReplacement, out);
-            continue;
-        }
-        if (m_high != 0) {
-            const char32_t high = m_high;
-            m_high = 0;
-            if (u >= 0xDC00 && u <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00), out);
-                continue;
-            }
-            m_lossless = false;
-            put(kReplacement, out);
-        }
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            m_high = u;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            m_lossless = false;
-            put(kReplacement, out);
-        } else {
-            put(u, out);
-        }
-    }
-    std::string rest(units.substr(whole));
-    m_carry.swap(rest);
-}
-
-void UnitDecoder::finish(std::string& out)
-{
-    if (m_high != 0 || !m_carry.empty()) {
-        m_lossless = false;
-        put(kReplacement, out);
-    }
-    m_high = 0;
-    m_carry.clear();
-}
 
 void encodeUnits(std::string_view utf8, FileEncoding encoding, std::string& out)
 {

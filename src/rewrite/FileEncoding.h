@@ -21,28 +21,7 @@ struct FileEncoding {
 FileEncoding detectFileEncoding(std::string_view head);
 constexpr std::size_t kEncodingHeadBytes = 1024;
 
-// Decodes UTF-16 or UTF-32 code units arriving in pieces to UTF-8. lossless()
-// turns false once the bytes hold what UTF-8 cannot carry back unchanged (a
-// lone surrogate, a value past U+10FFFF, a unit cut off at the end).
-class UnitDecoder {
-public:
-    explicit UnitDecoder(FileEncoding encoding)
-        : m_encoding(encoding)
-    {
-    }
-    void decode(std::string_view bytes, std::string& out);
-    void finish(std::string& out);
-    bool lossless() const { return m_lossless; }
-
-private:
-    void put(char32_t cp, std::string& out);
-    FileEncoding m_encoding;
-    std::string m_carry;
-    char32_t m_high = 0;
-    bool m_lossless = true;
-};
-
-// Appends UTF-8 text (valid, as UnitDecoder gives it) in the code units of the encoding.
+// Appends UTF-8 text (valid, as qv::UnitDecoder gives it) in the code units of the encoding.
 void encodeUnits(std::string_view utf8, FileEncoding encoding, std::string& out);
 
 } // namespace qv::rewrite

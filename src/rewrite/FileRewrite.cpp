@@ -1,6 +1,7 @@
 #include "rewrite/FileRewrite.h"
 
 #include "contacts/TextDecoding.h"
+#include "foundation/UnitDecoder.h"
 #include "rewrite/EvidenceReading.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ RewriteResult FileRewriter::rewriteBytes(std::string_view bytes, const std::vect
 // Whether the code units from `from` on decode to UTF-8 and back unchanged.
 bool FileRewriter::losslessUnits(const ReadAt& read, std::uint64_t from)
 {
-    UnitDecoder decoder(m_encoding);
+    UnitDecoder decoder(m_encoding.unitSize, m_encoding.bigEndian);
     for (std::uint64_t at = from;;) {
         const std::size_t n = read(m_buffer.data(), m_buffer.size(), at);
         if (n == 0)
@@ -108,7 +109,7 @@ RewriteResult FileRewriter::rewrite(
         m_groupNote = "the file's text cannot be read without loss; left as written";
         m_result.note = m_groupNote;
     }
-    UnitDecoder decoder(m_encoding);
+    UnitDecoder decoder(m_encoding.unitSize, m_encoding.bigEndian);
     std::uint64_t at = m_encoding.markLength;
     for (;;) {
         const std::size_t n = read(m_buffer.data(), m_buffer.size(), at);

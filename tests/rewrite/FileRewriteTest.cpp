@@ -1,6 +1,7 @@
 #include "rewrite/FileRewrite.h"
 
 #include "ReadFile.h"
+#include "foundation/UnitDecoder.h"
 #include "rewrite/FileEncoding.h"
 #include "rewrite/LineFolding.h"
 
@@ -230,7 +231,7 @@ std::vector<std::string> logicalLines(std::string text)
     const FileEncoding encoding = detectFileEncoding(text);
     text.erase(0, encoding.markLength);
     if (encoding.unitSize > 1) {
-        UnitDecoder decoder(encoding);
+        UnitDecoder decoder(encoding.unitSize, encoding.bigEndian);
         std::string utf8;
         decoder.decode(text, utf8);
         decoder.finish(utf8);
