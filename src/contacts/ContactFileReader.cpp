@@ -1,7 +1,5 @@
 #include "contacts/ContactFileReader.h"
 
-#include "extract/ByteOrderMark.h"
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -87,25 +85,16 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_offset = 0;
 }
 
-// How many bytes at the start of a file show whether it is UTF-16 or UTF-32
-// without a mark: room for some blank lines before the first characters.
-constexpr std::size_t kHeadBytes = 1024;
-
 std::size_t ContactFileReader::startDecoding(std::string_view head)
 {
-    const ByteOrderMark mark = CheckByteOrderMark(head.substr(0, 4));
-    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
-    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
-    if (mark.encoding == TextEncoding::Plain) {
-        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(head.substr(0, kHeadBytes));
-        m_unitSize = unmarked.unitSize;
-        m_bigEndian = unmarked.bigEndian;
-    }
-    if (mark.encoding != TextEncoding::Plain || m_unitSize != 1)
+    const TextLayout layout = detectTextLayout(head);
+    m_unitSize = static_cast<int>(layout.unitSize);
+    m_bigEndian = layout.bigEndian;
+    if (layout.markLength > 0 || m_unitSize != 1)
         settle(FileDecoding::Utf8);
     if (m_unitSize != 1)
-        m_units.reset(static_cast<std::size_t>(m_unitSize), m_bigEndian);
-    return mark.length;
+        m_units.reset(layout.unitSize, m_bigEndian);
+    return layout.markLength;
 }
 
 void ContactFileReader::read(const std::string& path, const RowHandler& onRow, const WarningHandler& onWarning)
@@ -123,7 +112,7 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow, c
     for (;;) {
         const std::size_t n = file.read(m_buffer.data() + got, m_buffer.size() - got);
         got += n;
-        if (n == 0 || got >= std::min(kHeadBytes, m_buffer.size()))
+        if (n == 0 || got >= std::min(kTextHeadBytes, m_buffer.size()))
             break;
     }
     const std::size_t markLength = startDecoding(std::string_view(m_buffer.data(), got));
@@ -277,17 +266,10 @@ std::optional<PieceLayout> ContactFileReader::pieceLayout(RawFile& file, const P
     if (start.splittable)
         return PieceLayout {};
     // UTF-16 or UTF-32, by its mark or its zero bytes, as read() tells them.
-    std::vector<char> head(kHeadBytes);
+    std::vector<char> head(kTextHeadBytes);
     head.resize(file.readAt(head.data(), head.size(), 0));
-    const std::string_view bytes(head.data(), head.size());
-    const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
-    PieceLayout layout { mark.length, static_cast<unsigned>(codeUnitSize(mark.encoding)),
-        mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE };
-    if (mark.encoding == TextEncoding::Plain) {
-        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(bytes);
-        layout.unitSize = static_cast<unsigned>(unmarked.unitSize);
-        layout.bigEndian = unmarked.bigEndian;
-    }
+    const TextLayout text = detectTextLayout(std::string_view(head.data(), head.size()));
+    const PieceLayout layout { text.markLength, static_cast<unsigned>(text.unitSize), text.bigEndian };
     if (layout.unitSize <= 1)
         return std::nullopt; // 8-bit text with a NUL early on: read whole
     return layout;

@@ -93,13 +93,14 @@ RewriteResult FileRewriter::rewrite(
     } forget { *this };
 
     std::size_t got = 0;
-    while (got < kEncodingHeadBytes) {
-        const std::size_t n = read(m_buffer.data() + got, std::min(m_buffer.size(), kEncodingHeadBytes) - got, got);
+    while (got < contacts::kTextHeadBytes) {
+        const std::size_t n
+            = read(m_buffer.data() + got, std::min(m_buffer.size(), contacts::kTextHeadBytes) - got, got);
         if (n == 0)
             break;
         got += n;
     }
-    m_encoding = detectFileEncoding(std::string_view(m_buffer.data(), got));
+    m_encoding = contacts::detectTextLayout(std::string_view(m_buffer.data(), got));
     // The mark is copied as it stands; the text after it is read.
     m_output.append(m_buffer.data(), m_encoding.markLength);
     if (m_diff != nullptr)

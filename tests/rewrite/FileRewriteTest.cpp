@@ -228,7 +228,7 @@ TEST(LineFolding, FoldsNeverSplitAnEscapeOrACharacter)
 // Logical lines of a file's text (folded lines joined, nothing else done).
 std::vector<std::string> logicalLines(std::string text)
 {
-    const FileEncoding encoding = detectFileEncoding(text);
+    const FileEncoding encoding = contacts::detectTextLayout(text);
     text.erase(0, encoding.markLength);
     if (encoding.unitSize > 1) {
         UnitDecoder decoder(encoding.unitSize, encoding.bigEndian);
