@@ -16,12 +16,18 @@ namespace {
 
 using contacts::ContactFormat;
 
-// A record is a RecordHead, then the key (with --dedup the row's dedup key,
-// with --shared its e164; rows without e164 are left out), the name (with
+// Rows that are only text (lines, without --dedup or --shared: no card
+// number, no key) travel as that text. Any other record is a RecordHead, then the key (with --dedup the row's dedup
+// key, with --shared its e164; rows without e164 are left out), the name (with
 // --shared) and the formatted row without its card number. The pieces of a
 // file read in pieces number their cards from their own start: the writer
 // puts the number in where the head says, moved on by the cards of the
 // pieces before (OrderedCallbacks::onRows).
+bool plainRecords(const CliOptions& options)
+{
+    return options.format == OutputFormat::Lines && !options.dedup && !options.shared;
+}
+
 struct RecordHead {
     std::uint32_t keySize = 0;
     std::uint32_t nameSize = 0;
@@ -53,6 +59,7 @@ public:
         , m_validOnly(options.validOnly)
         , m_kinds(options.kinds)
         , m_regionColumn(options.cardRegion)
+        , m_plain(plainRecords(options))
     {
         if (options.cardRegion) {
             m_cardRegions = std::make_unique<rewrite::CardRegionRows>(region);
@@ -91,6 +98,11 @@ private:
         if (m_shared && row.e164.empty())
             return;
         std::string& text = out.text();
+        if (m_plain) {
+            contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
+            out.recordDone();
+            return;
+        }
         const std::size_t headAt = text.size();
         RecordHead head;
         text.append(sizeof head, '\0');
@@ -128,6 +140,7 @@ private:
     bool m_validOnly;
     std::uint32_t m_kinds;
     bool m_regionColumn;
+    bool m_plain;
 };
 
 class ContactsWriter final : public RowWriter {
@@ -135,6 +148,7 @@ public:
     ContactsWriter(const CliOptions& options, ByteSink& sink)
         : m_out(sink)
         , m_dedup(options.dedup)
+        , m_plain(plainRecords(options))
     {
         if (options.shared)
             m_shared = std::make_unique<SharedRows>();
@@ -145,6 +159,10 @@ public:
     }
     void rows(std::string_view records, std::uint64_t cardsBefore) override
     {
+        if (m_plain) {
+            m_out.append(records);
+            return;
+        }
         RecordHead head;
         while (records.size() >= sizeof head) {
             std::memcpy(&head, records.data(), sizeof head);
@@ -188,6 +206,7 @@ private:
 
     SinkBuffer m_out;
     bool m_dedup;
+    bool m_plain;
     std::unordered_set<std::string> m_seen;
     std::unique_ptr<SharedRows> m_shared; // with --shared
     std::string m_row;

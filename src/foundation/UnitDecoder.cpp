@@ -88,6 +88,31 @@ void UnitDecoder::keepRest(std::size_t used)
     m_pieces = {};
 }
 
+template <std::size_t Unit, bool Big>
+char* UnitDecoder::decodeAs(const unsigned char* p, const unsigned char* end, char* o)
+{
+    const auto put = [&o](char32_t cp) { o = putUtf8(o, cp); };
+    while (p < end) {
+#if defined(__SSE2__)
+        while (m_high == 0 && static_cast<std::size_t>(end - p) >= 8 * Unit && eightAscii(p, Unit, Big, o)) {
+            o += 8;
+            p += 8 * Unit;
+        }
+        if (p == end)
+            break;
+#endif
+        char32_t u = 0;
+        for (std::size_t k = 0; k < Unit; ++k)
+            u |= char32_t(p[k]) << (8 * (Big ? Unit - 1 - k : k));
+        p += Unit;
+        if (u < 0x80 && m_high == 0)
+            *o++ = static_cast<char>(u);
+        else
+            unit(u, put);
+    }
+    return o;
+}
+
 void UnitDecoder::decode(std::string_view bytes, std::string& out)
 {
     const std::string_view units = wholeUnits(bytes);
@@ -95,23 +120,13 @@ void UnitDecoder::decode(std::string_view bytes, std::string& out)
     // A unit gives at most 4 bytes, a pair of them or a lone surrogate and
     // the unit after it at most 3 each; a surrogate from before adds 3.
     out.resize(start + units.size() / m_unitSize * 4 + 16);
-    char* o = out.data() + start;
-    const auto put = [&o](char32_t cp) { o = putUtf8(o, cp); };
     const auto* p = reinterpret_cast<const unsigned char*>(units.data());
     const auto* end = p + units.size();
-    while (p < end) {
-#if defined(__SSE2__)
-        const std::size_t eight = 8 * m_unitSize;
-        while (m_high == 0 && static_cast<std::size_t>(end - p) >= eight && eightAscii(p, m_unitSize, m_bigEndian, o)) {
-            o += 8;
-            p += eight;
-        }
-        if (p == end)
-            break;
-#endif
-        unit(load(p), put);
-        p += m_unitSize;
-    }
+    char* o = out.data() + start;
+    if (m_unitSize == 2)
+        o = m_bigEndian ? decodeAs<2, true>(p, end, o) : decodeAs<2, false>(p, end, o);
+    else
+        o = m_bigEndian ? decodeAs<4, true>(p, end, o) : decodeAs<4, false>(p, end, o);
     out.resize(static_cast<std::size_t>(o - out.data()));
     keepRest(units.size());
 }

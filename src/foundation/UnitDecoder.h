@@ -87,6 +87,8 @@ private:
         else
             put(u);
     }
+    // decode() for one unit size and byte order; returns where the UTF-8 ends.
+    template <std::size_t Unit, bool Big> char* decodeAs(const unsigned char* p, const unsigned char* end, char* o);
     // The whole code units of the bytes after those waiting from before.
     std::string_view wholeUnits(std::string_view bytes);
     // Keeps the bytes past the first `used` of wholeUnits' text for the next piece.
