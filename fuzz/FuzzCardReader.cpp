@@ -46,7 +46,7 @@ template <class Read> std::vector<std::string> rowsOf(Read&& read)
             QV_FUZZ_REQUIRE(line.find('\n') == line.size() - 1);
             rows.push_back(std::move(line));
         },
-        [&](const std::string& warning) { rows.push_back(std::string(kWarning) + warning); });
+        [&](const qv::ReadWarning& warning) { rows.push_back(std::string(kWarning) + warning.message()); });
     return rows;
 }
 

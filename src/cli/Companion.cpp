@@ -319,21 +319,19 @@ static int runUnguarded(
     }
 
     OrderedCallbacks callbacks;
-    callbacks.onRows = [&](std::string_view lines) { writer->rows(lines); };
+    callbacks.onRows = [&](std::string_view lines, std::uint64_t cardsBefore) { writer->rows(lines, cardsBefore); };
     std::size_t unread = 0;
     callbacks.onError = [&](const std::string& path, const std::string& description) {
         ++unread;
         reportFailure(path, description);
     };
     if (!options.quiet) {
-        callbacks.onWarning = [&](const std::string& path, const std::string& message) {
+        callbacks.onWarning = [&](const std::string& path, const ReadWarning& warning) {
             std::lock_guard lock(errMutex);
             if (progressShown)
                 err << "\r\033[K";
-            err << kProgram << ": " << shownName(path) << ": warning: " << shownText(message) << '\n';
+            err << kProgram << ": " << shownName(path) << ": warning: " << shownText(warning.message()) << '\n';
         };
-        if (options.contacts)
-            callbacks.onWarning = contactsWarnings(std::move(callbacks.onWarning));
     }
     callbacks.onFileDone = [&] { filesDone.fetch_add(1, std::memory_order_relaxed); };
     try {

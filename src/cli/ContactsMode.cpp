@@ -3,10 +3,11 @@
 #include "cli/SharedRows.h"
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
-#include "contacts/PieceWarnings.h"
 #include "rewrite/CardRegionRows.h"
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace qv::cli {
@@ -15,19 +16,27 @@ namespace {
 
 using contacts::ContactFormat;
 
-// With --dedup a record is the row's dedup key, 0xFF, the formatted row and
-// 0xFE: neither byte occurs in UTF-8, so neither occurs in a key or a row.
-// With --shared it is the row's e164, 0xFF, its name, 0xFF, the formatted row
-// and 0xFE (rows without e164 are left out).
-constexpr char kKeyEnd = '\xFF';
-constexpr char kRecordEnd = '\xFE';
+// Rows that are only text (lines, without --dedup or --shared: no card
+// number, no key) travel as that text. Any other record is a RecordHead, then the key (with --dedup the row's dedup
+// key, with --shared its e164; rows without e164 are left out), the name (with
+// --shared) and the formatted row without its card number. The pieces of a
+// file read in pieces number their cards from their own start: the writer
+// puts the number in where the head says, moved on by the cards of the
+// pieces before (OrderedCallbacks::onRows).
+bool plainRecords(const CliOptions& options)
+{
+    return options.format == OutputFormat::Lines && !options.dedup && !options.shared;
+}
 
-// The pieces of a file read in pieces number their cards from their own
-// start (csv and jsonl show the number; see contacts::appendRow). The writer
-// puts the numbers right with the marks of contacts/PieceWarnings.h, as the
-// warnings' reader does: the first piece's records start with
-// pieceStartMark(), and each piece's records end with pieceCardsMark(), which
-// the numbers of the pieces after it are moved on by.
+struct RecordHead {
+    std::uint32_t keySize = 0;
+    std::uint32_t nameSize = 0;
+    std::uint32_t rowSize = 0;
+    std::uint32_t cardAt = kNoCard; // in the row
+    std::uint64_t card = 0;
+
+    static constexpr std::uint32_t kNoCard = std::numeric_limits<std::uint32_t>::max();
+};
 
 ContactFormat contactFormat(OutputFormat format)
 {
@@ -50,6 +59,7 @@ public:
         , m_validOnly(options.validOnly)
         , m_kinds(options.kinds)
         , m_regionColumn(options.cardRegion)
+        , m_plain(plainRecords(options))
     {
         if (options.cardRegion) {
             m_cardRegions = std::make_unique<rewrite::CardRegionRows>(region);
@@ -59,35 +69,27 @@ public:
     void readFile(const std::string& path, RecordOutput& out) override
     {
         m_reader.read(
-            path, [&](const contacts::ContactRow& row) { record(out, path, row, false); },
-            [&](const std::string& warning) { out.warn(warning); });
+            path, [&](const contacts::ContactRow& row) { record(out, path, row); }, warnings(out));
     }
-    // The warnings of a piece carry the marks contactsWarnings() reads.
-    std::size_t readPiece(
-        const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
+    PieceEnd readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
     {
-        const bool numbered = m_format != ContactFormat::Lines;
-        if (numbered && piece.index == 0) {
-            out.text().append(contacts::pieceStartMark());
-            out.recordDone();
-        }
-        contacts::ContactFileReader::WarningHandler warn;
-        if (!m_quiet)
-            warn = [&](const std::string& warning) { out.warn(warning); };
         const auto result = m_reader.readPiece(
             path, piece, share.get<contacts::SharedFileDecision>(),
-            [&](const contacts::ContactRow& row) { record(out, path, row, numbered); }, warn);
-        if (numbered) {
-            out.text().append(contacts::pieceCardsMark(result.cards));
-            out.recordDone();
-        }
-        return result.next;
+            [&](const contacts::ContactRow& row) { record(out, path, row); }, warnings(out));
+        return { result.next, result.cards };
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
     void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
-    void record(RecordOutput& out, const std::string& path, const contacts::ContactRow& row, bool markCard)
+    contacts::ContactFileReader::WarningHandler warnings(RecordOutput& out) const
+    {
+        if (m_quiet)
+            return {};
+        return [&out](const ReadWarning& warning) { out.warn(warning); };
+    }
+
+    void record(RecordOutput& out, const std::string& path, const contacts::ContactRow& row)
     {
         if (m_validOnly && row.valid != "yes")
             return;
@@ -96,18 +98,33 @@ private:
         if (m_shared && row.e164.empty())
             return;
         std::string& text = out.text();
+        if (m_plain) {
+            contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat);
+            out.recordDone();
+            return;
+        }
+        const std::size_t headAt = text.size();
+        RecordHead head;
+        text.append(sizeof head, '\0');
         if (m_dedup) {
-            text.append(contacts::dedupKey(row));
-            text.push_back(kKeyEnd);
+            const std::string key = contacts::dedupKey(row);
+            text.append(key);
+            head.keySize = static_cast<std::uint32_t>(key.size());
         } else if (m_shared) {
             text.append(row.e164);
-            text.push_back(kKeyEnd);
             text.append(row.name);
-            text.push_back(kKeyEnd);
+            head.keySize = static_cast<std::uint32_t>(row.e164.size());
+            head.nameSize = static_cast<std::uint32_t>(row.name.size());
         }
-        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, markCard, m_regionColumn);
-        if (m_dedup || m_shared)
-            text.push_back(kRecordEnd);
+        const std::size_t rowAt = text.size();
+        std::size_t cardAt = std::string::npos;
+        contacts::appendRow(text, m_format, m_excel, path, row, m_numberFormat, &cardAt, m_regionColumn);
+        head.rowSize = static_cast<std::uint32_t>(text.size() - rowAt);
+        if (cardAt != std::string::npos) {
+            head.cardAt = static_cast<std::uint32_t>(cardAt - rowAt);
+            head.card = row.card;
+        }
+        std::memcpy(text.data() + headAt, &head, sizeof head);
         out.recordDone();
     }
 
@@ -123,6 +140,7 @@ private:
     bool m_validOnly;
     std::uint32_t m_kinds;
     bool m_regionColumn;
+    bool m_plain;
 };
 
 class ContactsWriter final : public RowWriter {
@@ -130,6 +148,7 @@ public:
     ContactsWriter(const CliOptions& options, ByteSink& sink)
         : m_out(sink)
         , m_dedup(options.dedup)
+        , m_plain(plainRecords(options))
     {
         if (options.shared)
             m_shared = std::make_unique<SharedRows>();
@@ -137,36 +156,28 @@ public:
         contacts::appendHead(head, contactFormat(options.format), options.excel, options.cardRegion);
         m_out.append(head);
     }
-    void rows(std::string_view records) override
+    void rows(std::string_view records, std::uint64_t cardsBefore) override
     {
-        if (!m_dedup && !m_shared) {
-            put(records, m_out);
+        if (m_plain) {
+            m_out.append(records);
             return;
         }
-        while (!records.empty()) {
-            if (records[0] == contacts::kCardMark) { // a piece's start or end
-                const std::size_t close = records.find(contacts::kCardMark, 1);
-                if (close == std::string_view::npos)
-                    break;
-                put(records.substr(0, close + 1), m_out);
-                records.remove_prefix(close + 1);
-                continue;
-            }
-            const std::size_t keyEnd = records.find(kKeyEnd);
-            const std::size_t nameEnd = m_shared ? records.find(kKeyEnd, keyEnd + 1) : keyEnd;
-            const std::size_t end = records.find(kRecordEnd, nameEnd);
-            if (nameEnd == std::string_view::npos || end == std::string_view::npos)
-                break; // records always arrive whole
-            const std::string_view key = records.substr(0, keyEnd);
-            const std::string_view row = records.substr(nameEnd + 1, end - nameEnd - 1);
+        RecordHead head;
+        while (records.size() >= sizeof head) {
+            std::memcpy(&head, records.data(), sizeof head);
+            records.remove_prefix(sizeof head);
+            const std::string_view key = records.substr(0, head.keySize);
+            const std::string_view name = records.substr(key.size(), head.nameSize);
+            const std::string_view row = records.substr(key.size() + name.size(), head.rowSize);
+            records.remove_prefix(key.size() + name.size() + row.size());
             if (m_shared) {
-                // The card numbers are put right now: they depend on the pieces before.
+                // Written later, grouped by number: the card number goes in now.
                 m_row.clear();
-                put(row, m_row);
-                m_shared->add(key, records.substr(keyEnd + 1, nameEnd - keyEnd - 1), m_row);
-            } else if (m_seen.emplace(key).second)
-                put(row, m_out);
-            records.remove_prefix(end + 1);
+                put(row, head, cardsBefore, m_row);
+                m_shared->add(key, name, m_row);
+            } else if (!m_dedup || m_seen.emplace(key).second) {
+                put(row, head, cardsBefore, m_out);
+            }
         }
     }
     void finish() override
@@ -177,45 +188,27 @@ public:
     }
 
 private:
-    // Writes text to out (m_out or a string), putting the card numbers of
-    // pieces right.
-    template <typename Out> void put(std::string_view text, Out& out)
+    // Writes a record's row to out (m_out or a string) with its card number.
+    template <typename Out>
+    static void put(std::string_view row, const RecordHead& head, std::uint64_t cardsBefore, Out& out)
     {
-        for (;;) {
-            const std::size_t mark = text.find(contacts::kCardMark);
-            if (mark == std::string_view::npos) {
-                out.append(text);
-                return;
-            }
-            out.append(text.substr(0, mark));
-            const std::size_t close = text.find(contacts::kCardMark, mark + 1);
-            std::string_view inside = text.substr(mark + 1, close - mark - 1);
-            text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
-            if (inside == "=") {
-                m_cardBase = 0;
-                continue;
-            }
-            const bool count = !inside.empty() && inside[0] == '+';
-            if (count)
-                inside.remove_prefix(1);
-            std::uint64_t value = 0;
-            std::from_chars(inside.data(), inside.data() + inside.size(), value);
-            if (count) {
-                m_cardBase += value;
-                continue;
-            }
-            char number[24];
-            const auto printed = std::to_chars(number, number + sizeof number, m_cardBase + value);
-            out.append(std::string_view(number, static_cast<std::size_t>(printed.ptr - number)));
+        if (head.cardAt == RecordHead::kNoCard || head.cardAt > row.size()) {
+            out.append(row);
+            return;
         }
+        out.append(row.substr(0, head.cardAt));
+        char number[24];
+        const auto printed = std::to_chars(number, number + sizeof number, cardsBefore + head.card);
+        out.append(std::string_view(number, static_cast<std::size_t>(printed.ptr - number)));
+        out.append(row.substr(head.cardAt));
     }
 
     SinkBuffer m_out;
     bool m_dedup;
+    bool m_plain;
     std::unordered_set<std::string> m_seen;
     std::unique_ptr<SharedRows> m_shared; // with --shared
     std::string m_row;
-    std::uint64_t m_cardBase = 0; // cards of the pieces before, in a file read in pieces
 };
 
 } // namespace
@@ -231,16 +224,6 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
         return known;
     }
     return contacts::PhoneNormaliser::localeRegion(locale);
-}
-
-std::function<void(const std::string&, const std::string&)> contactsWarnings(
-    std::function<void(const std::string&, const std::string&)> show)
-{
-    auto pieces = std::make_shared<contacts::PieceWarnings>();
-    return [pieces, show = std::move(show)](const std::string& path, const std::string& told) {
-        if (std::optional<std::string> text = pieces->take(told))
-            show(path, *text);
-    };
 }
 
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region)

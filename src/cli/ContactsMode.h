@@ -22,11 +22,6 @@ std::optional<std::string> contactsRegion(const std::optional<std::string>& opti
 // records for makeContactsWriter.
 WorkerFactory contactsWorkers(const CliOptions& options, const std::string& region);
 
-// Shows contacts mode's warnings through `show`: those of a file read in
-// pieces as reading it whole gives them (see contacts::PieceWarnings).
-std::function<void(const std::string&, const std::string&)> contactsWarnings(
-    std::function<void(const std::string&, const std::string&)> show);
-
 // Writes the records of contacts mode to sink in the options' format, keeping
 // only the first row of each number with --dedup, and with --shared only the
 // rows of numbers shared by cards of different names, grouped by number.

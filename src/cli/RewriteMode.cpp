@@ -518,7 +518,7 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
     std::array<std::uint64_t, 7> totals {};
     std::uint64_t filesRead = 0;
     OrderedCallbacks callbacks;
-    callbacks.onRows = [&](std::string_view records) {
+    callbacks.onRows = [&](std::string_view records, std::uint64_t) {
         while (records.size() >= 1 + sizeof(std::uint64_t)) {
             const char tag = records[0];
             std::uint64_t size = 0;
@@ -548,7 +548,7 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
         }
     };
     callbacks.onError = reportFailure;
-    callbacks.onWarning = [](const std::string&, const std::string&) {};
+    callbacks.onWarning = [](const std::string&, const ReadWarning&) {};
     callbacks.onFileDone = [] {};
     std::atomic<std::uint64_t> bytes { 0 };
     try {

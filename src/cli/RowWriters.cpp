@@ -144,7 +144,7 @@ public:
         , m_filter(dedup)
     {
     }
-    void rows(std::string_view lines) override
+    void rows(std::string_view lines, std::uint64_t /*cardsBefore*/) override
     {
         if (!m_filter.active()) {
             m_out.append(lines);
@@ -175,7 +175,7 @@ public:
         , m_filter(dedup)
     {
     }
-    void rows(std::string_view lines) override
+    void rows(std::string_view lines, std::uint64_t /*cardsBefore*/) override
     {
         m_filter.forEach(lines, [&](std::string_view row) { m_writer.writeRow(row); });
     }
@@ -204,7 +204,7 @@ public:
         , m_widths({ std::string(kResultsHeader) })
     {
     }
-    void rows(std::string_view lines) override
+    void rows(std::string_view lines, std::uint64_t /*cardsBefore*/) override
     {
         if (!m_filter.active()) {
             m_filter.forEach(lines, [&](std::string_view row) { m_widths.measure(row); });

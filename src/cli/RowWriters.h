@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/OutputFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -60,12 +61,14 @@ private:
     std::string m_buffer;
 };
 
-// Turns rows into the output format. Rows arrive as newline-terminated lines,
-// in order; finish() writes what is held back and completes the sink.
+// Turns rows into the output format. Rows arrive as newline-terminated lines
+// (or the records of the workers the writer goes with), in order, with the
+// cards of their file before them (see OrderedCallbacks::onRows); finish()
+// writes what is held back and completes the sink.
 class RowWriter {
 public:
     virtual ~RowWriter() = default;
-    virtual void rows(std::string_view lines) = 0;
+    virtual void rows(std::string_view lines, std::uint64_t cardsBefore) = 0;
     virtual void finish() = 0;
 };
 

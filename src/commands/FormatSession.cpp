@@ -316,18 +316,22 @@ void FormatSession::startReading(std::vector<std::string> inputs)
         std::size_t rowsInFile = 0;
         bool failed = false;
         OrderedCallbacks callbacks;
-        callbacks.onRows = [&](std::string_view records) {
+        callbacks.onRows = [&](std::string_view records, std::uint64_t cardsBefore) {
             if (r.stop)
                 throw Stopped {};
             const std::lock_guard<std::mutex> lock(r.mutex);
             const std::size_t before = r.pending.size();
-            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending);
+            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending, cardsBefore);
             rowsInFile += r.pending.size() - before;
         };
         callbacks.onError = [&](const std::string& path, const std::string& description) {
             const std::lock_guard<std::mutex> lock(r.mutex);
             r.notes.push_back({ path, description });
             failed = true;
+        };
+        callbacks.onWarning = [&](const std::string& path, const ReadWarning& warning) {
+            const std::lock_guard<std::mutex> lock(r.mutex);
+            r.notes.push_back({ path, warning.message(), true });
         };
         callbacks.onFileDone = [&] {
             if (!failed && rowsInFile == 0) {

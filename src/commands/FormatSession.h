@@ -32,10 +32,12 @@ public:
     using SaveFormat = contacts::SaveFormat;
 
     // A file that could not be read (path may be empty for a note on the
-    // whole reading) or gave no row (what is kNoTelephoneEntry).
+    // whole reading), gave no row (what is kNoTelephoneEntry), or was read
+    // with a warning (warning: not a failure).
     struct FileNote {
         std::string path;
         std::string what;
+        bool warning = false;
     };
     static constexpr const char* kNoTelephoneEntry = "no telephone entry";
 

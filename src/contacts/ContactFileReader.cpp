@@ -1,45 +1,17 @@
 #include "contacts/ContactFileReader.h"
 
-#include "contacts/PieceWarnings.h"
-#include "extract/ByteOrderMark.h"
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qv::contacts {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 // How much room for rows waiting for an open card a piece's reading that may
 // yet be dropped takes before it waits to know (cards waiting for the
 // decision stay within their own limit).
 constexpr std::size_t kMaxHeldUnknown = std::size_t { 256 } * 1024;
-
-char* putCodePoint(char* out, char32_t cp)
-{
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // A row as bytes: its card's number, its kind, then each text after its length.
 void packRow(std::string& out, const ContactRow& row)
@@ -85,7 +57,6 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_onRow = &onRow;
     m_share = nullptr;
     m_onWarning = &onWarning;
-    m_markCards = false;
     m_groupRows.clear();
     m_groupIndex.clear();
     m_groupBytes = 0;
@@ -94,7 +65,7 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_firstNeverClosed = 0;
     m_cutOff = 0;
     m_limitsWarned = 0;
-    m_carry.clear();
+    m_units.reset(2, false);
     m_waiting.clear();
     m_waitingText.clear();
     m_waitingProperties.clear();
@@ -111,27 +82,19 @@ void ContactFileReader::begin(const RowHandler& onRow, const WarningHandler& onW
     m_decoding = FileDecoding::Utf8;
     m_unitSize = 1;
     m_bigEndian = false;
-    m_highSurrogate = 0;
     m_offset = 0;
 }
 
-// How many bytes at the start of a file show whether it is UTF-16 or UTF-32
-// without a mark: room for some blank lines before the first characters.
-constexpr std::size_t kHeadBytes = 1024;
-
 std::size_t ContactFileReader::startDecoding(std::string_view head)
 {
-    const ByteOrderMark mark = CheckByteOrderMark(head.substr(0, 4));
-    m_unitSize = static_cast<int>(codeUnitSize(mark.encoding));
-    m_bigEndian = mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE;
-    if (mark.encoding == TextEncoding::Plain) {
-        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(head.substr(0, kHeadBytes));
-        m_unitSize = unmarked.unitSize;
-        m_bigEndian = unmarked.bigEndian;
-    }
-    if (mark.encoding != TextEncoding::Plain || m_unitSize != 1)
+    const TextLayout layout = detectTextLayout(head);
+    m_unitSize = static_cast<int>(layout.unitSize);
+    m_bigEndian = layout.bigEndian;
+    if (layout.markLength > 0 || m_unitSize != 1)
         settle(FileDecoding::Utf8);
-    return mark.length;
+    if (m_unitSize != 1)
+        m_units.reset(layout.unitSize, m_bigEndian);
+    return layout.markLength;
 }
 
 void ContactFileReader::read(const std::string& path, const RowHandler& onRow, const WarningHandler& onWarning)
@@ -149,7 +112,7 @@ void ContactFileReader::read(const std::string& path, const RowHandler& onRow, c
     for (;;) {
         const std::size_t n = file.read(m_buffer.data() + got, m_buffer.size() - got);
         got += n;
-        if (n == 0 || got >= std::min(kHeadBytes, m_buffer.size()))
+        if (n == 0 || got >= std::min(kTextHeadBytes, m_buffer.size()))
             break;
     }
     const std::size_t markLength = startDecoding(std::string_view(m_buffer.data(), got));
@@ -202,9 +165,6 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     if (at == FilePiece::kToEnd)
         return { piece.index + 1, 0 }; // an empty piece: the one before reads on past it
     begin(onRow, onWarning);
-    m_markCards = true;
-    if (piece.index == 0)
-        warn(pieceStartMark());
     m_file = &file;
     m_share = &decision;
     struct Forget {
@@ -222,6 +182,7 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
     if (layout->unitSize > 1) {
         m_unitSize = static_cast<int>(layout->unitSize);
         m_bigEndian = layout->bigEndian;
+        m_units.reset(layout->unitSize, layout->bigEndian);
         settle(FileDecoding::Utf8);
     } else if (piece.index == 0) {
         at = start.markLength;
@@ -269,7 +230,6 @@ ContactFileReader::PieceResult ContactFileReader::readPiece(const std::string& p
             if (!m_groupIndex.empty())
                 flushGroup();
             m_reader.reset();
-            warn(pieceCardsMark(result.cards));
             return result;
         }
         // Not between cards after all: this reading goes on through the next
@@ -306,17 +266,10 @@ std::optional<PieceLayout> ContactFileReader::pieceLayout(RawFile& file, const P
     if (start.splittable)
         return PieceLayout {};
     // UTF-16 or UTF-32, by its mark or its zero bytes, as read() tells them.
-    std::vector<char> head(kHeadBytes);
+    std::vector<char> head(kTextHeadBytes);
     head.resize(file.readAt(head.data(), head.size(), 0));
-    const std::string_view bytes(head.data(), head.size());
-    const ByteOrderMark mark = CheckByteOrderMark(bytes.substr(0, 4));
-    PieceLayout layout { mark.length, static_cast<unsigned>(codeUnitSize(mark.encoding)),
-        mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE };
-    if (mark.encoding == TextEncoding::Plain) {
-        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(bytes);
-        layout.unitSize = static_cast<unsigned>(unmarked.unitSize);
-        layout.bigEndian = unmarked.bigEndian;
-    }
+    const TextLayout text = detectTextLayout(std::string_view(head.data(), head.size()));
+    const PieceLayout layout { text.markLength, static_cast<unsigned>(text.unitSize), text.bigEndian };
     if (layout.unitSize <= 1)
         return std::nullopt; // 8-bit text with a NUL early on: read whole
     return layout;
@@ -336,99 +289,11 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
     }
     // UTF-16 or UTF-32: whole code units become UTF-8; a unit split between
     // reads waits for the rest of its bytes.
-    std::string_view units = bytes;
-    if (!m_carry.empty()) {
-        m_carry.append(bytes);
-        units = m_carry;
-    }
-    const std::size_t unit = static_cast<std::size_t>(m_unitSize);
-    const std::size_t whole = units.size() / unit * unit;
-    m_utf8.resize(whole / unit * 4 + 16);
-    char* out = m_utf8.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(units.data());
-    const auto* end = p + whole;
-    if (unit == 2) {
-        const int hi = m_bigEndian ? 0 : 1;
-        const int lo = 1 - hi;
-        for (; p < end; p += 2) {
-#if defined(__SSE2__)
-            // Eight ASCII units at a time become eight bytes.
-            while (m_highSurrogate == 0 && end - p >= 16) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                if (m_bigEndian)
-                    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-                const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80)));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-                out += 8;
-                p += 16;
-            }
-            if (p == end)
-                break;
-#endif
-            const char32_t u = char32_t(p[hi]) << 8 | p[lo];
-            if (u < 0x80 && m_highSurrogate == 0) {
-                *out++ = static_cast<char>(u);
-                continue;
-            }
-            if (m_highSurrogate != 0) {
-                const char32_t high = m_highSurrogate;
-                m_highSurrogate = 0;
-                if (u >= 0xDC00 && u <= 0xDFFF) {
-                    out = putCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
-                    continue;
-                }
-                out = putCodePoint(out, kReplacement);
-            }
-            if (u >= 0xD800 && u <= 0xDBFF)
-                m_highSurrogate = u;
-            else if (u >= 0xDC00 && u <= 0xDFFF)
-                out = putCodePoint(out, kReplacement);
-            else
-                out = putCodePoint(out, u);
-        }
-    } else {
-        for (; p < end; p += 4) {
-#if defined(__SSE2__)
-            // Eight ASCII units at a time become eight bytes.
-            const __m128i notAscii = m_bigEndian ? _mm_set1_epi32(static_cast<int>(0x80FFFFFFU))
-                                                 : _mm_set1_epi32(static_cast<int>(0xFFFFFF80U));
-            while (end - p >= 32) {
-                __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-                const __m128i high = _mm_and_si128(_mm_or_si128(a, b), notAscii);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF)
-                    break;
-                if (m_bigEndian) {
-                    a = _mm_srli_epi32(a, 24);
-                    b = _mm_srli_epi32(b, 24);
-                }
-                const __m128i words = _mm_packs_epi32(a, b);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
-                out += 8;
-                p += 32;
-            }
-            if (p == end)
-                break;
-#endif
-            const char32_t u = m_bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
-                                           : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
-            const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-            out = putCodePoint(out, valid ? u : kReplacement);
-        }
-    }
-    std::string rest(units.substr(whole));
-    if (last) {
-        if (m_highSurrogate != 0)
-            out = putCodePoint(out, kReplacement);
-        m_highSurrogate = 0;
-        if (!rest.empty())
-            out = putCodePoint(out, kReplacement);
-        rest.clear();
-    }
-    m_carry.swap(rest);
-    feedText(std::string_view(m_utf8.data(), static_cast<std::size_t>(out - m_utf8.data())));
+    m_utf8.clear();
+    m_units.decode(bytes, m_utf8);
+    if (last)
+        m_units.finish(m_utf8);
+    feedText(m_utf8);
 }
 
 void ContactFileReader::feedText(std::string_view bytes)
@@ -452,28 +317,24 @@ void ContactFileReader::end()
 void ContactFileReader::warnLeftOpen()
 {
     if (m_cutOff != 0)
-        warn(cardReference(m_cutOff, m_markCards) + " is cut off inside a TEL line at the end of the file");
+        warn(WarningKind::CutOff, m_cutOff, " is cut off inside a TEL line at the end of the file");
     if (m_neverClosed == 0)
         return;
-    std::string text = cardReference(m_firstNeverClosed, m_markCards);
-    if (m_neverClosed > 1)
-        text += " and " + std::to_string(m_neverClosed - 1) + " more are";
-    else
-        text += " is";
-    warn(text + " never closed (no END:VCARD)");
+    std::string text = m_neverClosed > 1 ? " and " + std::to_string(m_neverClosed - 1) + " more are" : " is";
+    warn(WarningKind::NeverClosed, m_firstNeverClosed, text + " never closed (no END:VCARD)");
 }
 
-void ContactFileReader::warn(const std::string& text)
+void ContactFileReader::warn(WarningKind kind, std::uint64_t card, std::string text)
 {
     if (m_onWarning != nullptr && *m_onWarning)
-        (*m_onWarning)(text);
+        (*m_onWarning)(ReadWarning { kind, card, std::move(text) });
 }
 
 void ContactFileReader::notice(Notice notice, std::uint64_t card)
 {
     switch (notice) {
     case Notice::NoCard:
-        warn((m_markCards ? noCardBeforeMark() : std::string()) + "no card found (no BEGIN:VCARD line)");
+        warn(WarningKind::NoCard, 0, "no card found (no BEGIN:VCARD line)");
         break;
     case Notice::CutOffInTel:
         m_cutOff = card; // told after the cards' own warnings, in warnLeftOpen()
@@ -484,29 +345,28 @@ void ContactFileReader::notice(Notice notice, std::uint64_t card)
         m_firstNeverClosed = card;
         break;
     case Notice::LineTooLong:
-        warnLimit(notice, "line-too-long", card,
+        warnLimit(notice, WarningKind::LineTooLong, card,
             ": a line over " + std::to_string(CardReader::kMaxLineBytes >> 20) + " MB is left out");
         break;
     case Notice::CardTooBig:
-        warnLimit(notice, "card-too-big", card,
+        warnLimit(notice, WarningKind::CardTooBig, card,
             ": its lines past " + std::to_string(CardReader::kMaxCardBytes >> 20) + " MB are left out");
         break;
     case Notice::TooDeep:
-        warnLimit(notice, "too-deep", card,
+        warnLimit(notice, WarningKind::TooDeep, card,
             " is nested deeper than " + std::to_string(CardReader::kMaxDepth)
                 + " cards: it is left out, with the cards in it");
         break;
     }
 }
 
-void ContactFileReader::warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what)
+void ContactFileReader::warnLimit(Notice notice, WarningKind kind, std::uint64_t card, std::string what)
 {
     const unsigned bit = 1U << static_cast<unsigned>(notice);
     if ((m_limitsWarned & bit) != 0)
         return;
     m_limitsWarned |= bit;
-    // Once per file, also when its pieces are read apart.
-    warn((m_markCards ? oncePerFileMark(kind) : std::string()) + cardReference(card, m_markCards) + what);
+    warn(kind, card, std::move(what)); // once per file: also when its pieces are read apart (PieceWarnings)
 }
 
 void ContactFileReader::card(RawCard& card)
@@ -563,9 +423,9 @@ void ContactFileReader::emit(const RawCard& card, FileDecoding decoding)
     }
     if (m_unknownCharset.empty() && !m_builder.unknownCharset().empty()) {
         m_unknownCharset = m_builder.unknownCharset();
-        // Once per file, also when its pieces are read apart.
-        warn((m_markCards ? oncePerFileMark("charset") : std::string()) + cardReference(card.number, m_markCards)
-            + ": unknown charset '" + m_unknownCharset + "'; its values are read without it");
+        // Once per file: also when its pieces are read apart (PieceWarnings).
+        warn(WarningKind::UnknownCharset, card.number,
+            ": unknown charset '" + m_unknownCharset + "'; its values are read without it");
     }
 }
 

@@ -6,7 +6,9 @@
 #include "contacts/SharedFileDecision.h"
 #include "contacts/TextDecoding.h"
 #include "extract/FilePieces.h"
+#include "extract/ReadWarning.h"
 #include "foundation/RawFile.h"
+#include "foundation/UnitDecoder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +50,7 @@ public:
     // limit that left something out (a line, a card's lines past a size,
     // cards nested too deep).
     // At most one of each kind per file, naming the card.
-    using WarningHandler = std::function<void(const std::string&)>;
+    using WarningHandler = std::function<void(const ReadWarning&)>;
     static constexpr std::size_t kMaxWaitingBytes = std::size_t { 1 } << 20;
 
     explicit ContactFileReader(PhoneNormaliser& phones, std::size_t bufferSize = std::size_t { 256 } * 1024);
@@ -88,9 +90,9 @@ public:
 
     // Reads one piece of the file at path while other readers read the others
     // (see FilePiece), sharing the file's decision, and hands each row to onRow
-    // in order; card numbers count from the piece's start. Warnings carry the
-    // marks of PieceWarnings, which puts the pieces' warnings together as
-    // reading the file whole gives them. UTF-16 and UTF-32 files are cut at
+    // in order; card numbers, in rows and warnings, count from the piece's
+    // start (PieceWarnings puts the pieces' warnings together as reading the
+    // file whole gives them). UTF-16 and UTF-32 files are cut at
     // card starts in their code units; an 8-bit file with a NUL in its first
     // bytes is read whole as its first piece. Throws Failure as read() does.
     // A reading that holds rows waiting for an open card while it may yet be
@@ -104,9 +106,9 @@ private:
     void notice(Notice notice, std::uint64_t card) override;
     void emit(const RawCard& card, FileDecoding decoding);
     void flushGroup();
-    void warn(const std::string& text);
+    void warn(WarningKind kind, std::uint64_t card, std::string text);
     void warnLeftOpen(); // the cards the file's end left open
-    void warnLimit(Notice notice, std::string_view kind, std::uint64_t card, const std::string& what);
+    void warnLimit(Notice notice, WarningKind kind, std::uint64_t card, std::string what);
     void settle(FileDecoding decoding);
     void begin(const RowHandler& onRow, const WarningHandler& onWarning);
     // Memory the reading holds for rows waiting for an open card.
@@ -136,7 +138,7 @@ private:
     CardReader m_reader;
     std::vector<char> m_buffer;
     std::string m_utf8; // transcoded text of a UTF-16 or UTF-32 file
-    std::string m_carry; // bytes of a code unit split between reads
+    UnitDecoder m_units; // of a UTF-16 or UTF-32 file
     RowBuilder m_builder;
     // Cards waiting for the decision, one after another in shared buffers: a
     // card's text and properties end where its entry says, the next begins there.
@@ -156,10 +158,8 @@ private:
     FileDecoding m_decoding = FileDecoding::Utf8;
     int m_unitSize = 1;
     bool m_bigEndian = false;
-    char32_t m_highSurrogate = 0;
     const RowHandler* m_onRow = nullptr;
     const WarningHandler* m_onWarning = nullptr;
-    bool m_markCards = false; // warnings of a piece: card numbers marked
     // Rows of cards inside a card still open, packed one after another, and
     // their lines' order with where each starts: a few bytes beyond the
     // texts a row, so what waits stays near what is counted.

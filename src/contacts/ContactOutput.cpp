@@ -97,9 +97,11 @@ std::string dedupKey(std::string_view e164, std::string_view number)
 }
 
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat, bool markCard, bool regionColumn)
+    NumberFormat numberFormat, std::size_t* cardAt, bool regionColumn)
 {
     if (format == ContactFormat::Lines) {
+        if (cardAt != nullptr)
+            *cardAt = std::string::npos;
         if (numberFormat != NumberFormat::E164 && !row.e164.empty()) {
             std::string shown;
             PhoneNormaliser::format(row.e164, row.extension, numberFormat, shown);
@@ -118,12 +120,7 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
         file = repaired;
     }
     char number[24];
-    char* digits = number;
-    if (markCard)
-        *digits++ = kCardMark;
-    digits = std::to_chars(digits, number + sizeof number - 1, row.card).ptr;
-    if (markCard)
-        *digits++ = kCardMark;
+    const char* digits = cardAt != nullptr ? number : std::to_chars(number, number + sizeof number, row.card).ptr;
     const std::string_view card(number, static_cast<std::size_t>(digits - number));
     // The kind of a number libphonenumber could not read is empty, as its validity.
     const std::string_view kind = row.e164.empty() ? std::string_view() : kindName(row.kind);
@@ -133,16 +130,18 @@ void appendRow(std::string& out, ContactFormat format, bool excel, std::string_v
     static constexpr std::string_view kKeys[]
         = { "file", "card", "name", "type", "label", "number", "e164", "extension", "valid", "kind", "region" };
     const std::size_t count = regionColumn ? std::size(fields) : std::size(fields) - 1;
-    appendRecord(out, format, excel, std::span(kKeys).first(count), std::span(fields).first(count), 1);
+    appendRecord(out, format, excel, std::span(kKeys).first(count), std::span(fields).first(count), 1, cardAt);
 }
 
 void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<const std::string_view> keys,
-    std::span<const std::string_view> fields, std::size_t numberField)
+    std::span<const std::string_view> fields, std::size_t numberField, std::size_t* numberAt)
 {
     if (format == ContactFormat::Csv) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 out.push_back(',');
+            if (i == numberField && numberAt != nullptr)
+                *numberAt = out.size();
             appendCsvField(out, fields[i], excel && i != numberField); // a number stays a number
         }
         out.append("\r\n");
@@ -154,6 +153,8 @@ void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<
             out.push_back(',');
         appendJsonString(out, keys[i]);
         out.push_back(':');
+        if (i == numberField && numberAt != nullptr)
+            *numberAt = out.size();
         if (i == numberField)
             out.append(fields[i]);
         else

@@ -26,19 +26,20 @@ void appendHead(std::string& out, ContactFormat format, bool excel, bool regionC
 // a field that spreadsheetGuard() names gets a leading "'") or "jsonl" (one
 // object per line). path is the file's name as given; it is made valid UTF-8.
 //
-// With markCard the card number of csv and jsonl stands between two kCardMark
-// bytes (which never occur in UTF-8), for a reader of a piece of a file whose
-// card numbers are put right when the pieces before it are counted.
+// With cardAt, csv and jsonl leave the card number out and set *cardAt to
+// where in out it goes (std::string::npos for lines, which has none): for a
+// reader of a piece of a file, whose card numbers are known once the pieces
+// before it are counted.
 // regionColumn: csv and jsonl end with the row's region.
 void appendRow(std::string& out, ContactFormat format, bool excel, std::string_view path, const ContactRow& row,
-    NumberFormat numberFormat = NumberFormat::E164, bool markCard = false, bool regionColumn = false);
-inline constexpr char kCardMark = '\xFD';
+    NumberFormat numberFormat = NumberFormat::E164, std::size_t* cardAt = nullptr, bool regionColumn = false);
 
 // One record of fields named by keys, as appendRow writes its rows: csv or a
 // JSON object a line (lines is not a record format); the field at numberField
-// is a number (bare in JSON, never guarded).
+// is a number (bare in JSON, never guarded); with numberAt, *numberAt is set
+// to where in out it starts.
 void appendRecord(std::string& out, ContactFormat format, bool excel, std::span<const std::string_view> keys,
-    std::span<const std::string_view> fields, std::size_t numberField);
+    std::span<const std::string_view> fields, std::size_t numberField, std::size_t* numberAt = nullptr);
 
 // One field of a csv row (quoted when it holds '"', ',' or a line end; with
 // excel guarded as appendRow guards it) and one JSON string.

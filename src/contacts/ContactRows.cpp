@@ -1,5 +1,7 @@
 #include "contacts/ContactRows.h"
 
+#include "foundation/Utf8.h"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 

@@ -56,22 +56,34 @@ public:
     }
     void readFile(const std::string& path, RecordOutput& out) override
     {
-        m_reader.read(path, [&](const ContactRow& row) {
-            std::string& text = out.text();
-            put(text, row.card);
-            put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
-            put(text, static_cast<std::uint8_t>(row.kind));
-            put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
-            for (const std::string* t :
-                { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
-                putText(text, *t);
-            out.recordDone();
-        });
+        m_reader.read(
+            path, [&](const ContactRow& row) { record(out, row); },
+            [&](const ReadWarning& warning) { out.warn(warning); });
+    }
+    PieceEnd readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
+    {
+        const auto result = m_reader.readPiece(
+            path, piece, share.get<SharedFileDecision>(), [&](const ContactRow& row) { record(out, row); },
+            [&](const ReadWarning& warning) { out.warn(warning); });
+        return { result.next, result.cards };
     }
     std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
     void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
 
 private:
+    static void record(RecordOutput& out, const ContactRow& row)
+    {
+        std::string& text = out.text();
+        put(text, row.card);
+        put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
+        put(text, static_cast<std::uint8_t>(row.kind));
+        put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
+        for (const std::string* t :
+            { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
+            putText(text, *t);
+        out.recordDone();
+    }
+
     PhoneNormaliser m_phones;
     ContactFileReader m_reader;
 };
@@ -83,11 +95,11 @@ WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* s
     return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
 }
 
-void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)
+void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store, std::uint64_t cardsBefore)
 {
     ContactRow row;
     while (!records.empty()) {
-        row.card = take<std::uint64_t>(records);
+        row.card = cardsBefore + take<std::uint64_t>(records);
         const auto valid = take<std::uint8_t>(records);
         row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
         const auto kind = take<std::uint8_t>(records);

@@ -1,6 +1,7 @@
 #include "contacts/TextDecoding.h"
 
 #include "extract/TextFileReader.h"
+#include "foundation/Utf8.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include <memory>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qv::contacts {
 
@@ -26,87 +23,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 constexpr char16_t kWindows1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
     0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013,
     0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
-
-// Length of the ASCII run at the start of [p, end).
-std::size_t asciiPrefix(const unsigned char* p, const unsigned char* end)
-{
-    const unsigned char* start = p;
-#if defined(__SSE2__)
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        if (mask != 0)
-            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && *p < 0x80)
-        ++p;
-    return static_cast<std::size_t>(p - start);
-}
-
-// What a lead byte asks of the bytes after it: the length of its sequence
-// (0: the byte starts none) and the range of the first continuation byte, the
-// later ones being 0x80 to 0xBF. The ranges rule out overlong forms,
-// surrogates and code points past U+10FFFF.
-struct Lead {
-    unsigned length;
-    unsigned char low;
-    unsigned char high;
-};
-
-constexpr Lead leadOf(unsigned char b)
-{
-    if (b < 0x80)
-        return { 1, 0x80, 0xBF };
-    if (b >= 0xC2 && b <= 0xDF)
-        return { 2, 0x80, 0xBF };
-    if (b >= 0xE0 && b <= 0xEF)
-        return { 3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
-            static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF) };
-    if (b >= 0xF0 && b <= 0xF4)
-        return { 4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
-            static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF) };
-    return { 0, 0x80, 0xBF };
-}
-
-// Length of the well-formed UTF-8 sequence at p (0 when broken), and its code point.
-std::size_t sequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp)
-{
-    const unsigned char b = *p;
-    const Lead lead = leadOf(b);
-    if (lead.length <= 1) {
-        cp = b;
-        return lead.length;
-    }
-    cp = b & (lead.length == 2 ? 0x1F : lead.length == 3 ? 0x0F : 0x07);
-    unsigned char low = lead.low, high = lead.high;
-    for (std::size_t k = 1; k < lead.length; ++k) {
-        if (p + k >= end)
-            return 0;
-        const unsigned char c = p[k];
-        if (c < low || c > high)
-            return 0;
-        low = 0x80;
-        high = 0xBF;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return lead.length;
-}
-
-// Bytes of the broken sequence at p: its lead byte and the continuation bytes
-// that fit it before it broke off (at least 1), so one U+FFFD stands for them.
-std::size_t brokenLength(const unsigned char* p, const unsigned char* end)
-{
-    const Lead lead = leadOf(*p);
-    unsigned char low = lead.low, high = lead.high;
-    std::size_t k = 1;
-    while (k < lead.length && p + k < end && p[k] >= low && p[k] <= high) {
-        low = 0x80;
-        high = 0xBF;
-        ++k;
-    }
-    return k;
-}
 
 // One iconv converter per charset name and thread, opened on first use.
 class Converters {
@@ -154,7 +70,7 @@ bool Utf8Validator::feed(std::string_view bytes)
             p += asciiPrefix(p, end);
             if (p == end)
                 break;
-            const Lead lead = leadOf(*p++); // not ASCII here: length 0, 2, 3 or 4
+            const Utf8Lead lead = utf8Lead(*p++); // not ASCII here: length 0, 2, 3 or 4
             if (lead.length == 0) {
                 m_invalid = true;
                 return false;
@@ -206,30 +122,6 @@ bool hasNonAscii(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     return asciiPrefix(p, p + bytes.size()) != bytes.size();
-}
-
-void appendUtf8Lossy(std::string& out, std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const std::size_t ascii = asciiPrefix(p, end);
-        out.append(reinterpret_cast<const char*>(p), ascii);
-        p += ascii;
-        if (p == end)
-            break;
-        char32_t cp = 0;
-        const std::size_t len = sequenceAt(p, end, cp);
-        if (len == 0) {
-            // A broken sequence is one bad character: its lead byte and the
-            // continuation bytes that follow it.
-            appendUtf8(out, kReplacement);
-            p += brokenLength(p, end);
-            continue;
-        }
-        out.append(reinterpret_cast<const char*>(p), len);
-        p += len;
-    }
 }
 
 void appendWindows1252(std::string& out, std::string_view bytes)
@@ -359,6 +251,19 @@ UnmarkedUnicode detectUnmarkedUnicode(std::string_view head)
     return {};
 }
 
+TextLayout detectTextLayout(std::string_view head)
+{
+    const ByteOrderMark mark = CheckByteOrderMark(head.substr(0, 4));
+    TextLayout layout { mark.length, codeUnitSize(mark.encoding),
+        mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE };
+    if (mark.encoding == TextEncoding::Plain) {
+        const UnmarkedUnicode unmarked = detectUnmarkedUnicode(head.substr(0, kTextHeadBytes));
+        layout.unitSize = static_cast<std::size_t>(unmarked.unitSize);
+        layout.bigEndian = unmarked.bigEndian;
+    }
+    return layout;
+}
+
 void appendUnescaped(std::string& out, std::string_view text)
 {
     out.reserve(out.size() + text.size());
@@ -399,7 +304,7 @@ std::string_view trimUnicode(std::string_view text)
     // Leading: decode forward.
     while (begin < end) {
         char32_t cp = 0;
-        const std::size_t len = sequenceAt(begin, end, cp);
+        const std::size_t len = utf8SequenceAt(begin, end, cp);
         if (len == 0 || !isWhiteSpace(cp))
             break;
         begin += len;
@@ -410,7 +315,7 @@ std::string_view trimUnicode(std::string_view text)
         while (start > begin && (*start & 0xC0) == 0x80 && end - start < 4)
             --start;
         char32_t cp = 0;
-        const std::size_t len = sequenceAt(start, end, cp);
+        const std::size_t len = utf8SequenceAt(start, end, cp);
         if (len == 0 || start + len != end || !isWhiteSpace(cp))
             break;
         end = start;

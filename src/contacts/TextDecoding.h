@@ -42,9 +42,8 @@ private:
 
 bool isValidUtf8(std::string_view bytes);
 
-// Appends bytes decoded as UTF-8 (each broken sequence one U+FFFD) or as
-// windows-1252, always as valid UTF-8.
-void appendUtf8Lossy(std::string& out, std::string_view bytes);
+// Appends bytes decoded as windows-1252, or as UTF-8 (qv::appendUtf8Lossy),
+// always as valid UTF-8.
 void appendWindows1252(std::string& out, std::string_view bytes);
 void appendDecoded(std::string& out, std::string_view bytes, FileDecoding decoding);
 
@@ -68,6 +67,18 @@ struct UnmarkedUnicode {
     bool bigEndian = false;
 };
 UnmarkedUnicode detectUnmarkedUnicode(std::string_view head);
+
+// How a file's text is stored, told from its first bytes (up to
+// kTextHeadBytes: room for some blank lines before the first characters):
+// its byte-order mark, if any, and its code units (1: 8-bit text; 2 or 4:
+// UTF-16 or UTF-32, by the mark or told by their zero bytes) and their order.
+struct TextLayout {
+    std::size_t markLength = 0;
+    std::size_t unitSize = 1;
+    bool bigEndian = false;
+};
+inline constexpr std::size_t kTextHeadBytes = 1024;
+TextLayout detectTextLayout(std::string_view head);
 
 // Appends a text value unescaped: "\\" "\," "\;" become "\" "," ";", "\n"
 // and "\N" a space; any other backslash stays.

@@ -34,13 +34,14 @@ public:
             out.recordDone();
         });
     }
-    std::size_t readPiece(const std::string& path, const FilePiece& piece, PieceShare&, RecordOutput& out) override
+    PieceEnd readPiece(const std::string& path, const FilePiece& piece, PieceShare&, RecordOutput& out) override
     {
-        return m_extractor.extractPiece(path, piece, m_mask, [&](std::string_view row) {
+        const std::size_t next = m_extractor.extractPiece(path, piece, m_mask, [&](std::string_view row) {
             out.text().append(row);
             out.text().push_back('\n');
             out.recordDone();
         });
+        return { next, 0 };
     }
     std::uint64_t bytesRead() const override { return m_extractor.bytesScanned(); }
     void countInto(std::atomic<std::uint64_t>* total) override { m_extractor.countInto(total); }
@@ -64,11 +65,11 @@ private:
     std::unique_ptr<FileWorker> m_worker;
 };
 
-void tellWarnings(const OrderedCallbacks& callbacks, const std::string& path, const std::vector<std::string>& warnings)
+void tellWarnings(const OrderedCallbacks& callbacks, const std::string& path, const std::vector<ReadWarning>& warnings)
 {
     if (!callbacks.onWarning)
         return;
-    for (const std::string& warning : warnings)
+    for (const ReadWarning& warning : warnings)
         callbacks.onWarning(path, warning);
 }
 
@@ -80,11 +81,11 @@ void readSerially(const std::vector<std::string>& paths, const WorkerFactory& ma
     block.reserve(kBlockBytes + 64);
     std::size_t checkAt = kBlockBytes;
     auto flush = [&] {
-        callbacks.onRows(block);
+        callbacks.onRows(block, 0);
         block.clear();
     };
     RecordOutput out(block, checkAt, flush);
-    std::vector<std::string> warnings;
+    std::vector<ReadWarning> warnings;
     out.keepWarningsIn(&warnings);
     for (const std::string& path : paths) {
         std::optional<std::string> error;
@@ -109,9 +110,14 @@ struct SplitFile {
     PieceShare share;
     std::atomic<std::size_t> nextUsed { 0 };
     std::unique_ptr<std::atomic<std::size_t>[]> reached; // see FilePiece::reached
-    // Warnings of the pieces handed over so far: told together after the
-    // file's last rows, where reading it whole tells them.
-    std::vector<std::string> warnings;
+    // Cards of the pieces handed over so far: the card numbers of the next
+    // piece's records and warnings are moved on by these.
+    std::uint64_t cardsBefore = 0;
+    // Warnings of the pieces handed over so far, as reading the file whole
+    // gives them: told together after the file's last rows, where reading
+    // it whole tells them.
+    PieceWarnings pieceWarnings;
+    std::vector<ReadWarning> warnings;
 };
 
 // What one thread reads at a time: a whole file, or a piece of one.
@@ -174,8 +180,8 @@ struct UnitOutput {
     struct FileEnd {
         std::size_t end;
         std::optional<std::string> error;
-        std::vector<std::string> warnings;
-        std::size_t next; // of a piece: the next piece whose reading counts
+        std::vector<ReadWarning> warnings;
+        PieceEnd piece; // of a piece: how its reading ended
     };
     std::string rows;
     std::vector<FileEnd> files;
@@ -315,8 +321,8 @@ private:
 
         for (;;) {
             std::optional<std::string> error;
-            std::vector<std::string> warnings;
-            std::size_t next = 0;
+            std::vector<ReadWarning> warnings;
+            PieceEnd next;
             itemBegin = output.rows.size();
             try {
                 RecordOutput out(output.rows, checkAt, flush);
@@ -369,11 +375,11 @@ private:
         advance(file);
     }
 
-    std::size_t readItem(FileWorker& worker, const ReadItem& item, RecordOutput& out)
+    PieceEnd readItem(FileWorker& worker, const ReadItem& item, RecordOutput& out)
     {
         if (item.split == nullptr) {
             worker.readFile(m_paths[item.file], out);
-            return 1;
+            return { 1, 0 };
         }
         return worker.readPiece(m_paths[item.file], item.piece, item.split->share, out);
     }
@@ -384,6 +390,12 @@ private:
     static bool used(const ReadItem& item)
     {
         return item.split == nullptr || item.split->nextUsed.load(std::memory_order_relaxed) <= item.piece.index;
+    }
+
+    // The cards of an item's file before it (its reading's turn come).
+    static std::uint64_t cardsBefore(const ReadItem& item)
+    {
+        return item.split == nullptr ? 0 : item.split->cardsBefore;
     }
 
     // Whether an item's reading is known not to go out, before its turn.
@@ -419,15 +431,20 @@ private:
                 const ReadItem& item = m_items[index];
                 if (used(item)) {
                     if (fileEnd.end > begin)
-                        m_callbacks.onRows(std::string_view(output.rows).substr(begin, fileEnd.end - begin));
+                        m_callbacks.onRows(
+                            std::string_view(output.rows).substr(begin, fileEnd.end - begin), cardsBefore(item));
                     if (item.split == nullptr) {
                         tellWarnings(m_callbacks, m_paths[item.file], fileEnd.warnings);
                     } else {
-                        const std::size_t next = fileEnd.error ? item.piece.count : fileEnd.next;
-                        item.split->nextUsed.store(next);
-                        std::vector<std::string>& warnings = item.split->warnings;
-                        warnings.insert(warnings.end(), std::make_move_iterator(fileEnd.warnings.begin()),
-                            std::make_move_iterator(fileEnd.warnings.end()));
+                        SplitFile& split = *item.split;
+                        const std::size_t next = fileEnd.error ? item.piece.count : fileEnd.piece.next;
+                        split.nextUsed.store(next);
+                        std::vector<ReadWarning>& warnings = split.warnings;
+                        for (const ReadWarning& warning : fileEnd.warnings) {
+                            if (std::optional<ReadWarning> kept = split.pieceWarnings.take(warning, split.cardsBefore))
+                                warnings.push_back(std::move(*kept));
+                        }
+                        split.cardsBefore += fileEnd.piece.cards;
                         if (next >= item.piece.count) { // the file's last reading
                             tellWarnings(m_callbacks, m_paths[item.file], warnings);
                             warnings.clear();
@@ -441,8 +458,8 @@ private:
                 begin = fileEnd.end;
                 ++index;
             }
-            if (output.rows.size() > begin && (index >= m_items.size() || used(m_items[index])))
-                m_callbacks.onRows(std::string_view(output.rows).substr(begin));
+            if (output.rows.size() > begin && index < m_items.size() && used(m_items[index]))
+                m_callbacks.onRows(std::string_view(output.rows).substr(begin), cardsBefore(m_items[index]));
         } catch (...) {
             fail(std::current_exception());
             throw Cancelled {};

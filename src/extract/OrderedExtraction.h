@@ -2,6 +2,7 @@
 
 #include "extract/FilePieces.h"
 #include "extract/LengthMask.h"
+#include "extract/ReadWarning.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,18 +16,23 @@
 namespace qv {
 
 struct OrderedCallbacks {
-    // Rows of the current file, each followed by "\n". The callbacks are
-    // called one at a time, strictly in input order, but not always on the
-    // same thread: with several jobs, any thread of the run (the calling one
-    // included) may make them. Each may throw to stop the whole run; the
-    // exception then leaves extractInOrder on the calling thread.
-    std::function<void(std::string_view lines)> onRows;
+    // Rows of the current file, each followed by "\n" (the records of
+    // readInOrder's workers, always whole). The callbacks are called one at
+    // a time, strictly in input order, but not always on the same thread:
+    // with several jobs, any thread of the run (the calling one included)
+    // may make them. Each may throw to stop the whole run; the exception
+    // then leaves extractInOrder on the calling thread.
+    // cardsBefore: the records of a piece of a file read in pieces number
+    // their cards from the piece's start (see FileWorker::readPiece); this
+    // many cards of the file come before them. 0 for a file read whole.
+    std::function<void(std::string_view lines, std::uint64_t cardsBefore)> onRows;
     // A file that could not be read, in input order, after the rows read from
     // it before the failure.
     std::function<void(const std::string& path, const std::string& description)> onError;
     // A warning a worker gave about a file (optional), in input order, after
-    // the file's rows and before its error.
-    std::function<void(const std::string& path, const std::string& message)> onWarning;
+    // the file's rows and before its error; those of a file read in pieces
+    // as reading it whole gives them (see PieceWarnings).
+    std::function<void(const std::string& path, const ReadWarning& warning)> onWarning;
     // A file is finished (read or failed).
     std::function<void()> onFileDone;
 };
@@ -46,12 +52,12 @@ public:
     }
     std::string& text() { return m_text; }
     // A warning about the file being read; kept until its rows are handed over.
-    void warn(std::string message)
+    void warn(ReadWarning warning)
     {
         if (m_warnings != nullptr)
-            m_warnings->push_back(std::move(message));
+            m_warnings->push_back(std::move(warning));
     }
-    void keepWarningsIn(std::vector<std::string>* warnings) { m_warnings = warnings; }
+    void keepWarningsIn(std::vector<ReadWarning>* warnings) { m_warnings = warnings; }
     void recordDone()
     {
         if (m_text.size() >= m_checkAt)
@@ -63,7 +69,13 @@ private:
     std::size_t& m_checkAt;
     void* m_onFull;
     void (*m_call)(void*);
-    std::vector<std::string>* m_warnings = nullptr;
+    std::vector<ReadWarning>* m_warnings = nullptr;
+};
+
+// How the reading of a piece ended (see FileWorker::readPiece).
+struct PieceEnd {
+    std::size_t next = 0; // the next piece whose reading counts
+    std::uint64_t cards = 0; // cards begun in what was read
 };
 
 // What the readings of the pieces of one file share (see FileWorker::readPiece):
@@ -92,15 +104,19 @@ public:
     virtual std::uint64_t bytesRead() const = 0;
     // Reads one piece of a big file into out, while other threads read the
     // other pieces (see FilePiece); returns the next piece whose reading
-    // counts. Records must come out as reading the file whole would give
-    // them, once the pieces' outputs are put one after another. Throws as
-    // readFile does. This default reads the file whole as its first piece.
-    virtual std::size_t readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out)
+    // counts and the cards begun in what was read. Records and warnings
+    // number cards from the piece's start; the run tells the rows' readers
+    // the cards before (OrderedCallbacks::onRows) and moves the warnings'
+    // numbers on. Records must come out as reading the file whole would
+    // give them, once the pieces' outputs are put one after another, with
+    // the card numbers moved on. Throws as readFile does. This default
+    // reads the file whole as its first piece.
+    virtual PieceEnd readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out)
     {
         (void)share;
         if (piece.index == 0)
             readFile(path, out);
-        return piece.count;
+        return { piece.count, 0 };
     }
     // Adds the bytes to `total` as they are read, for a progress display
     // that other threads read.

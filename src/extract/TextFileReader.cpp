@@ -87,7 +87,6 @@ void TextFileReader::open(const std::string& path)
     m_begin = 0;
     m_end = 0;
     m_totalRead = 0;
-    m_pending = 0;
     m_utf8.reset();
     fill();
     // A short read must not hide a mark: read on until four bytes or the end.
@@ -100,6 +99,8 @@ void TextFileReader::open(const std::string& path)
     }
     const ByteOrderMark mark = CheckByteOrderMark(std::string_view(m_buffer.data(), std::min<std::size_t>(m_end, 4)));
     m_encoding = mark.encoding;
+    m_units.reset(
+        codeUnitSize(mark.encoding), mark.encoding == TextEncoding::Utf16BE || mark.encoding == TextEncoding::Utf32BE);
     m_begin = mark.length;
     m_firstChunkPending = true;
 }
@@ -175,13 +176,14 @@ bool TextFileReader::nextCodePoints(std::vector<char32_t>& codePoints)
     codePoints.clear();
     if (!nextRaw()) {
         // A sequence left open at the end of the text is one broken character.
-        if (m_utf8.pending() || m_pending != 0) {
+        if (m_utf8.pending()) {
             m_utf8.reset();
-            m_pending = 0;
             codePoints.push_back(kReplacement);
             return true;
         }
-        return false;
+        if (m_encoding != TextEncoding::Plain && m_encoding != TextEncoding::Utf8)
+            m_units.finishEach([&codePoints](char32_t cp) { codePoints.push_back(cp); });
+        return !codePoints.empty();
     }
     const auto* in = reinterpret_cast<const unsigned char*>(m_buffer.data() + m_begin);
     const std::size_t bytes = m_end - m_begin;
@@ -205,46 +207,12 @@ bool TextFileReader::nextCodePoints(std::vector<char32_t>& codePoints)
         }
         break;
     case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE: {
-        const std::size_t units = bytes / 2;
-        for (std::size_t i = 0; i < units; ++i) {
-            const char32_t u = loadUnit(in + 2 * i, m_encoding);
-            if (m_pending != 0) {
-                const char32_t high = m_pending;
-                m_pending = 0;
-                if (u >= 0xDC00 && u <= 0xDFFF) {
-                    codePoints.push_back(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
-                    continue;
-                }
-                codePoints.push_back(kReplacement);
-            }
-            if (u >= 0xD800 && u <= 0xDBFF)
-                m_pending = u;
-            else if (u >= 0xDC00 && u <= 0xDFFF)
-                codePoints.push_back(kReplacement);
-            else
-                codePoints.push_back(u);
-        }
-        if (bytes % 2 != 0) {
-            if (m_pending != 0)
-                codePoints.push_back(kReplacement);
-            m_pending = 0;
-            codePoints.push_back(kReplacement);
-        }
-        break;
-    }
+    case TextEncoding::Utf16BE:
     case TextEncoding::Utf32LE:
-    case TextEncoding::Utf32BE: {
-        const std::size_t units = bytes / 4;
-        for (std::size_t i = 0; i < units; ++i) {
-            const char32_t u = loadUnit(in + 4 * i, m_encoding);
-            const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-            codePoints.push_back(valid ? u : kReplacement);
-        }
-        if (bytes % 4 != 0)
-            codePoints.push_back(kReplacement);
+    case TextEncoding::Utf32BE:
+        m_units.decodeEach(std::string_view(reinterpret_cast<const char*>(in), bytes),
+            [&codePoints](char32_t cp) { codePoints.push_back(cp); });
         break;
-    }
     }
     return true;
 }

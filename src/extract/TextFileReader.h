@@ -2,6 +2,7 @@
 
 #include "extract/ByteOrderMark.h"
 #include "foundation/RawFile.h"
+#include "foundation/UnitDecoder.h"
 #include "foundation/Utf8.h"
 
 #include <cstddef>
@@ -61,7 +62,7 @@ private:
 
     // Decoder state carried across chunks.
     Utf8Decoder m_utf8;
-    char32_t m_pending = 0; // a UTF-16 high surrogate waiting for its pair
+    UnitDecoder m_units;
 };
 
 // Reads the file at path as text and hands it over, in order, as pieces of at

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactOutput.h"
 #include "contacts/TextDecoding.h"
+#include "foundation/Utf8.h"
 
 #include <charconv>
 
@@ -13,7 +14,7 @@ void appendChange(
     std::string repaired;
     std::string_view file = path;
     if (!contacts::isValidUtf8(path)) {
-        contacts::appendUtf8Lossy(repaired, path);
+        appendUtf8Lossy(repaired, path);
         file = repaired;
     }
     char number[24];

@@ -1,5 +1,7 @@
 #include "rewrite/FileDiff.h"
 
+#include "foundation/Utf8.h"
+
 #include <ctime>
 
 namespace qv::rewrite {
@@ -30,7 +32,7 @@ void FileDiff::appendLine(char mark, std::string_view line, bool newline)
     m_hunk.push_back(mark);
     m_shown.clear();
     if (m_utf8)
-        contacts::appendUtf8Lossy(m_shown, line);
+        appendUtf8Lossy(m_shown, line);
     else
         contacts::appendDecoded(m_shown, line,
             contacts::isValidUtf8(line) ? contacts::FileDecoding::Utf8 : contacts::FileDecoding::Windows1252);

@@ -1,6 +1,7 @@
 #include "rewrite/FileRewrite.h"
 
 #include "contacts/TextDecoding.h"
+#include "foundation/UnitDecoder.h"
 #include "rewrite/EvidenceReading.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ RewriteResult FileRewriter::rewriteBytes(std::string_view bytes, const std::vect
 // Whether the code units from `from` on decode to UTF-8 and back unchanged.
 bool FileRewriter::losslessUnits(const ReadAt& read, std::uint64_t from)
 {
-    UnitDecoder decoder(m_encoding);
+    UnitDecoder decoder(m_encoding.unitSize, m_encoding.bigEndian);
     for (std::uint64_t at = from;;) {
         const std::size_t n = read(m_buffer.data(), m_buffer.size(), at);
         if (n == 0)
@@ -92,13 +93,14 @@ RewriteResult FileRewriter::rewrite(
     } forget { *this };
 
     std::size_t got = 0;
-    while (got < kEncodingHeadBytes) {
-        const std::size_t n = read(m_buffer.data() + got, std::min(m_buffer.size(), kEncodingHeadBytes) - got, got);
+    while (got < contacts::kTextHeadBytes) {
+        const std::size_t n
+            = read(m_buffer.data() + got, std::min(m_buffer.size(), contacts::kTextHeadBytes) - got, got);
         if (n == 0)
             break;
         got += n;
     }
-    m_encoding = detectFileEncoding(std::string_view(m_buffer.data(), got));
+    m_encoding = contacts::detectTextLayout(std::string_view(m_buffer.data(), got));
     // The mark is copied as it stands; the text after it is read.
     m_output.append(m_buffer.data(), m_encoding.markLength);
     if (m_diff != nullptr)
@@ -108,7 +110,7 @@ RewriteResult FileRewriter::rewrite(
         m_groupNote = "the file's text cannot be read without loss; left as written";
         m_result.note = m_groupNote;
     }
-    UnitDecoder decoder(m_encoding);
+    UnitDecoder decoder(m_encoding.unitSize, m_encoding.bigEndian);
     std::uint64_t at = m_encoding.markLength;
     for (;;) {
         const std::size_t n = read(m_buffer.data(), m_buffer.size(), at);

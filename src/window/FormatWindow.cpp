@@ -568,8 +568,11 @@ void FormatWindow::updateStatus()
         text += QStringLiteral(". ") + fromUtf8(m_session.problem());
     QStringList unread;
     QStringList empty;
+    QStringList warned;
     for (const FormatSession::FileNote& n : m_session.notes()) {
-        if (n.what == FormatSession::kNoTelephoneEntry)
+        if (n.warning)
+            warned << fromUtf8(n.path) + QStringLiteral(" (") + fromUtf8(n.what) + QLatin1Char(')');
+        else if (n.what == FormatSession::kNoTelephoneEntry)
             empty << fromUtf8(n.path);
         else
             unread << (n.path.empty() ? fromUtf8(n.what)
@@ -593,6 +596,11 @@ void FormatWindow::updateStatus()
         if (!tip.isEmpty())
             tip += QStringLiteral("\n\n");
         tip += tr("No telephone entry in:") + QLatin1Char('\n') + empty.join(QLatin1Char('\n'));
+    }
+    if (!warned.isEmpty()) {
+        text += tr(". Warnings: %1").arg(list(warned));
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("Warnings:") + QLatin1Char('\n')
+            + warned.join(QLatin1Char('\n'));
     }
     if (text != m_status->text())
         m_status->setText(text);

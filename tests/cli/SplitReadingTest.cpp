@@ -26,7 +26,7 @@ struct RunOutput {
     bool operator==(const RunOutput&) const = default;
 };
 
-OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::string_view)>& onRows)
+OrderedCallbacks callbacksInto(RunOutput& run, const std::function<void(std::string_view, std::uint64_t)>& onRows)
 {
     OrderedCallbacks callbacks;
     callbacks.onRows = onRows;
@@ -53,11 +53,12 @@ RunOutput readContacts(const std::vector<std::string>& paths, OutputFormat forma
     const auto writer = makeContactsWriter(options, sink);
     RunOutput run;
     std::atomic<std::uint64_t> bytes { 0 };
-    OrderedCallbacks callbacks = callbacksInto(run, [&](std::string_view rows) { writer->rows(rows); });
+    OrderedCallbacks callbacks = callbacksInto(
+        run, [&](std::string_view rows, std::uint64_t cardsBefore) { writer->rows(rows, cardsBefore); });
     if (!quiet) {
-        callbacks.onWarning = contactsWarnings([&run](const std::string& path, const std::string& message) {
-            run.text += "warning " + path + ": " + message + "\n";
-        });
+        callbacks.onWarning = [&run](const std::string& path, const ReadWarning& warning) {
+            run.text += "warning " + path + ": " + warning.message() + "\n";
+        };
     }
     readInOrder(paths, contactsWorkers(options, "US"), jobs, bytes, callbacks, {}, split);
     writer->finish();
@@ -71,7 +72,7 @@ RunOutput readNumbers(const std::vector<std::string>& paths, unsigned jobs, Spli
     std::string rows;
     std::atomic<std::uint64_t> bytes { 0 };
     extractInOrder(paths, lengthMaskOf({ 5, 6, 7, 8, 9, 10, 11, 12 }), jobs, bytes,
-        callbacksInto(run, [&](std::string_view lines) { rows.append(lines); }), {}, split);
+        callbacksInto(run, [&](std::string_view lines, std::uint64_t) { rows.append(lines); }), {}, split);
     run.text = rows + run.text;
     return run;
 }
@@ -295,17 +296,17 @@ TEST_F(SplitReading, PiecesReadOneAfterAnotherGiveTheWholeRows)
     for (const Fixture& f : fixtures()) {
         const std::string path = dir.write("f.vcf", f.bytes);
         std::vector<contacts::ContactRow> whole;
-        std::vector<std::string> wholeWarnings;
+        std::vector<ReadWarning> wholeWarnings;
         reader.read(
             path, [&](const contacts::ContactRow& row) { whole.push_back(row); },
-            [&](const std::string& warning) { wholeWarnings.push_back(warning); });
+            [&](const ReadWarning& warning) { wholeWarnings.push_back(warning); });
         ASSERT_FALSE(whole.empty() && wholeWarnings.empty()) << f.name;
         for (const std::uint64_t cut : { 1, 5, 64, 200, 1 << 20 }) {
             std::vector<contacts::ContactRow> pieces;
-            std::vector<std::string> warnings;
+            std::vector<ReadWarning> warnings;
             test::readFileInPieces(
                 reader, path, cut, [&](const contacts::ContactRow& row) { pieces.push_back(row); },
-                [&](const std::string& warning) { warnings.push_back(warning); });
+                [&](const ReadWarning& warning) { warnings.push_back(warning); });
             EXPECT_EQ(pieces, whole) << f.name << ", cut every " << cut;
             EXPECT_EQ(warnings, wholeWarnings) << f.name << ", cut every " << cut;
         }
@@ -427,7 +428,7 @@ TEST_F(SplitReading, DefaultLimits)
 
     // The progress count takes in every piece's bytes.
     OrderedCallbacks callbacks;
-    callbacks.onRows = [](std::string_view) {};
+    callbacks.onRows = [](std::string_view, std::uint64_t) {};
     callbacks.onError = [](const std::string&, const std::string&) {};
     callbacks.onFileDone = [] {};
     CliOptions options;
@@ -479,13 +480,13 @@ public:
         out.text() += "whole " + path + "\n";
         out.recordDone();
     }
-    std::size_t readPiece(const std::string&, const FilePiece& piece, PieceShare&, RecordOutput& out) override
+    PieceEnd readPiece(const std::string&, const FilePiece& piece, PieceShare&, RecordOutput& out) override
     {
         out.text() += "piece " + std::to_string(piece.index) + "\n";
         out.recordDone();
         if (piece.index == m_failAt)
             throw Failure(std::make_error_code(std::errc::io_error), "broken");
-        return piece.index == 1 ? m_readsOnTo : piece.index + 1;
+        return { piece.index == 1 ? m_readsOnTo : piece.index + 1, 0 };
     }
     std::uint64_t bytesRead() const override { return 0; }
     void countInto(std::atomic<std::uint64_t>*) override { }
@@ -545,7 +546,8 @@ TEST_F(SplitReading, PiecesReadOnOrFailing)
             std::atomic<std::uint64_t> bytes { 0 };
             const WorkerFactory make = [&] { return std::make_unique<PieceWorker>(c.failAt, c.readsOnTo); };
             readInOrder({ big, small }, make, jobs, bytes,
-                callbacksInto(run, [&](std::string_view rows) { run.text.append(rows); }), {}, { 250, 250 });
+                callbacksInto(run, [&](std::string_view rows, std::uint64_t) { run.text.append(rows); }), {},
+                { 250, 250 });
             EXPECT_EQ(run.text, c.expected) << c.name << ", " << jobs << " jobs";
         }
     }

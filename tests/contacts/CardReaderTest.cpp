@@ -371,7 +371,7 @@ std::vector<std::string> warningsOf(std::string_view bytes)
     ContactFileReader reader(phones);
     std::vector<std::string> warnings;
     reader.readBytes(
-        bytes, {}, [](const ContactRow&) {}, [&](const std::string& w) { warnings.push_back(w); });
+        bytes, {}, [](const ContactRow&) {}, [&](const ReadWarning& w) { warnings.push_back(w.message()); });
     return warnings;
 }
 
@@ -463,7 +463,7 @@ TEST(ContactFileReader, LimitsThatLeaveOutSaySo)
         std::vector<std::string> warnings;
         reader.readBytes(
             c.input, { 1 << 16 }, [&](const ContactRow& row) { rows.push_back(show(row).substr(0, 200)); },
-            [&](const std::string& w) { warnings.push_back(w); });
+            [&](const ReadWarning& w) { warnings.push_back(w.message()); });
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(warnings, c.warnings) << c.name;
     }

@@ -1,14 +1,38 @@
 #include "contacts/TextDecoding.h"
 
+#include "foundation/Utf8.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
 namespace qv::contacts {
 namespace {
 
+// The UTF-8 decoder fed a byte at a time, a U+FFFD for each bad sequence.
+std::string byteAtATime(std::string_view text)
+{
+    std::string out;
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t code = decoder.feed(static_cast<unsigned char>(text[i]));
+        if (code == Utf8Decoder::kIncomplete)
+            continue;
+        if (code == Utf8Decoder::kBroken) {
+            appendUtf8(out, 0xFFFD);
+            --i; // the byte starts again
+            continue;
+        }
+        appendUtf8(out, code == Utf8Decoder::kInvalid ? 0xFFFD : code);
+    }
+    if (decoder.pending())
+        appendUtf8(out, 0xFFFD);
+    return out;
+}
+
 // UTF-8 at the edges of well-formedness: the lossy decoding puts one U+FFFD
-// for each maximal broken part (as Python's "replace" does), and the
-// validator, fed whole or a byte at a time, agrees on validity.
+// for each maximal broken part (as Python's "replace" does), so does the
+// decoder fed a byte at a time, and the validator, fed whole or a byte at a
+// time, agrees on validity.
 TEST(TextDecoding, Utf8EdgesDecodeAndValidateAlike)
 {
     const std::string bad = "\xEF\xBF\xBD";
@@ -32,12 +56,15 @@ TEST(TextDecoding, Utf8EdgesDecodeAndValidateAlike)
         { "cut short at the end", "a\xF0\x9F\x98", "a" + bad },
         { "cut short by ASCII", "\xE2\x82z", bad + "z" },
         { "lone continuation", "\x80", bad },
+        { "cut short by another lead", "\xF0\x9F\xC3\xBC", bad + "\xC3\xBC" },
+        { "bytes that start nothing", "\xC1\xFF", bad + bad },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out;
         appendUtf8Lossy(out, c.bytes);
         EXPECT_EQ(out, c.lossy);
+        EXPECT_EQ(byteAtATime(c.bytes), c.lossy);
         const bool valid = c.bytes == c.lossy;
         EXPECT_EQ(isValidUtf8(c.bytes), valid);
         Utf8Validator piecewise;

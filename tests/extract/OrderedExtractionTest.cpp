@@ -40,7 +40,7 @@ struct Log {
     OrderedCallbacks callbacks(const std::function<void()>& onRowsExtra = {})
     {
         OrderedCallbacks c;
-        c.onRows = [this, onRowsExtra](std::string_view lines) {
+        c.onRows = [this, onRowsExtra](std::string_view lines, std::uint64_t) {
             const Guard guard(*this);
             current.append(lines);
             if (onRowsExtra)

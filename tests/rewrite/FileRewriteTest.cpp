@@ -1,6 +1,7 @@
 #include "rewrite/FileRewrite.h"
 
 #include "ReadFile.h"
+#include "foundation/UnitDecoder.h"
 #include "rewrite/FileEncoding.h"
 #include "rewrite/LineFolding.h"
 
@@ -227,10 +228,10 @@ TEST(LineFolding, FoldsNeverSplitAnEscapeOrACharacter)
 // Logical lines of a file's text (folded lines joined, nothing else done).
 std::vector<std::string> logicalLines(std::string text)
 {
-    const FileEncoding encoding = detectFileEncoding(text);
+    const FileEncoding encoding = contacts::detectTextLayout(text);
     text.erase(0, encoding.markLength);
     if (encoding.unitSize > 1) {
-        UnitDecoder decoder(encoding);
+        UnitDecoder decoder(encoding.unitSize, encoding.bigEndian);
         std::string utf8;
         decoder.decode(text, utf8);
         decoder.finish(utf8);

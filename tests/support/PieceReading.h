@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/ContactFileReader.h"
-#include "contacts/PieceWarnings.h"
+#include "extract/ReadWarning.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -26,9 +26,8 @@ inline void readFileInPieces(contacts::ContactFileReader& reader, const std::str
     contacts::SharedFileDecision decision;
     std::uint64_t base = 0;
     contacts::ContactRow moved;
-    contacts::PieceWarnings warnings;
-    std::vector<std::string> told;
-    const contacts::ContactFileReader::WarningHandler keep = [&](const std::string& text) { told.push_back(text); };
+    PieceWarnings warnings;
+    std::vector<ReadWarning> told;
     for (std::size_t i = 0; i < plan.count;) {
         plan.index = i;
         const auto result = reader.readPiece(
@@ -38,13 +37,16 @@ inline void readFileInPieces(contacts::ContactFileReader& reader, const std::str
                 moved.card += base;
                 onRow(moved);
             },
-            keep);
+            [&](const ReadWarning& warning) {
+                if (std::optional<ReadWarning> kept = warnings.take(warning, base))
+                    told.push_back(std::move(*kept));
+            });
         base += result.cards;
         i = result.next;
     }
-    for (const std::string& text : told) {
-        if (const std::optional<std::string> shown = warnings.take(text); shown && onWarning)
-            onWarning(*shown);
+    if (onWarning) {
+        for (const ReadWarning& warning : told)
+            onWarning(warning);
     }
 }
 

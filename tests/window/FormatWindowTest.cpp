@@ -130,6 +130,27 @@ TEST_F(FormatWindowTest, ReadsTheListAsTheCompanionDoesAndSavesItsBytes)
     EXPECT_NE(w.statusText().indexOf(QStringLiteral("No telephone entry in 1 file: ")), -1);
 }
 
+// The warnings the companion prints about a file (cards never closed, an
+// unknown charset) are shown with it, not as a file that could not be read.
+TEST_F(FormatWindowTest, ShowsTheCompanionsWarnings)
+{
+    const std::string open = files.write("open.vcf",
+        std::string(kCards) + "BEGIN:VCARD\r\nFN;CHARSET=X-NOPE:Ren\xE9\r\nTEL:555 4444\r\nEND:VCARD\r\n"
+            + "BEGIN:VCARD\r\nFN:Open\r\nTEL:555 0000\r\n");
+    FormatWindow& w = openWith({ open });
+    const QString status = w.statusText();
+    EXPECT_EQ(status.indexOf(QStringLiteral("Could not read")), -1) << status.toStdString();
+    const QString shown = QStringLiteral("Warnings: ") + QString::fromStdString(open)
+        + QStringLiteral(" (card 4: unknown charset 'X-NOPE'; its values are read without it)");
+    EXPECT_NE(status.indexOf(shown), -1) << status.toStdString();
+    const std::string told = test::runCompanion({ "--contacts", "--region", "US", open }).err;
+    for (const char* warning : { "card 4: unknown charset 'X-NOPE'; its values are read without it",
+             "card 5 is never closed (no END:VCARD)" }) {
+        EXPECT_NE(told.find(std::string(": warning: ") + warning), std::string::npos) << told;
+        EXPECT_NE(find<QLabel>(w, "Status")->toolTip().indexOf(QString::fromUtf8(warning)), -1) << warning;
+    }
+}
+
 TEST_F(FormatWindowTest, SaveAsAsksBeforeReplacingAFile)
 {
     FormatWindow& w = openWith({ cards });
