@@ -57,14 +57,7 @@ public:
     void readFile(const std::string& path, RecordOutput& out) override
     {
         m_reader.read(path, [&](const ContactRow& row) {
-            std::string& text = out.text();
-            put(text, row.card);
-            put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
-            put(text, static_cast<std::uint8_t>(row.kind));
-            put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
-            for (const std::string* t :
-                { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
-                putText(text, *t);
+            appendRowRecord(out.text(), row);
             out.recordDone();
         });
     }
@@ -83,19 +76,34 @@ WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* s
     return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
 }
 
+void appendRowRecord(std::string& text, const ContactRow& row)
+{
+    put(text, row.card);
+    put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
+    put(text, static_cast<std::uint8_t>(row.kind));
+    put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
+    for (const std::string* t :
+        { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
+        putText(text, *t);
+}
+
+void takeRowRecord(std::string_view& records, ContactRow& row)
+{
+    row.card = take<std::uint64_t>(records);
+    const auto valid = take<std::uint8_t>(records);
+    row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
+    const auto kind = take<std::uint8_t>(records);
+    row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
+    row.uriExtension = take<std::uint8_t>(records) == 1;
+    for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
+        t->assign(takeText(records));
+}
+
 void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)
 {
     ContactRow row;
     while (!records.empty()) {
-        row.card = take<std::uint64_t>(records);
-        const auto valid = take<std::uint8_t>(records);
-        row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
-        const auto kind = take<std::uint8_t>(records);
-        row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
-        row.uriExtension = take<std::uint8_t>(records) == 1;
-        for (std::string* t :
-            { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
-            t->assign(takeText(records));
+        takeRowRecord(records, row);
         store.append(file, row);
     }
 }

@@ -21,6 +21,12 @@ WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* s
 // rows of file number `file`.
 void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store);
 
+// One row in the compact form storeWorkers' records carry it, and back: the
+// row taken from the front of in (which moves past it). Readers that carry
+// more than rows put their own records around these.
+void appendRowRecord(std::string& out, const ContactRow& row);
+void takeRowRecord(std::string_view& in, ContactRow& row);
+
 // The rows of `from` with every number read again in another region ("" for
 // none), exactly as reading the cards in that region gives them (see
 // readNumber): E.164 form, validity, kind and the number's extension change;
