@@ -322,7 +322,7 @@ CardEvidence ReviewSource::evidence(std::size_t row) const
     const std::uint32_t file = store.file(row);
     const std::uint64_t card = store.card(row);
     std::string region;
-    if (chosen != nullptr && file < files.size())
+    if (chosen != nullptr && !chosen->empty() && file < files.size())
         region = chosen->region(files[file], card);
     return cards.evidence(file, card, std::move(region));
 }
