@@ -95,10 +95,11 @@ int million(const std::string& file)
     const qv::contacts::ContactStore& store = b.window.store();
     const double rows = static_cast<double>(store.size());
     std::printf("text_bytes_per_row %.1f\n", static_cast<double>(store.textBytes()) / rows);
-    // The store's rows and block slack, and the view's row indexes.
+    // The store's rows and block slack, and the view's row indexes (the
+    // session's and the table's copy).
+    const std::size_t viewIndexes = b.window.model().view().capacity() + b.window.session().shown().capacity();
     std::printf("bytes_per_row_beyond_texts %.1f\n",
-        (static_cast<double>(store.overheadBytes()) + static_cast<double>(b.window.model().view().capacity() * 4))
-            / rows);
+        (static_cast<double>(store.overheadBytes()) + static_cast<double>(viewIndexes * 4)) / rows);
     qv::FormatWindow& w = b.window;
     auto* table = w.findChild<QTableView*>(QStringLiteral("Table"));
     auto* header = table->horizontalHeader();

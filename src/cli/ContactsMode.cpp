@@ -133,10 +133,9 @@ public:
     {
         if (options.shared)
             m_shared = std::make_unique<SharedRows>();
-        if (options.excel)
-            m_out.append(contacts::kUtf8Mark);
-        if (options.format == OutputFormat::Csv)
-            m_out.append(options.cardRegion ? contacts::kCsvHeaderWithRegion : contacts::kCsvHeader);
+        std::string head;
+        contacts::appendHead(head, contactFormat(options.format), options.excel, options.cardRegion);
+        m_out.append(head);
     }
     void rows(std::string_view records) override
     {

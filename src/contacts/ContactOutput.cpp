@@ -83,6 +83,14 @@ void appendJsonString(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+void appendHead(std::string& out, ContactFormat format, bool excel, bool regionColumn)
+{
+    if (excel)
+        out.append(kUtf8Mark);
+    if (format == ContactFormat::Csv)
+        out.append(regionColumn ? kCsvHeaderWithRegion : kCsvHeader);
+}
+
 std::string dedupKey(std::string_view e164, std::string_view number)
 {
     return !e164.empty() ? std::string(e164) : numberDigits(number);

@@ -16,6 +16,11 @@ inline constexpr std::string_view kCsvHeaderWithRegion
     = "file,card,name,type,label,number,e164,extension,valid,kind,region\r\n";
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// What goes before the first row: the UTF-8 mark for spreadsheets (excel),
+// then, for csv, the header line (with the region column when regionColumn).
+// The companion's output and the Format window's saves both start with it.
+void appendHead(std::string& out, ContactFormat format, bool excel, bool regionColumn = false);
+
 // Appends one row in a format: "lines" (e164 in numberFormat, else the digits
 // of number up to its extension, and LF), "csv" (RFC 4180, CR LF; with excel,
 // a field that spreadsheetGuard() names gets a leading "'") or "jsonl" (one

@@ -1,5 +1,7 @@
 #include "window/FormatTableModel.h"
 
+#include "contacts/ViewText.h"
+
 #include <QBrush>
 #include <QFileInfo>
 #include <QFont>
@@ -74,44 +76,13 @@ int FormatTableModel::columnCount(const QModelIndex& parent) const
 
 const char* FormatTableModel::columnTitle(int column)
 {
-    static constexpr const char* kTitles[contacts::kViewColumns]
-        = { "Name", "Number", "Kind", "Type", "Label", "As Written", "Extension", "Valid", "File", "Card" };
-    return column >= 0 && column < contacts::kViewColumns ? kTitles[column] : "";
+    return contacts::viewColumnTitle(column);
 }
 
 std::string FormatTableModel::cellText(const ContactStore& s, const std::vector<std::string>* files, std::uint32_t row,
     int column, contacts::NumberFormat format)
 {
-    switch (static_cast<ViewColumn>(column)) {
-    case ViewColumn::Name:
-        return std::string(s.text(row, ContactStore::Name));
-    case ViewColumn::Number: {
-        std::string out;
-        if (!contacts::PhoneNormaliser::format(
-                s.text(row, ContactStore::E164), s.text(row, ContactStore::Extension), format, out))
-            out = s.text(row, ContactStore::Number);
-        return out;
-    }
-    case ViewColumn::Kind:
-        return s.text(row, ContactStore::E164).empty() ? std::string() : std::string(kindLabel(s.kind(row)));
-    case ViewColumn::Type:
-        return std::string(s.text(row, ContactStore::Type));
-    case ViewColumn::Label:
-        return std::string(s.text(row, ContactStore::Label));
-    case ViewColumn::Written:
-        return std::string(s.text(row, ContactStore::Number));
-    case ViewColumn::Extension:
-        return std::string(s.text(row, ContactStore::Extension));
-    case ViewColumn::Valid: {
-        const ContactStore::Validity v = s.validity(row);
-        return v == ContactStore::Validity::Yes ? "yes" : v == ContactStore::Validity::No ? "no" : "";
-    }
-    case ViewColumn::File:
-        return files != nullptr && s.file(row) < files->size() ? (*files)[s.file(row)] : std::string();
-    case ViewColumn::Card:
-        return std::to_string(s.card(row));
-    }
-    return {};
+    return contacts::viewCellText(s, files, row, column, format);
 }
 
 QVariant FormatTableModel::data(const QModelIndex& index, int role) const

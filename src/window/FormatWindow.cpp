@@ -1,14 +1,8 @@
 #include "window/FormatWindow.h"
 
-#include "contacts/ContactFileReader.h"
-#include "contacts/ContactOutput.h"
-#include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
 #include "export/ExportPrompts.h"
-#include "extract/OrderedExtraction.h"
 #include "foundation/Failure.h"
-#include "foundation/OutputWriter.h"
-#include "input/InputExpansion.h"
 #include "window/QtDesktop.h"
 
 #include <QAction>
@@ -36,17 +30,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
 #include <filesystem>
-#include <set>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace qv {
 
-using contacts::ContactStore;
 using contacts::NumberFormat;
 using contacts::NumberKind;
 
@@ -56,35 +44,15 @@ constexpr const char* kTitle = "Format Phone Numbers";
 constexpr const char* kEmptyListMessage
     = "The main window's input list is empty: add files to it first (or drop files here), then press Read Again.";
 constexpr int kTickMs = 50;
-// The blocks of rows read but not yet shown: small, as they are taken over
-// whole by the store (see ContactStore::absorb).
-constexpr std::size_t kPendingBlockBytes = std::size_t { 256 } << 10;
-
-// How much lower than the GUI thread's the reading threads' priority is.
-constexpr int kReaderNice = 5;
 
 QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct Stopped { };
-
 std::uint32_t kindBit(NumberKind kind)
 {
     return std::uint32_t { 1 } << static_cast<unsigned>(kind);
-}
-
-// A text field for a spreadsheet's paste: tabs and line breaks become spaces
-// (they would split the row), and a text field a spreadsheet would take for a
-// formula or a number is guarded as the CSV for spreadsheets guards it. The
-// card's number (not text) stays a number.
-void appendTabField(std::string& out, std::string_view field, bool text)
-{
-    if (text && contacts::spreadsheetGuard(field))
-        out.push_back('\'');
-    for (const char c : field)
-        out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
 }
 
 // "1 card", "2 cards".
@@ -105,107 +73,29 @@ constexpr int kNamesShown = 3;
 
 } // namespace
 
-// A job on a thread of its own. The thread writes the results, then done;
-// the GUI thread reads them once it sees done. Destroying the job stops it
-// and waits for the thread.
-struct FormatWindow::Job {
-    std::atomic<bool> stop { false };
-    std::atomic<bool> done { false };
-    std::thread thread;
-    // Results.
-    std::vector<std::uint32_t> view;
-    ContactStore store;
-    std::string error;
-    std::string region;
-    std::atomic<std::size_t> rowsDone { 0 }; // a copy's progress
-    // What a view job shows.
-    contacts::ViewFilter filter;
-    contacts::ViewSort sort;
-    std::size_t storeSize = 0;
-
-    Job() = default;
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    virtual ~Job()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
-    // A thread the system will not start (a limit on processes) leaves the
-    // job done at once, with the error.
-    template <class Work> void start(Work work)
-    {
-        try {
-            thread = std::thread([this, work = std::move(work)]() mutable {
-                try {
-                    work(*this);
-                } catch (const Stopped&) {
-                } catch (const contacts::ReadingStopped&) {
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
-                done.store(true, std::memory_order_release);
-            });
-        } catch (const std::system_error& e) {
-            error = std::string("no thread could be started for it (") + e.what() + ")";
-            done.store(true, std::memory_order_release);
-        }
-    }
-    bool finished() const { return done.load(std::memory_order_acquire); }
-};
-
-// The reading: rows wait in pending (under the mutex) until the GUI thread
-// takes them.
-struct FormatWindow::ReadJob final : Job {
-    std::mutex mutex;
-    ContactStore pending { kPendingBlockBytes };
-    std::vector<std::string> files; // expanded, in order; set once, before any row
-    bool filesTaken = false;
-    std::vector<FileNote> notes;
-    std::atomic<std::uint64_t> bytes { 0 };
-    std::atomic<std::uint64_t> totalBytes { 0 };
-    std::atomic<std::size_t> filesDone { 0 };
-    std::atomic<std::size_t> filesTotal { 0 };
-    std::uint32_t base = 0; // file number of the first file
-
-    ~ReadJob() override
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
 FormatWindow::FormatWindow(Desktop& desktop, Settings& settings, std::function<std::vector<std::string>()> inputs,
     std::function<void(const std::vector<std::string>&)> addInputs, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_desktop(desktop)
     , m_settings(settings)
-    , m_inputs(std::move(inputs))
-    , m_addInputs(std::move(addInputs))
+    , m_session(std::move(inputs), std::move(addInputs))
 {
     setObjectName(QStringLiteral("FormatWindow"));
     setWindowTitle(QString::fromLatin1(kTitle));
     setAccessibleName(QString::fromLatin1(kTitle));
     setAcceptDrops(true);
-    m_model.setSource(&m_store, &m_files);
-    m_shownValid = false;
-    buildControls();
-    restoreChoices();
+    m_model.setSource(&m_session.store(), &m_session.files());
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &FormatWindow::tick);
-    updateStatus();
+    buildControls();
+    restoreChoices();
+    refresh();
 }
 
 FormatWindow::~FormatWindow()
 {
     m_timer->stop();
-    // The program ends: a save still running is let finish, never cut off.
-    if (m_saveJob && m_saveJob->thread.joinable())
-        m_saveJob->thread.join();
-    stopAll();
 }
 
 void FormatWindow::buildControls()
@@ -381,40 +271,34 @@ void FormatWindow::buildControls()
     connect(m_saveAs, &QPushButton::clicked, this, &FormatWindow::saveAs);
     connect(m_copy, &QPushButton::clicked, this, &FormatWindow::copyRows);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    const auto filterChanged = [this] {
-        m_viewDirty = true;
-        if (m_viewJob)
-            m_viewJob->stop = true;
-        tick();
-    };
-    connect(m_search, &QLineEdit::textChanged, this, filterChanged);
-    connect(m_validOnly, &QCheckBox::toggled, this, [this, filterChanged](bool on) {
+    connect(m_search, &QLineEdit::textChanged, this, &FormatWindow::filterChanged);
+    connect(m_validOnly, &QCheckBox::toggled, this, [this](bool on) {
         storeChoice("ValidOnly", on ? "1" : "0");
         filterChanged();
     });
-    connect(m_onePerNumber, &QCheckBox::toggled, this, [this, filterChanged](bool on) {
+    connect(m_onePerNumber, &QCheckBox::toggled, this, [this](bool on) {
         storeChoice("OnePerNumber", on ? "1" : "0");
         filterChanged();
     });
-    connect(m_kind, &QComboBox::currentIndexChanged, this, [this, filterChanged](int index) {
+    connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         storeChoice("Kind", std::to_string(index));
         filterChanged();
     });
-    connect(header, &QHeaderView::sortIndicatorChanged, this, [this, filterChanged](int section, Qt::SortOrder order) {
-        m_sort = { section, order == Qt::DescendingOrder };
-        filterChanged();
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        m_session.setSort({ section, order == Qt::DescendingOrder });
+        refresh();
     });
-    connect(m_format, &QComboBox::currentIndexChanged, this, [this, filterChanged](int) {
+    connect(m_format, &QComboBox::currentIndexChanged, this, [this](int) {
         const auto format = static_cast<NumberFormat>(m_format->currentData().toInt());
         m_model.setNumberFormat(format);
         storeChoice("Format", std::to_string(static_cast<int>(format)));
         // The search also matches the number as shown.
-        if (!m_search->text().isEmpty())
-            filterChanged();
+        filterChanged();
     });
     connect(m_region, &QComboBox::currentIndexChanged, this, [this](int) {
         storeChoice("Region", currentRegion().empty() ? "none" : currentRegion());
-        startRegionJob();
+        m_session.setRegion(currentRegion());
+        refresh();
     });
     connect(m_saveFormat, &QComboBox::currentIndexChanged, this,
         [this](int index) { storeChoice("SaveFormat", std::to_string(index)); });
@@ -476,6 +360,8 @@ void FormatWindow::restoreChoices()
         header->restoreState(columns);
         header->setSortIndicator(-1, Qt::AscendingOrder); // the rows come in reading order
     }
+    m_session.setRegion(currentRegion());
+    m_session.setFilter(currentFilter());
 }
 
 void FormatWindow::storeChoice(const char* key, const std::string& value)
@@ -501,6 +387,12 @@ contacts::ViewFilter FormatWindow::currentFilter() const
     f.onePerNumber = m_onePerNumber->isChecked();
     f.format = m_model.numberFormat();
     return f;
+}
+
+void FormatWindow::filterChanged()
+{
+    m_session.setFilter(currentFilter());
+    refresh();
 }
 
 void FormatWindow::open(const QWidget* over)
@@ -547,380 +439,107 @@ void FormatWindow::placeOver(const QWidget* over)
 
 void FormatWindow::readAgain()
 {
-    if (m_saveJob || m_saveRequest) {
-        // The rows being saved stay until the save is done.
-        stopAll();
-        m_readAgainAfterSave = true;
-        m_timer->start();
-        return;
-    }
-    m_readAgainAfterSave = false;
-    stopAll();
-    m_store.clear();
-    m_files.clear();
-    m_notes.clear();
-    m_stopped.reset();
-    m_cards = 0;
-    m_queued.clear();
-    m_model.setSource(&m_store, &m_files);
-    m_shownValid = false;
-    std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
-    if (inputs.empty()) {
-        m_message->setText(tr(kEmptyListMessage));
-        m_message->show();
-        updateStatus();
-        return;
-    }
-    m_message->hide();
-    startReading(std::move(inputs));
+    m_session.readAgain();
+    refresh();
 }
 
 void FormatWindow::addPaths(const std::vector<std::string>& paths)
 {
-    if (paths.empty())
-        return;
-    std::vector<std::string> added = paths;
-    if (m_addInputs && m_inputs) {
-        const std::vector<std::string> before = m_inputs();
-        m_addInputs(paths);
-        const std::vector<std::string> after = m_inputs();
-        if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin())) {
-            readAgain(); // the list changed otherwise: read it whole
-            return;
-        }
-        added.assign(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
-        if (added.empty())
-            return;
-    }
-    m_message->hide();
-    if (m_read)
-        m_queued.push_back(added);
-    else
-        startReading(added);
-}
-
-void FormatWindow::startReading(std::vector<std::string> inputs)
-{
-    m_stopped.reset();
-    m_problem.clear();
-    m_read = std::make_unique<ReadJob>();
-    ReadJob& r = *m_read;
-    r.base = static_cast<std::uint32_t>(m_files.size());
-    m_readRegion = currentRegion();
-    const std::string region = m_readRegion;
-    r.start([&r, inputs = std::move(inputs), region](Job&) {
-        const unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
-        std::vector<std::string> files = expandInputs(
-            inputs, false,
-            [&r](const std::string& path, const std::string& description) {
-                const std::lock_guard<std::mutex> lock(r.mutex);
-                r.notes.push_back({ path, description });
-            },
-            jobs, HiddenFiles::Leave, &r.stop);
-        if (r.stop)
-            throw Stopped {};
-        std::uint64_t total = 0;
-        for (const std::string& f : files) {
-            if (r.stop)
-                throw Stopped {};
-            struct stat st { };
-            if (::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                total += static_cast<std::uint64_t>(st.st_size);
-        }
-        {
-            const std::lock_guard<std::mutex> lock(r.mutex);
-            r.files = files;
-        }
-        r.totalBytes = total;
-        r.filesTotal = files.size();
-        std::size_t current = 0;
-        std::size_t rowsInFile = 0;
-        bool failed = false;
-        OrderedCallbacks callbacks;
-        callbacks.onRows = [&](std::string_view records) {
-            if (r.stop)
-                throw Stopped {};
-            const std::lock_guard<std::mutex> lock(r.mutex);
-            const std::size_t before = r.pending.size();
-            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending);
-            rowsInFile += r.pending.size() - before;
-        };
-        callbacks.onError = [&](const std::string& path, const std::string& description) {
-            const std::lock_guard<std::mutex> lock(r.mutex);
-            r.notes.push_back({ path, description });
-            failed = true;
-        };
-        callbacks.onFileDone = [&] {
-            if (!failed && rowsInFile == 0) {
-                const std::lock_guard<std::mutex> lock(r.mutex);
-                r.notes.push_back({ files[current], "no telephone entry" });
-            }
-            ++current;
-            rowsInFile = 0;
-            failed = false;
-            r.filesDone = current;
-            if (r.stop)
-                throw Stopped {};
-        };
-        // The reading threads yield to the GUI thread when the cores are busy.
-        const WorkerFactory workers = [make = contacts::storeWorkers(region, &r.stop)] {
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
-            return make();
-        };
-        readInOrder(files, workers, jobs, r.bytes, callbacks);
-    });
-    m_stop->setEnabled(true);
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(0);
-    m_timer->start();
-    updateProgress();
+    m_session.addPaths(paths);
+    refresh();
 }
 
 void FormatWindow::stopReading()
 {
-    if (m_read)
-        m_read->stop = true;
-    m_queued.clear();
-}
-
-bool FormatWindow::readersRunning() const
-{
-    return m_viewJob || m_regionJob || m_saveJob || m_copyJob;
+    m_session.stopReading();
+    refresh();
 }
 
 bool FormatWindow::busy() const
 {
-    return m_read || readersRunning() || m_viewDirty || m_saveRequest || m_readAgainAfterSave;
+    return m_session.busy();
 }
 
 bool FormatWindow::reading() const
 {
-    return m_read != nullptr;
-}
-
-void FormatWindow::mergePending()
-{
-    if (!m_read || readersRunning() || m_saveRequest)
-        return;
-    ReadJob& r = *m_read;
-    ContactStore rows(kPendingBlockBytes);
-    std::vector<FileNote> notes;
-    {
-        const std::lock_guard<std::mutex> lock(r.mutex);
-        if (!r.filesTaken && r.files.size() + r.base >= m_files.size() && (!r.files.empty() || r.finished())) {
-            m_files.resize(r.base);
-            m_files.insert(m_files.end(), r.files.begin(), r.files.end());
-            r.filesTaken = true;
-        }
-        std::swap(rows, r.pending);
-        notes.swap(r.notes);
-    }
-    m_notes.insert(m_notes.end(), std::make_move_iterator(notes.begin()), std::make_move_iterator(notes.end()));
-    if (rows.empty()) {
-        if (!notes.empty())
-            updateStatus();
-        return;
-    }
-    const std::size_t first = m_store.size();
-    m_store.absorb(std::move(rows));
-    for (std::size_t i = first; i < m_store.size(); ++i) {
-        if (i == 0 || m_store.file(i) != m_store.file(i - 1) || m_store.card(i) != m_store.card(i - 1))
-            ++m_cards;
-    }
-    m_viewDirty = true;
+    return m_session.reading();
 }
 
 void FormatWindow::tick()
 {
-    std::erase_if(m_retired, [](const std::unique_ptr<ReadJob>& job) { return job->finished(); });
-    if (m_read) {
-        updateProgress();
-        const bool finished = m_read->finished();
-        mergePending();
-        if (finished && !readersRunning()) {
-            if (!m_read->error.empty())
-                m_problem = tr("The reading ended early: %1").arg(fromUtf8(m_read->error));
-            if (m_read->stop)
-                m_stopped = StopNote { m_read->base + m_read->filesDone.load(),
-                    m_read->base + m_read->filesTotal.load(), m_read->bytes.load(), m_read->totalBytes.load() };
-            m_read.reset();
-            m_stop->setEnabled(false);
-            if (!m_queued.empty()) {
-                std::vector<std::string> next = std::move(m_queued.front());
-                m_queued.erase(m_queued.begin());
-                startReading(std::move(next));
-            }
-        }
+    m_session.poll();
+    refresh();
+}
+
+void FormatWindow::refresh()
+{
+    if (m_storeSeen != m_session.storeGeneration()) {
+        m_model.setSource(&m_session.store(), &m_session.files());
+        m_storeSeen = m_session.storeGeneration();
     }
-    // The store is replaced only when no save reads it.
-    if (m_regionJob && m_regionJob->finished() && !m_saveJob && !m_copyJob) {
-        std::unique_ptr<Job> job = std::move(m_regionJob);
-        if (!job->error.empty()) {
-            m_problem = tr("The numbers could not be read in the new region: %1").arg(fromUtf8(job->error));
-            m_readRegion = job->region; // not tried again and again
-        } else if (!job->stop) {
-            m_store = std::move(job->store);
-            m_readRegion = job->region;
-            m_model.setSource(&m_store, &m_files);
-            m_shownValid = false;
-            m_viewDirty = true;
-        }
+    if (m_shownSeen != m_session.shownGeneration()) {
+        m_model.setView(m_session.shown());
+        m_shownSeen = m_session.shownGeneration();
     }
-    if (m_saveJob && m_saveJob->finished()) {
-        std::unique_ptr<Job> job = std::move(m_saveJob);
-        m_saveAs->setEnabled(true);
-        const QtDesktop::DialogOwner owner(m_desktop, this);
-        if (!job->error.empty())
-            m_desktop.errorReport("The rows could not be saved to " + job->region + ": " + job->error);
-        if (m_readAgainAfterSave) {
-            readAgain();
-            return;
-        }
-        if (!isVisible())
-            freeRows();
-    }
-    if (m_copyJob && m_copyJob->finished()) {
-        const std::unique_ptr<Job> job = std::move(m_copyJob);
-        finishCopy(*job);
-    }
-    if (m_viewJob && m_viewJob->finished()) {
-        std::unique_ptr<Job> job = std::move(m_viewJob);
-        if (!job->error.empty())
-            m_problem = tr("The rows shown could not be updated: %1").arg(fromUtf8(job->error));
-        else if (!job->stop) {
-            m_model.setView(std::move(job->view));
-            m_shownFilter = job->filter;
-            m_shownSort = job->sort;
-            m_shownStoreSize = job->storeSize;
-            m_shownValid = true;
-        }
-    }
-    if (!m_read && !m_regionJob && !m_saveJob && !m_copyJob && currentRegion() != m_readRegion)
-        startRegionJob();
-    if (m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob && !m_copyJob)
-        startViewJob();
-    if (m_saveRequest && !m_viewDirty && !m_viewJob && !m_regionJob && !m_saveJob)
-        startSave();
-    if (m_read && !m_regionJob && !m_saveJob && m_viewJob == nullptr)
-        mergePending();
-    if (m_copyJob && !m_read) {
-        const std::size_t total = m_copyJob->view.size();
-        const std::size_t done = std::min(m_copyJob->rowsDone.load(std::memory_order_relaxed), total);
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
-        m_progress->setFormat(tr("Copying: %1 of %2").arg(done).arg(counted(total, "row", "rows")));
-    }
-    updateStatus();
-    const bool running
-        = m_read || m_viewJob || m_regionJob || m_saveJob || m_copyJob || m_saveRequest || !m_retired.empty();
-    if (running) {
-        if (!m_timer->isActive())
-            m_timer->start();
+    if (m_session.inputsEmpty()) {
+        m_message->setText(tr(kEmptyListMessage));
+        m_message->show();
     } else {
+        m_message->hide();
+    }
+    m_stop->setEnabled(m_session.reading());
+    m_saveAs->setEnabled(!m_session.saving());
+    m_copy->setEnabled(!m_session.copying());
+    updateProgress();
+    updateStatus();
+    if (!m_session.running())
         m_timer->stop();
-        m_progress->setRange(0, 1000);
-        m_progress->setValue(0);
-        m_progress->setFormat(QString());
-    }
+    else if (!m_timer->isActive())
+        m_timer->start();
+    showOutcomes();
 }
 
-void FormatWindow::startViewJob()
+void FormatWindow::showOutcomes()
 {
-    m_viewDirty = false;
-    m_viewJob = std::make_unique<Job>();
-    Job& job = *m_viewJob;
-    job.filter = currentFilter();
-    job.sort = m_sort;
-    job.storeSize = m_store.size();
-    // Typing on in the search box only narrows the rows shown: their order
-    // stays, so only they need looking at.
-    std::vector<std::uint32_t> narrow;
-    if (m_shownValid && contacts::RowMatcher::narrows(m_shownFilter, job.filter) && m_shownSort == job.sort
-        && m_shownStoreSize == job.storeSize)
-        narrow = m_model.view();
-    const bool narrowing = !narrow.empty();
-    const ContactStore* store = &m_store;
-    const std::vector<std::string>* files = &m_files;
-    job.start([store, files, narrowing, narrow = std::move(narrow)](Job& j) {
-        j.view = narrowing ? contacts::narrowView(*store, narrow, j.filter, &j.stop)
-                           : contacts::buildView(*store, *files, j.filter, j.sort, &j.stop);
-    });
-    if (!m_read) {
-        // A long sort shows that it runs.
-        m_progress->setRange(0, 0);
-    }
-    m_timer->start();
-}
-
-void FormatWindow::startRegionJob()
-{
-    if (currentRegion() == m_readRegion && !m_regionJob)
+    const std::vector<FormatSession::Outcome> outcomes = m_session.takeOutcomes();
+    if (outcomes.empty())
         return;
-    if (m_read) {
-        // The numbers being read are in the old region: read again.
-        readAgain();
-        return;
+    const QtDesktop::DialogOwner owner(m_desktop, this);
+    for (const FormatSession::Outcome& o : outcomes) {
+        if (o.kind == FormatSession::Outcome::Kind::Saved) {
+            if (!o.error.empty())
+                m_desktop.errorReport("The rows could not be saved to " + o.path + ": " + o.error);
+        } else if (!o.error.empty()) {
+            m_desktop.errorReport("The rows could not be copied: " + o.error);
+        } else if (!m_desktop.clipboardSetText(o.text)) {
+            m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
+        }
     }
-    if (m_saveJob)
-        return; // the tick after the save comes back here
-    if (m_regionJob)
-        m_regionJob->stop = true;
-    if (m_viewJob)
-        m_viewJob->stop = true;
-    // Wait for the readers: the new store is made from the old.
-    m_regionJob.reset();
-    m_viewJob.reset();
-    m_regionJob = std::make_unique<Job>();
-    Job& job = *m_regionJob;
-    job.region = currentRegion();
-    const ContactStore* store = &m_store;
-    job.start([store](Job& j) { contacts::renormalise(*store, j.region, j.store, &j.stop); });
-    m_progress->setRange(0, 0);
-    m_timer->start();
-}
-
-void FormatWindow::stopAll()
-{
-    // A save waiting for the view waits for the view built afresh.
-    if (m_saveRequest && m_viewJob)
-        m_viewDirty = true;
-    for (Job* job : { static_cast<Job*>(m_read.get()), m_viewJob.get(), m_regionJob.get(), m_copyJob.get() }) {
-        if (job != nullptr)
-            job->stop = true;
-    }
-    // A copy looks for the stop every few thousand rows.
-    if (m_copyJob) {
-        m_copyJob.reset();
-        m_copy->setEnabled(true);
-    }
-    // The reading is not waited for: it sees the stop within a buffer (or a
-    // file, or a folder walk) and ends on its own; tick() lets it go then.
-    if (m_read)
-        m_retired.push_back(std::move(m_read));
-    m_viewJob.reset();
-    m_regionJob.reset();
-    m_queued.clear();
-    if (m_stop != nullptr)
-        m_stop->setEnabled(false);
-    if (m_timer != nullptr && (!m_retired.empty() || m_saveJob || m_saveRequest))
-        m_timer->start(); // until the retired reading has ended, the save has run
-    else if (m_timer != nullptr)
-        m_timer->stop();
 }
 
 void FormatWindow::updateProgress()
 {
-    if (!m_read)
-        return;
-    const std::uint64_t total = m_read->totalBytes;
-    const std::uint64_t done = std::min<std::uint64_t>(m_read->bytes, total);
-    m_progress->setRange(0, 1000);
-    m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
-    m_progress->setFormat(tr("%1 of %2 files, %3 of %4 MB")
-                              .arg(m_read->filesDone.load())
-                              .arg(m_read->filesTotal.load())
-                              .arg(static_cast<double>(done) / 1e6, 0, 'f', 1)
-                              .arg(static_cast<double>(total) / 1e6, 0, 'f', 1));
+    if (const auto read = m_session.readingProgress()) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(read->bytesTotal == 0 ? 0 : static_cast<int>(read->bytes * 1000 / read->bytesTotal));
+        m_progress->setFormat(tr("%1 of %2 files, %3 of %4 MB")
+                                  .arg(read->files)
+                                  .arg(read->filesTotal)
+                                  .arg(static_cast<double>(read->bytes) / 1e6, 0, 'f', 1)
+                                  .arg(static_cast<double>(read->bytesTotal) / 1e6, 0, 'f', 1));
+    } else if (m_session.copying()) {
+        const auto [done, total] = m_session.copyProgress();
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        m_progress->setFormat(tr("Copying: %1 of %2").arg(done).arg(counted(total, "row", "rows")));
+    } else if (m_session.working()) {
+        // A long sort, or numbers read again, shows that it runs.
+        m_progress->setRange(0, 0);
+    } else {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(0);
+        m_progress->setFormat(QString());
+    }
 }
 
 QString FormatWindow::statusText() const
@@ -930,27 +549,27 @@ QString FormatWindow::statusText() const
 
 void FormatWindow::updateStatus()
 {
-    const std::size_t files = m_read ? m_read->base + m_read->filesDone.load() : m_files.size();
-    QString text = tr("Showing %1 of %2; %3")
-                       .arg(m_model.rowCount())
-                       .arg(counted(m_store.size(), "row", "rows"), counted(m_cards, "card", "cards"));
-    if (m_stopped) {
+    QString text
+        = tr("Showing %1 of %2; %3")
+              .arg(m_model.rowCount())
+              .arg(counted(m_session.store().size(), "row", "rows"), counted(m_session.cards(), "card", "cards"));
+    if (const auto& stopped = m_session.stopped()) {
         text += tr(". Stopped: %1 of %2 files, %3 MB of %4 MB read")
-                    .arg(m_stopped->files)
-                    .arg(m_stopped->filesTotal)
-                    .arg(megabytes(m_stopped->bytes, m_stopped->bytesTotal),
-                        megabytes(m_stopped->bytesTotal, m_stopped->bytesTotal));
+                    .arg(stopped->files)
+                    .arg(stopped->filesTotal)
+                    .arg(megabytes(stopped->bytes, stopped->bytesTotal),
+                        megabytes(stopped->bytesTotal, stopped->bytesTotal));
     } else {
-        text += tr(" in %1 read").arg(counted(files, "file", "files"));
+        text += tr(" in %1 read").arg(counted(m_session.filesRead(), "file", "files"));
     }
-    if (m_read)
+    if (m_session.reading())
         text += tr(" (reading)");
-    if (!m_problem.isEmpty())
-        text += QStringLiteral(". ") + m_problem;
+    if (!m_session.problem().empty())
+        text += QStringLiteral(". ") + fromUtf8(m_session.problem());
     QStringList unread;
     QStringList empty;
-    for (const FileNote& n : m_notes) {
-        if (n.what == "no telephone entry")
+    for (const FormatSession::FileNote& n : m_session.notes()) {
+        if (n.what == FormatSession::kNoTelephoneEntry)
             empty << fromUtf8(n.path);
         else
             unread << (n.path.empty() ? fromUtf8(n.what)
@@ -1008,89 +627,19 @@ std::vector<int> FormatWindow::shownColumns() const
     return columns;
 }
 
-std::string FormatWindow::tabText(const std::vector<std::uint32_t>& rows, const std::vector<int>& columns,
-    contacts::NumberFormat numberFormat, const std::atomic<bool>* stop, std::atomic<std::size_t>* done) const
-{
-    std::string out;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0)
-            out.push_back('\t');
-        out.append(FormatTableModel::columnTitle(columns[i]));
-    }
-    out.push_back('\n');
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if ((r & 0xFFF) == 0) {
-            if (stop != nullptr && stop->load(std::memory_order_relaxed))
-                throw Stopped {};
-            if (done != nullptr)
-                done->store(r, std::memory_order_relaxed);
-        }
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                out.push_back('\t');
-            appendTabField(out, FormatTableModel::cellText(m_store, &m_files, rows[r], columns[i], numberFormat),
-                columns[i] != static_cast<int>(contacts::ViewColumn::Card));
-        }
-        out.push_back('\n');
-    }
-    return out;
-}
-
-std::string FormatWindow::exportText(
-    const std::vector<std::uint32_t>& rows, SaveFormat format, NumberFormat numberFormat) const
-{
-    std::string out;
-    const bool excel = format == SaveFormat::ExcelCsv;
-    if (excel)
-        out.append(contacts::kUtf8Mark);
-    if (format == SaveFormat::Csv || excel)
-        out.append(contacts::kCsvHeader);
-    const contacts::ContactFormat as = format == SaveFormat::Jsonl ? contacts::ContactFormat::Jsonl
-        : format == SaveFormat::Lines                              ? contacts::ContactFormat::Lines
-                                                                   : contacts::ContactFormat::Csv;
-    for (const std::uint32_t row : rows) {
-        const contacts::ContactRow r = m_store.row(row);
-        const std::uint32_t file = m_store.file(row);
-        contacts::appendRow(out, as, excel, file < m_files.size() ? m_files[file] : std::string(), r, numberFormat);
-    }
-    return out;
-}
-
 void FormatWindow::copyRows()
 {
     if (m_search->hasFocus()) {
         m_search->copy();
         return;
     }
-    if (m_copyJob)
-        return;
-    // The rows are put in text by a job, as a save writes them: the store
-    // does not change meanwhile.
-    m_copyJob = std::make_unique<Job>();
-    Job& job = *m_copyJob;
-    job.view = selectedOrShown();
-    job.storeSize = job.view.size();
-    m_copy->setEnabled(false);
-    job.start([this, columns = shownColumns(), numberFormat = m_model.numberFormat()](Job& j) {
-        j.error.clear();
-        j.region = tabText(j.view, columns, numberFormat, &j.stop, &j.rowsDone);
-    });
-    m_timer->start();
-}
-
-void FormatWindow::finishCopy(Job& job)
-{
-    m_copy->setEnabled(true);
-    const QtDesktop::DialogOwner owner(m_desktop, this);
-    if (!job.error.empty())
-        m_desktop.errorReport("The rows could not be copied: " + job.error);
-    else if (!job.stop && !m_desktop.clipboardSetText(job.region))
-        m_desktop.errorReport("The clipboard is held by another program: the rows were not copied");
+    if (m_session.copy(selectedOrShown(), shownColumns()))
+        refresh();
 }
 
 void FormatWindow::saveAs()
 {
-    if (m_saveJob || m_saveRequest)
+    if (m_session.saving())
         return;
     const auto format = static_cast<SaveFormat>(m_saveFormat->currentData().toInt());
     FileDialogRequest request;
@@ -1118,71 +667,18 @@ void FormatWindow::saveAs()
     if (std::filesystem::exists(std::filesystem::symlink_status(path, error))
         && !m_desktop.question(overwriteQuestion(path)))
         return;
-    m_saveRequest = SaveRequest { path, format };
-    m_saveAs->setEnabled(false);
-    tick();
-}
-
-void FormatWindow::startSave()
-{
-    const SaveRequest request = *m_saveRequest;
-    m_saveRequest.reset();
-    // The rows shown are written by a job: the store does not change meanwhile.
-    m_saveJob = std::make_unique<Job>();
-    Job& job = *m_saveJob;
-    job.region = request.path;
-    job.view = m_model.view();
-    job.start([this, format = request.format, path = request.path, numberFormat = m_model.numberFormat()](Job& j) {
-        OutputWriter writer(path);
-        std::vector<std::uint32_t> chunk;
-        for (std::size_t i = 0; i < j.view.size();) {
-            chunk.clear();
-            const std::size_t end = std::min(j.view.size(), i + 4096);
-            chunk.assign(
-                j.view.begin() + static_cast<std::ptrdiff_t>(i), j.view.begin() + static_cast<std::ptrdiff_t>(end));
-            std::string text = exportText(chunk, format, numberFormat);
-            if (i > 0) {
-                // Only the first chunk carries the mark and the header.
-                std::size_t skip = 0;
-                if (format == SaveFormat::ExcelCsv)
-                    skip += contacts::kUtf8Mark.size();
-                if (format == SaveFormat::Csv || format == SaveFormat::ExcelCsv)
-                    skip += contacts::kCsvHeader.size();
-                text.erase(0, skip);
-            }
-            writer.write(text);
-            i = end;
-        }
-        if (j.view.empty())
-            writer.write(exportText({}, format, numberFormat));
-        writer.commit();
-    });
-    m_timer->start();
-}
-
-void FormatWindow::freeRows()
-{
-    // Assigning {} would keep the vectors' room: swapped with empty ones, it goes.
-    m_store.clear();
-    std::vector<std::string>().swap(m_files);
-    std::vector<FileNote>().swap(m_notes);
-    m_cards = 0;
-    m_viewDirty = false;
-    m_shownValid = false;
-    m_model.setSource(&m_store, &m_files);
-    updateStatus();
+    m_session.save(path, format);
+    refresh();
 }
 
 void FormatWindow::closeEvent(QCloseEvent* event)
 {
-    stopAll();
-    m_readAgainAfterSave = false;
     // The rows go with the window (it reads them again when opened), once a
     // save that writes them is done.
-    if (!m_saveJob && !m_saveRequest)
-        freeRows();
+    m_session.close();
     storeChoice("Geometry", saveGeometry().toBase64().toStdString());
     storeChoice("Columns", m_table->horizontalHeader()->saveState().toBase64().toStdString());
+    refresh();
     event->accept();
 }
 

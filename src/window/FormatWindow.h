@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/FormatSession.h"
 #include "contacts/ContactStore.h"
 #include "contacts/ContactView.h"
 #include "foundation/Desktop.h"
@@ -7,13 +8,9 @@
 #include "window/FormatTableModel.h"
 
 #include <QWidget>
-#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -31,18 +28,15 @@ namespace qv {
 // per telephone entry, with their names, kinds and numbers in a chosen form.
 // A top-level window of its own, not modal.
 //
-// Work leaves the GUI thread: the reading (on every core, through the
-// companion's ordered reading and card reader), building the shown rows
-// (filter and sort), reading the numbers again in another region, and
-// saving. The row store changes only on the GUI thread, and only while no
-// job reads it; rows read meanwhile wait in a pending store. A save writes
-// the rows the table shows and runs to its end: Read Again waits for it,
-// closing the window lets it finish. Every control has an objectName and an
-// accessible name.
+// A view of a FormatSession, which holds the rows and runs the jobs off the
+// GUI thread (reading, building the rows shown, reading the numbers again in
+// another region, saving, copying): the window forwards what the user does
+// to it, polls it on a timer and shows its state. Every control has an
+// objectName and an accessible name.
 class FormatWindow final : public QWidget {
     Q_OBJECT
 public:
-    enum class SaveFormat { Csv, ExcelCsv, Jsonl, Lines };
+    using SaveFormat = contacts::SaveFormat;
 
     // inputs: the paths of the main window's input list, asked on each
     // reading. addInputs: puts paths into that list as a drop onto it does.
@@ -62,7 +56,8 @@ public:
     void addPaths(const std::vector<std::string>& paths);
     void stopReading();
     // Puts the shown (or selected) rows on the clipboard as tab-separated
-    // text (a job: the clipboard is filled when it is done).
+    // text, in the columns as they stand on screen (a job: the clipboard is
+    // filled when it is done).
     void copyRows();
     // Asks for a file name and saves the shown rows in the chosen format.
     void saveAs();
@@ -70,20 +65,9 @@ public:
     bool busy() const; // a job runs
     bool reading() const;
     const FormatTableModel& model() const { return m_model; }
-    const contacts::ContactStore& store() const { return m_store; }
+    const contacts::ContactStore& store() const { return m_session.store(); }
+    const FormatSession& session() const { return m_session; }
     QString statusText() const;
-
-    // The text of the rows (indexes into the store) in a save format, numbers
-    // of the lines format in numberFormat.
-    std::string exportText(
-        const std::vector<std::uint32_t>& rows, SaveFormat format, contacts::NumberFormat numberFormat) const;
-    // Tab-separated text of the rows in the columns given, with a header line,
-    // each text field guarded for spreadsheets. Callable on any thread while
-    // the store does not change; throws when stop turns true, counts the
-    // rows done into done.
-    std::string tabText(const std::vector<std::uint32_t>& rows, const std::vector<int>& columns,
-        contacts::NumberFormat numberFormat, const std::atomic<bool>* stop = nullptr,
-        std::atomic<std::size_t>* done = nullptr) const;
     // The columns as they stand on screen, left to right.
     std::vector<int> shownColumns() const;
 
@@ -94,77 +78,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Job;
-    struct ReadJob;
-    struct FileNote {
-        std::string path;
-        std::string what;
-    };
-
     void buildControls();
     void restoreChoices();
     void storeChoice(const char* key, const std::string& value);
-    void startReading(std::vector<std::string> inputs);
+    void filterChanged();
     void tick();
-    void mergePending();
-    void startViewJob();
-    void startRegionJob();
-    // Stops the reading and the jobs that make the view; a save runs on.
-    void stopAll();
-    void startSave();
+    // Shows the session's state: the rows, the controls, progress and status,
+    // and the saves and copies that ended.
+    void refresh();
+    void showOutcomes();
     void placeOver(const QWidget* over);
-    void freeRows();
-    void finishCopy(Job& job);
     void updateStatus();
     void updateProgress();
     contacts::ViewFilter currentFilter() const;
     std::string currentRegion() const;
     std::vector<std::uint32_t> selectedOrShown() const;
-    bool readersRunning() const;
 
     Desktop& m_desktop;
     Settings& m_settings;
-    std::function<std::vector<std::string>()> m_inputs;
-    std::function<void(const std::vector<std::string>&)> m_addInputs;
-
-    contacts::ContactStore m_store;
-    std::vector<std::string> m_files; // names of the store's file numbers
-    std::vector<FileNote> m_notes; // files that could not be read or gave no row
-    std::size_t m_cards = 0;
-    // How far the reading came when the user stopped it.
-    struct StopNote {
-        std::size_t files = 0;
-        std::size_t filesTotal = 0;
-        std::uint64_t bytes = 0;
-        std::uint64_t bytesTotal = 0;
-    };
-    std::optional<StopNote> m_stopped;
+    FormatSession m_session; // before the model, which shows its rows
     FormatTableModel m_model;
-    contacts::ViewSort m_sort;
-    bool m_viewDirty = false;
-    // What the table shows: its filter, sort and the store's size then.
-    contacts::ViewFilter m_shownFilter;
-    contacts::ViewSort m_shownSort;
-    std::size_t m_shownStoreSize = 0;
-    bool m_shownValid = false;
-
-    std::unique_ptr<ReadJob> m_read;
-    std::vector<std::unique_ptr<ReadJob>> m_retired; // stopped readings still ending
-    QString m_problem; // a job that failed, for the status line
-    std::vector<std::vector<std::string>> m_queued; // dropped while reading
-    std::unique_ptr<Job> m_viewJob;
-    std::unique_ptr<Job> m_regionJob;
-    std::unique_ptr<Job> m_saveJob;
-    std::unique_ptr<Job> m_copyJob;
-    // A save asked for: it starts once the table shows the rows of the
-    // current filter, and merges of rows read meanwhile wait for it.
-    struct SaveRequest {
-        std::string path;
-        SaveFormat format = SaveFormat::Csv;
-    };
-    std::optional<SaveRequest> m_saveRequest;
-    bool m_readAgainAfterSave = false; // Read Again waits for a running save
-    std::string m_readRegion; // the region the store's numbers were read in
+    std::uint64_t m_storeSeen = 0; // the session's generations the model shows
+    std::uint64_t m_shownSeen = 0;
     bool m_placed = false; // placed on screen: by the stored geometry, or once opened
 
     QTimer* m_timer = nullptr;

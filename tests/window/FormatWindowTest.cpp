@@ -167,30 +167,14 @@ TEST_F(FormatWindowTest, ASaveWritesTheRowsShownAndRunsToItsEnd)
     find<QLineEdit>(small, "Search")->clear();
     settle(small);
 
-    std::string many;
-    for (int i = 0; i < 3000; ++i)
-        many += kCards;
-    const std::string big = files.write("many.vcf", many);
-    form->inputList().add(big);
-    FormatWindow& w = small;
-    w.readAgain();
-    settle(w, 120000);
-    const std::string expected = companion({ "--format", "csv" }, { cards, big });
-    const std::pair<const char*, std::function<void()>> meanwhile[] = {
-        { "read-again", [&] { QTest::mouseClick(find<QPushButton>(w, "ReadAgain"), Qt::LeftButton); } },
-        { "close", [&] { w.close(); } },
-    };
-    for (const auto& [name, action] : meanwhile) {
-        const std::string path = (files.path() / (std::string(name) + ".csv")).string();
-        desktop.saveFileAnswers.push_back(path);
-        w.saveAs();
-        action();
-        settle(w, 120000);
-        EXPECT_EQ(readFile(path), expected) << name;
-        form->openFormatWindow();
-        settle(w, 120000);
-        EXPECT_EQ(w.model().rowCount(), 6 + 3000 * 6);
-    }
+    // Whatever comes while it runs (Read Again, a region change, closing) is
+    // the session's to order (see FormatSessionTest); the window's Close
+    // lets it finish.
+    desktop.saveFileAnswers.push_back((files.path() / "closed.csv").string());
+    small.saveAs();
+    small.close();
+    settle(small);
+    EXPECT_EQ(readFile((files.path() / "closed.csv").string()), companion({ "--format", "csv" }, { cards }));
     EXPECT_TRUE(desktop.errorReports().empty());
 }
 
@@ -229,48 +213,16 @@ TEST_F(FormatWindowTest, FiltersCombine)
     EXPECT_EQ(formatSettings.values["ValidOnly"], "1");
     EXPECT_EQ(formatSettings.values["OnePerNumber"], "1");
     EXPECT_EQ(settings.values.count("ValidOnly"), 0u);
-    // Typing on narrows the rows shown, keeping their sorted order; taking
-    // letters back widens them again.
+    // How typing narrows and widens the rows shown is the session's (see
+    // FormatSessionTest); here, that the box drives it.
     valid->setChecked(false);
     kind->setCurrentIndex(0);
     onePer->setChecked(false);
-    search->clear();
-    find<QTableView>(w, "Table")->horizontalHeader()->setSortIndicator(9, Qt::DescendingOrder);
+    search->setText(QStringLiteral("J"));
     settle(w);
-    const auto cardColumn = [&] {
-        std::vector<std::string> texts;
-        for (int r = 0; r < w.model().rowCount(); ++r)
-            texts.push_back(w.model().data(w.model().index(r, 9)).toString().toStdString());
-        return texts;
-    };
-    const std::pair<const char*, std::vector<std::string>> typing[] = {
-        { "4", { "3", "2", "2", "1" } },
-        { "41", { "3", "1" } },
-        { "415", { "3", "1" } },
-        { "4155", { "3", "1" } },
-        { "41", { "3", "1" } },
-        { "", { "3", "3", "2", "2", "1", "1" } },
-    };
-    for (const auto& [text, expected] : typing) {
-        search->setText(QString::fromLatin1(text));
-        settle(w);
-        EXPECT_EQ(cardColumn(), expected) << text;
-    }
-    // The rows do not depend on how the search was typed.
-    for (const std::string text : { "(4", "+4", "+1 (415", " 5", "Jane D" }) {
-        search->clear();
-        settle(w);
-        search->setText(QString::fromLatin1(text));
-        settle(w);
-        const std::vector<std::string> atOnce = cardColumn();
-        search->clear();
-        settle(w);
-        for (std::size_t n = 1; n <= text.size(); ++n) {
-            search->setText(QString::fromLatin1(text.substr(0, n)));
-            settle(w);
-        }
-        EXPECT_EQ(cardColumn(), atOnce) << text;
-    }
+    search->setText(QStringLiteral("Ja"));
+    settle(w);
+    EXPECT_EQ(w.model().rowCount(), 2);
 }
 
 TEST_F(FormatWindowTest, SortsStablyByTheColumnClicked)
