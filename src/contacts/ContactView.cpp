@@ -281,6 +281,12 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     case ViewColumn::Card:
         less = [&store](std::uint32_t a, std::uint32_t b) { return store.card(a) < store.card(b); };
         break;
+    case ViewColumn::Status:
+        less = [&store](std::uint32_t a, std::uint32_t b) { return store.change(a) < store.change(b); };
+        break;
+    case ViewColumn::New:
+    case ViewColumn::Country:
+        return rows;
     }
     // Checks for stop now and then; a stopped sort ends with its comparisons
     // answering "equal", which ends it quickly.

@@ -11,9 +11,25 @@
 
 namespace qv::contacts {
 
-// The columns of the table of rows, in their first order.
-enum class ViewColumn : std::uint8_t { Name, Number, Kind, Type, Label, Written, Extension, Valid, File, Card };
-inline constexpr int kViewColumns = 10;
+// The columns of the table of rows, in their first order. New, Status and
+// Country tell what rewriting the cards does with a row (their texts are the
+// rewrite's review's: see rewrite/CardReview.h).
+enum class ViewColumn : std::uint8_t {
+    Name,
+    Number,
+    Kind,
+    Type,
+    Label,
+    Written,
+    Extension,
+    Valid,
+    File,
+    Card,
+    New,
+    Status,
+    Country,
+};
+inline constexpr int kViewColumns = 13;
 
 // Rows by what rewriting the cards does with their numbers.
 enum class ChangesFilter : std::uint8_t {

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactFileReader.h"
 #include "contacts/ContactOutput.h"
+#include "contacts/ContactView.h"
 #include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
 #include "rewrite/CardRegionRows.h"
@@ -317,6 +318,45 @@ contacts::ContactStore::Change changeOf(Status status)
     return C::None;
 }
 
+std::string countryText(const RowReview& review)
+{
+    if (review.source == RegionSource::None || review.regionText().empty())
+        return {};
+    std::string text(review.regionText());
+    switch (review.source) {
+    case RegionSource::Address:
+        return text + " (address)";
+    case RegionSource::CardNumbers:
+        return text + " (card's numbers)";
+    case RegionSource::Default:
+        return text + " (default)";
+    case RegionSource::Chosen:
+        return text + " (chosen)";
+    case RegionSource::Written:
+        return text + " (written)";
+    case RegionSource::None:
+        break;
+    }
+    return text;
+}
+
+std::string reviewCellText(RowDecider& decider, const ReviewSource& source, const std::vector<RowReview>& reviews,
+    std::uint32_t row, int column)
+{
+    if (row >= reviews.size())
+        return {};
+    switch (static_cast<contacts::ViewColumn>(column)) {
+    case contacts::ViewColumn::New:
+        return decider.newText(source, row);
+    case contacts::ViewColumn::Status:
+        return std::string(statusName(reviews[row].status));
+    case contacts::ViewColumn::Country:
+        return countryText(reviews[row]);
+    default:
+        return {};
+    }
+}
+
 CardEvidence ReviewSource::evidence(std::size_t row) const
 {
     const std::uint32_t file = store.file(row);
@@ -388,20 +428,35 @@ std::string RowDecider::newText(const ReviewSource& source, std::size_t row)
     return decideValue(m_decider, source, row).now;
 }
 
-bool appendChangeLog(std::string& out, const ReviewSource& source, const std::vector<std::uint32_t>& rows,
-    const ReviewOptions& options, bool excel, const std::atomic<bool>* stop)
+void appendChangeHead(std::string& out, bool excel)
 {
     if (excel)
         out.append(contacts::kUtf8Mark);
     out.append(kChangeLogHeader);
-    RowDecider decider(options);
+}
+
+void appendChangeRows(
+    std::string& out, RowDecider& decider, const ReviewSource& source, std::span<const std::uint32_t> rows, bool excel)
+{
     static const std::string kNoFile;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if ((i & 0xFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
-            return false;
-        const std::uint32_t file = source.store.file(rows[i]);
+    for (const std::uint32_t row : rows) {
+        const std::uint32_t file = source.store.file(row);
         appendChange(out, contacts::ContactFormat::Csv, excel,
-            file < source.files.size() ? source.files[file] : kNoFile, decider.entry(source, rows[i]));
+            file < source.files.size() ? source.files[file] : kNoFile, decider.entry(source, row));
+    }
+}
+
+bool appendChangeLog(std::string& out, const ReviewSource& source, const std::vector<std::uint32_t>& rows,
+    const ReviewOptions& options, bool excel, const std::atomic<bool>* stop)
+{
+    appendChangeHead(out, excel);
+    RowDecider decider(options);
+    constexpr std::size_t kPart = 4096;
+    const std::span<const std::uint32_t> all(rows);
+    for (std::size_t i = 0; i < all.size(); i += kPart) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return false;
+        appendChangeRows(out, decider, source, all.subspan(i, std::min(kPart, all.size() - i)), excel);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,11 @@ struct RowReview {
 // The store's row's change as the view filters it.
 contacts::ContactStore::Change changeOf(Status status);
 
+// The Country column: the region with where it came from, "DE (address)",
+// "FR (card's numbers)", "US (default)", "CH (chosen)", "DE (written)"; ""
+// for none.
+std::string countryText(const RowReview& review);
+
 // The rows' context for deciding them: the files' names (the store's file
 // numbers index it; the chosen regions name files so), the cards' evidence
 // and the regions chosen for cards (nullptr: none).
@@ -133,11 +139,21 @@ private:
     NumberDecider m_decider;
 };
 
+// The text of a review column (New, Status, Country of contacts::ViewColumn)
+// of a row: "" for a row not decided yet (reviews holds fewer rows) and for
+// other columns.
+std::string reviewCellText(RowDecider& decider, const ReviewSource& source, const std::vector<RowReview>& reviews,
+    std::uint32_t row, int column);
+
 // Appends the change log of the rows (indexes into source.store), in their
 // order, as the companion's --changes writes it: its header, then a row each
 // (csv, RFC 4180, or with excel guarded for spreadsheets and after a UTF-8
 // mark). Stops early, with false, when stop turns true.
 bool appendChangeLog(std::string& out, const ReviewSource& source, const std::vector<std::uint32_t>& rows,
     const ReviewOptions& options, bool excel, const std::atomic<bool>* stop = nullptr);
+// The change log's start (mark and header), and then its rows, a part at a time.
+void appendChangeHead(std::string& out, bool excel);
+void appendChangeRows(
+    std::string& out, RowDecider& decider, const ReviewSource& source, std::span<const std::uint32_t> rows, bool excel);
 
 } // namespace qv::rewrite
