@@ -245,6 +245,7 @@ void FormatWindow::buildControls()
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, 180);
     header->resizeSection(1, 170);
+    header->resizeSection(static_cast<int>(contacts::ViewColumn::New), 170);
     // The longest kind and the longest title show whole; a header's text
     // leaves room for the sort arrow.
     const QFontMetrics cells = m_table->fontMetrics();
