@@ -237,6 +237,41 @@ TEST(CardReview, ChangeLogReadsBackAsChosenRegions)
     }
 }
 
+// Rows decided on several threads are those one thread decides, in order;
+// a stop ends the work with false.
+TEST(CardReview, ThreadsDecideAsOneDoes)
+{
+    test::TempDir dir;
+    const std::string path = dir.write("book.vcf",
+        card("Anna", "ADR:;;;;;;Deutschland\r\nTEL:030 1234567\r\nTEL:+49 151 23456789\r\n")
+            + card("Bob", "TEL:(202) 555-0188\r\nTEL:+33 1 42 68 53 00\r\n"));
+    const Read read = readFiles({ path }, "US");
+    ContactStore many;
+    for (int i = 0; i < 4000; ++i)
+        many.append(read.store);
+    ReviewOptions options;
+    options.region = "US";
+    const ReviewSource source { many, read.files, read.cards };
+    ContactStore one;
+    ContactStore three;
+    std::vector<RowReview> byOne;
+    std::vector<RowReview> byThree;
+    ASSERT_TRUE(reviewRows(source, options, one, byOne, nullptr, 1));
+    ASSERT_TRUE(reviewRows(source, options, three, byThree, nullptr, 3));
+    ASSERT_EQ(three.size(), many.size());
+    ASSERT_EQ(byThree.size(), many.size());
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        ASSERT_EQ(three.row(i), one.row(i)) << i;
+        ASSERT_EQ(three.change(i), one.change(i)) << i;
+        ASSERT_EQ(byThree[i].status, byOne[i].status) << i;
+        ASSERT_EQ(country(byThree[i]), country(byOne[i])) << i;
+    }
+    const std::atomic<bool> stop { true };
+    ContactStore stopped;
+    std::vector<RowReview> none;
+    EXPECT_FALSE(reviewRows(source, options, stopped, none, &stop, 3));
+}
+
 TEST(CardReview, EvidenceTableKeepsCardsInAnyOrder)
 {
     CardEvidenceTable table;
