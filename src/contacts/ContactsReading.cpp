@@ -1,10 +1,8 @@
 #include "contacts/ContactsReading.h"
 
-#include "contacts/ContactFileReader.h"
 #include "contacts/PhoneNormaliser.h"
 
 #include <cstring>
-#include <memory>
 
 namespace qv::contacts {
 
@@ -46,35 +44,7 @@ std::string_view takeText(std::string_view& in)
     return text;
 }
 
-class StoreWorker final : public FileWorker {
-public:
-    StoreWorker(const std::string& region, const std::atomic<bool>* stop)
-        : m_phones(region, true)
-        , m_reader(m_phones)
-    {
-        m_reader.stopWhen(stop);
-    }
-    void readFile(const std::string& path, RecordOutput& out) override
-    {
-        m_reader.read(path, [&](const ContactRow& row) {
-            appendRowRecord(out.text(), row);
-            out.recordDone();
-        });
-    }
-    std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
-    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
-
-private:
-    PhoneNormaliser m_phones;
-    ContactFileReader m_reader;
-};
-
 } // namespace
-
-WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop)
-{
-    return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
-}
 
 void appendRowRecord(std::string& text, const ContactRow& row)
 {
@@ -97,15 +67,6 @@ void takeRowRecord(std::string_view& records, ContactRow& row)
     row.uriExtension = take<std::uint8_t>(records) == 1;
     for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
         t->assign(takeText(records));
-}
-
-void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store)
-{
-    ContactRow row;
-    while (!records.empty()) {
-        takeRowRecord(records, row);
-        store.append(file, row);
-    }
 }
 
 void renormalise(const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "contacts/ContactStore.h"
-#include "extract/OrderedExtraction.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,20 +9,10 @@
 
 namespace qv::contacts {
 
-// Workers for readInOrder that read cards, as the companion's contacts mode
-// does, and write each row as one record for decodeRecords: the rows travel
-// between threads whole, in a compact binary form, never as formatted text.
-// Validity and kind are always computed. Once stop (when given) turns true,
-// the workers throw ReadingStopped within a buffer's reading.
-WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop = nullptr);
-
-// Appends the rows of records written by storeWorkers' workers to store, as
-// rows of file number `file`.
-void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store);
-
-// One row in the compact form storeWorkers' records carry it, and back: the
-// row taken from the front of in (which moves past it). Readers that carry
-// more than rows put their own records around these.
+// One row in a compact binary form, for rows that travel between threads
+// whole (the Format window's reading: see rewrite/CardReview.h), never as
+// formatted text; and back: the row taken from the front of in (which moves
+// past it).
 void appendRowRecord(std::string& out, const ContactRow& row);
 void takeRowRecord(std::string_view& in, ContactRow& row);
 

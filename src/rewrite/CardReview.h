@@ -51,7 +51,7 @@ private:
     std::vector<Entry> m_entries; // by file, then card
 };
 
-// Workers for readInOrder that read cards as contacts::storeWorkers' do
+// Workers for readInOrder that read cards as contacts mode does
 // (the same rows: numbers read in `region`) and also carry each card's
 // evidence, for decodeReviewRecords.
 WorkerFactory reviewWorkers(const std::string& region, const std::atomic<bool>* stop = nullptr);
