@@ -4,6 +4,7 @@
 // forms), national and international, of a few regions, some cards with an
 // address country.
 
+#include "DecisionEntries.h"
 #include "contacts/PhoneNormaliser.h"
 #include "rewrite/NumberDecision.h"
 
@@ -14,52 +15,11 @@
 
 namespace {
 
-struct Entry {
-    std::string text;
-    qv::rewrite::CardEvidence card;
-};
+using Entry = qv::bench::DecisionEntry;
 
 const std::vector<Entry>& entries()
 {
-    static const std::vector<Entry> all = [] {
-        std::vector<Entry> out;
-        std::mt19937 rng(11);
-        auto digits = [&](int n) {
-            std::string s;
-            for (int i = 0; i < n; ++i)
-                s.push_back(static_cast<char>('0' + rng() % 10));
-            return s;
-        };
-        for (int i = 0; i < 200000; ++i) {
-            Entry e;
-            switch (i % 6) {
-            case 0:
-                e.text = "(" + std::to_string(200 + rng() % 700) + ") " + std::to_string(200 + rng() % 700) + "-"
-                    + digits(4);
-                break;
-            case 1:
-                e.text = "+1 " + std::to_string(200 + rng() % 700) + " " + std::to_string(200 + rng() % 700) + " "
-                    + digits(4);
-                break;
-            case 2:
-                e.text = "030 " + digits(7);
-                e.card.address = "DE";
-                break;
-            case 3:
-                e.text = "+49 " + std::to_string(30 + rng() % 60) + " " + digits(7);
-                break;
-            case 4:
-                e.text = "06 " + digits(2) + " " + digits(2) + " " + digits(2) + " " + digits(2);
-                e.card.cardNumbers = "FR";
-                break;
-            default:
-                e.text = "0041 44 " + digits(3) + " " + digits(2) + " " + digits(2);
-                break;
-            }
-            out.push_back(std::move(e));
-        }
-        return out;
-    }();
+    static const std::vector<Entry> all = qv::bench::decisionEntries(200000);
     return all;
 }
 

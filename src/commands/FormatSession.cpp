@@ -55,6 +55,12 @@ struct FormatSession::Job {
     contacts::ViewFilter filter;
     contacts::ViewSort sort;
     std::size_t storeSize = 0;
+    // A review's (or a copy's, a save's) decisions: under these options and
+    // choices, the rows' reviews.
+    rewrite::ReviewOptions options;
+    rewrite::ChosenRegions chosen;
+    std::uint64_t choices = 0;
+    std::vector<rewrite::RowReview> reviews;
 
     Job() = default;
     Job(const Job&) = delete;
@@ -105,8 +111,21 @@ struct FormatSession::ReadJob final : Job {
     std::atomic<std::size_t> filesDone { 0 };
     std::atomic<std::size_t> filesTotal { 0 };
     std::uint32_t base = 0; // file number of the first file
+    rewrite::CardEvidenceTable pendingCards; // the evidence of the cards of pending
 
     ~ReadJob() override
+    {
+        stop = true;
+        wait();
+    }
+};
+
+// The writing of the fixed cards: it reads the files, not the store.
+struct FormatSession::WriteJob final : Job {
+    rewrite::FixedCardsProgress progress;
+    rewrite::FixedCardsSummary summary;
+
+    ~WriteJob() override
     {
         stop = true;
         wait();
@@ -168,6 +187,10 @@ void FormatSession::readAgain()
     m_notes.clear();
     m_stopped.reset();
     m_cards = 0;
+    m_evidence.clear();
+    m_chosen = {};
+    ++m_choices;
+    std::vector<rewrite::RowReview>().swap(m_reviews);
     storeReplaced();
     std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
     m_inputsEmpty = inputs.empty();
@@ -271,10 +294,20 @@ bool FormatSession::copy(std::vector<std::uint32_t> rows, std::vector<int> colum
     // does not change meanwhile.
     const ContactStore* store = &m_store;
     const std::vector<std::string>* files = &m_files;
+    const rewrite::CardEvidenceTable* cards = &m_evidence;
+    const std::vector<rewrite::RowReview>* reviews = &m_reviews;
     Job& next = newJob(JobKind::Copy);
     next.view = std::move(rows);
-    next.start([store, files, columns = std::move(columns), numberFormat = m_filter.format](Job& j) {
-        j.text = contacts::tabText(*store, *files, j.view, columns, numberFormat, &j.stop, &j.rowsDone);
+    next.options = reviewOptions();
+    next.chosen = m_chosen;
+    next.start([store, files, cards, reviews, columns = std::move(columns), numberFormat = m_filter.format](Job& j) {
+        const rewrite::ReviewSource source { *store, *files, *cards, &j.chosen };
+        rewrite::RowDecider decider(j.options);
+        const contacts::CellText cells = [&](std::uint32_t row, int column) {
+            const std::string review = rewrite::reviewCellText(decider, source, *reviews, row, column);
+            return review.empty() ? contacts::viewCellText(*store, files, row, column, numberFormat) : review;
+        };
+        j.text = contacts::tabText(*store, *files, j.view, columns, numberFormat, &j.stop, &j.rowsDone, cells);
     });
     return true;
 }
@@ -321,7 +354,8 @@ void FormatSession::startReading(std::vector<std::string> inputs)
                 throw Stopped {};
             const std::lock_guard<std::mutex> lock(r.mutex);
             const std::size_t before = r.pending.size();
-            contacts::decodeRecords(records, r.base + static_cast<std::uint32_t>(current), r.pending, cardsBefore);
+            rewrite::decodeReviewRecords(
+                records, r.base + static_cast<std::uint32_t>(current), r.pending, r.pendingCards, cardsBefore);
             rowsInFile += r.pending.size() - before;
         };
         callbacks.onError = [&](const std::string& path, const std::string& description) {
@@ -346,7 +380,7 @@ void FormatSession::startReading(std::vector<std::string> inputs)
                 throw Stopped {};
         };
         // The reading threads yield to the GUI thread when the cores are busy.
-        const WorkerFactory workers = [make = contacts::storeWorkers(region, &r.stop)] {
+        const WorkerFactory workers = [make = rewrite::reviewWorkers(region, &r.stop)] {
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kReaderNice);
             return make();
         };
@@ -362,6 +396,7 @@ void FormatSession::mergePending()
         return;
     ReadJob& r = *m_read;
     ContactStore rows(kPendingBlockBytes);
+    rewrite::CardEvidenceTable cards;
     std::vector<FileNote> notes;
     {
         const std::lock_guard<std::mutex> lock(r.mutex);
@@ -371,8 +406,10 @@ void FormatSession::mergePending()
             r.filesTaken = true;
         }
         std::swap(rows, r.pending);
+        std::swap(cards, r.pendingCards);
         notes.swap(r.notes);
     }
+    m_evidence.append(cards);
     m_notes.insert(m_notes.end(), std::make_move_iterator(notes.begin()), std::make_move_iterator(notes.end()));
     if (rows.empty())
         return;
@@ -415,8 +452,13 @@ bool FormatSession::poll()
         readAgain();
         return running();
     }
-    if (!m_read && !storeReadBy() && m_region != m_readRegion)
+    if (!m_read && !storeReadBy() && (m_region != m_readRegion || reviewNeeded()))
         startRegionJob();
+    if (m_write && m_write->finished()) {
+        const std::unique_ptr<WriteJob> j = std::move(m_write);
+        Outcome outcome { Outcome::Kind::Written, {}, j->error, {}, std::move(j->summary) };
+        m_outcomes.push_back(std::move(outcome));
+    }
     if (m_viewDirty && !storeReadBy())
         startViewJob();
     // A save starts once the rows shown are those of the current filter.
@@ -435,25 +477,32 @@ void FormatSession::collectFinished()
     if (finished(JobKind::Region) && storeMayChange(JobKind::Region)) {
         const std::unique_ptr<Job> j = std::move(job(JobKind::Region));
         if (!j->error.empty()) {
-            m_problem = "The numbers could not be read in the new region: " + j->error;
-            m_readRegion = j->region; // not tried again and again
+            m_problem = "The numbers could not be decided again: " + j->error;
+            // Not tried again and again: the rows stay undecided until something changes.
+            m_readRegion = j->region;
+            m_reviewed = j->options;
+            m_reviewedChoices = j->choices;
+            m_reviews.assign(m_store.size(), rewrite::RowReview {});
         } else if (!j->stop) {
             m_store = std::move(j->store);
+            m_reviews = std::move(j->reviews);
             m_readRegion = j->region;
+            m_reviewed = j->options;
+            m_reviewedChoices = j->choices;
             storeReplaced();
             m_viewDirty = true;
         }
     }
     if (finished(JobKind::Save)) {
         const std::unique_ptr<Job> j = std::move(job(JobKind::Save));
-        m_outcomes.push_back({ Outcome::Kind::Saved, j->path, j->error, {} });
+        m_outcomes.push_back({ Outcome::Kind::Saved, j->path, j->error, {}, {} });
         if (m_closed && !m_readAgainAfterSave)
             freeRows();
     }
     if (finished(JobKind::Copy)) {
         const std::unique_ptr<Job> j = std::move(job(JobKind::Copy));
         if (!j->error.empty() || !j->stop)
-            m_outcomes.push_back({ Outcome::Kind::Copied, {}, j->error, std::move(j->text) });
+            m_outcomes.push_back({ Outcome::Kind::Copied, {}, j->error, std::move(j->text), {} });
     }
     if (finished(JobKind::View)) {
         const std::unique_ptr<Job> j = std::move(job(JobKind::View));
@@ -500,11 +549,13 @@ void FormatSession::startViewJob()
 
 void FormatSession::startRegionJob()
 {
-    if (m_region == m_readRegion && !job(JobKind::Region))
+    if (m_region == m_readRegion && !reviewNeeded() && !job(JobKind::Region))
         return;
     if (m_read) {
-        // The numbers being read are in the old region: read again.
-        readAgain();
+        // The numbers being read are in the old region: read again. The
+        // rows are decided once they are all read.
+        if (m_region != m_readRegion)
+            readAgain();
         return;
     }
     if (job(JobKind::Save))
@@ -517,9 +568,126 @@ void FormatSession::startRegionJob()
     job(JobKind::Region).reset();
     job(JobKind::View).reset();
     const ContactStore* store = &m_store;
+    const std::vector<std::string>* files = &m_files;
+    const rewrite::CardEvidenceTable* cards = &m_evidence;
     Job& next = newJob(JobKind::Region);
     next.region = m_region;
-    next.start([store](Job& j) { contacts::renormalise(*store, j.region, j.store, &j.stop); });
+    next.options = reviewOptions();
+    next.chosen = m_chosen;
+    next.choices = m_choices;
+    next.start([store, files, cards](Job& j) {
+        const rewrite::ReviewSource source { *store, *files, *cards, &j.chosen };
+        if (!rewrite::reviewRows(
+                source, j.options, j.store, j.reviews, &j.stop, std::max(1U, std::thread::hardware_concurrency())))
+            throw Stopped {};
+    });
+}
+
+bool FormatSession::reviewNeeded() const
+{
+    return !m_store.empty()
+        && (m_reviews.size() != m_store.size() || !m_reviewed || !(*m_reviewed == reviewOptions())
+            || m_reviewedChoices != m_choices);
+}
+
+rewrite::ReviewOptions FormatSession::reviewOptions() const
+{
+    rewrite::ReviewOptions options;
+    options.region = m_region;
+    options.format = m_rewriteFormat;
+    options.reformat = m_reformat;
+    options.perCard = m_perCard;
+    return options;
+}
+
+void FormatSession::setPerCard(bool perCard)
+{
+    m_perCard = perCard;
+    poll();
+}
+
+void FormatSession::setRewriteFormat(rewrite::RewriteFormat format, bool reformat)
+{
+    m_rewriteFormat = format;
+    m_reformat = reformat;
+    poll();
+}
+
+bool FormatSession::chooseRegion(const std::vector<std::uint32_t>& rows, const std::string& region)
+{
+    rewrite::ChosenRegions chosen = m_chosen;
+    for (const std::uint32_t row : rows) {
+        if (row >= m_store.size() || m_store.file(row) >= m_files.size())
+            continue;
+        if (!chosen.choose(m_files[m_store.file(row)], m_store.card(row), region))
+            return false;
+    }
+    m_chosen = std::move(chosen);
+    ++m_choices;
+    poll();
+    return true;
+}
+
+std::string FormatSession::chosenRegion(std::uint32_t row) const
+{
+    if (row >= m_store.size() || m_store.file(row) >= m_files.size())
+        return {};
+    return m_chosen.region(m_files[m_store.file(row)], m_store.card(row));
+}
+
+std::string FormatSession::cellText(std::uint32_t row, int column, contacts::NumberFormat format) const
+{
+    using contacts::ViewColumn;
+    const auto c = static_cast<ViewColumn>(column);
+    if (c != ViewColumn::New && c != ViewColumn::Status && c != ViewColumn::Country)
+        return contacts::viewCellText(m_store, &m_files, row, column, format);
+    if (!m_decider || !(m_deciderOptions == reviewOptions())) {
+        m_deciderOptions = reviewOptions();
+        m_decider = std::make_unique<rewrite::RowDecider>(m_deciderOptions);
+    }
+    return rewrite::reviewCellText(*m_decider, reviewSource(), m_reviews, row, column);
+}
+
+std::size_t FormatSession::filesToChange() const
+{
+    std::vector<bool> changes(m_files.size(), false);
+    for (std::size_t i = 0; i < m_store.size(); ++i) {
+        if (m_store.change(i) == ContactStore::Change::WillChange && m_store.file(i) < changes.size())
+            changes[m_store.file(i)] = true;
+    }
+    return static_cast<std::size_t>(std::count(changes.begin(), changes.end(), true));
+}
+
+bool FormatSession::writeFixedCards(const WriteRequest& request)
+{
+    if (m_write)
+        return false;
+    m_write = std::make_unique<WriteJob>();
+    WriteJob& w = *m_write;
+    w.chosen = m_chosen;
+    rewrite::FixedCardsOptions options;
+    options.region = m_region;
+    options.format = request.format;
+    options.reformat = request.reformat;
+    options.intoFolder = request.intoFolder;
+    options.folder = request.folder;
+    options.chosen = &w.chosen;
+    w.start([&w, options, inputs = m_inputs ? m_inputs() : std::vector<std::string>()](
+                Job&) { w.summary = rewrite::writeFixedCards(inputs, options, &w.progress, &w.stop); });
+    return true;
+}
+
+void FormatSession::stopWriting()
+{
+    if (m_write)
+        m_write->stop = true;
+}
+
+std::pair<std::size_t, std::size_t> FormatSession::writeProgress() const
+{
+    if (!m_write)
+        return { 0, 0 };
+    return { m_write->progress.filesDone.load(), m_write->progress.filesTotal.load() };
 }
 
 void FormatSession::startSave()
@@ -529,17 +697,30 @@ void FormatSession::startSave()
     // The rows shown are written by a job: the store does not change meanwhile.
     const ContactStore* store = &m_store;
     const std::vector<std::string>* files = &m_files;
+    const rewrite::CardEvidenceTable* cards = &m_evidence;
     Job& next = newJob(JobKind::Save);
     next.path = request.path;
     next.view = m_shown;
-    next.start([store, files, format = request.format, numberFormat = m_filter.format](Job& j) {
+    next.options = reviewOptions();
+    next.chosen = m_chosen;
+    next.start([store, files, cards, format = request.format, numberFormat = m_filter.format](Job& j) {
         OutputWriter writer(j.path);
         std::string text;
-        contacts::appendSaveHead(text, format);
+        // The change log, the rewrite's own, or the rows as the companion writes them.
+        const bool changes = format == SaveFormat::Changes;
+        const rewrite::ReviewSource source { *store, *files, *cards, &j.chosen };
+        rewrite::RowDecider decider(j.options);
+        if (changes)
+            rewrite::appendChangeHead(text, false);
+        else
+            contacts::appendSaveHead(text, format);
         const std::span<const std::uint32_t> rows(j.view);
         for (std::size_t i = 0; i < rows.size(); i += kSaveChunkRows) {
-            contacts::appendSaveRows(
-                text, *store, *files, rows.subspan(i, std::min(kSaveChunkRows, rows.size() - i)), format, numberFormat);
+            const std::span<const std::uint32_t> part = rows.subspan(i, std::min(kSaveChunkRows, rows.size() - i));
+            if (changes)
+                rewrite::appendChangeRows(text, decider, source, part, false);
+            else
+                contacts::appendSaveRows(text, *store, *files, part, format, numberFormat);
             writer.write(text);
             text.clear();
         }
@@ -576,6 +757,8 @@ void FormatSession::freeRows()
 {
     // Assigning {} would keep the vectors' room: swapped with empty ones, it goes.
     m_store.clear();
+    m_evidence.clear();
+    std::vector<rewrite::RowReview>().swap(m_reviews);
     std::vector<std::string>().swap(m_files);
     std::vector<FileNote>().swap(m_notes);
     m_cards = 0;
@@ -598,7 +781,7 @@ std::size_t FormatSession::filesRead() const
 
 bool FormatSession::busy() const
 {
-    return m_read || storeReadBy() || m_viewDirty || m_saveRequest || m_readAgainAfterSave;
+    return m_read || storeReadBy() || m_viewDirty || m_saveRequest || m_readAgainAfterSave || m_write;
 }
 
 bool FormatSession::running() const

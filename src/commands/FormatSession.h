@@ -3,6 +3,9 @@
 #include "contacts/ContactStore.h"
 #include "contacts/ContactView.h"
 #include "contacts/ViewText.h"
+#include "rewrite/CardReview.h"
+#include "rewrite/ChosenRegions.h"
+#include "rewrite/FileWriting.h"
 
 #include <array>
 #include <atomic>
@@ -19,6 +22,14 @@ namespace qv {
 // main window's input list, the view of them the table shows, and the jobs
 // that make them (reading, building the view, reading the numbers again in
 // another region, saving, copying), each on a thread of its own.
+//
+// The rows are reviewed as the rewrite of the cards decides them (the
+// companion's --rewrite): once read, a job decides every row again from the
+// rows and each card's evidence (rewrite/CardReview.h), after every change of
+// region, of the regions chosen for cards or of the per-card decision, never
+// reading the files again. "Write Fixed Cards" writes the cards as the
+// companion does (rewrite::writeFixedCards) on a thread of its own that holds
+// no row.
 //
 // One thread (the GUI's) calls everything here; poll() takes in what the
 // jobs did and starts the work that waits. The row store changes only on
@@ -52,10 +63,19 @@ public:
     // A save or copy that ended: error is empty when it went well; a copy's
     // text is what goes on the clipboard.
     struct Outcome {
-        enum class Kind { Saved, Copied } kind = Kind::Saved;
+        enum class Kind { Saved, Copied, Written } kind = Kind::Saved;
         std::string path; // a save's file
         std::string error;
         std::string text;
+        rewrite::FixedCardsSummary written; // what a writing of the fixed cards did
+    };
+
+    // "Write Fixed Cards": where and how (see rewrite::FixedCardsOptions).
+    struct WriteRequest {
+        rewrite::RewriteFormat format = rewrite::RewriteFormat::International;
+        bool reformat = false;
+        bool intoFolder = true;
+        std::string folder;
     };
 
     // inputs: the paths of the main window's input list, asked on each
@@ -89,6 +109,41 @@ public:
     // Puts the rows (indexes into the store) in tab-separated text in the
     // columns given. False when a copy runs already.
     bool copy(std::vector<std::uint32_t> rows, std::vector<int> columns);
+
+    // Whether a row's number, kind, validity and country are those of the
+    // rewrite's per-card decision (the default) or of the region alone.
+    void setPerCard(bool perCard);
+    bool perCard() const { return m_perCard; }
+    // The number format of the New column (and of the change log).
+    void setRewriteFormat(rewrite::RewriteFormat format, bool reformat);
+    // Chooses the region ("" takes a choice back) that decides the numbers of
+    // the cards of these rows first; the choices last until the next
+    // readAgain(). False, choosing nothing, for a region libphonenumber does
+    // not know.
+    bool chooseRegion(const std::vector<std::uint32_t>& rows, const std::string& region);
+    const rewrite::ChosenRegions& chosenRegions() const { return m_chosen; }
+    // The region chosen for the card of a row, "" none.
+    std::string chosenRegion(std::uint32_t row) const;
+    // The review of a row; nullptr until the rows are decided.
+    const rewrite::RowReview* review(std::uint32_t row) const
+    {
+        return row < m_reviews.size() ? &m_reviews[row] : nullptr;
+    }
+    // The rows' context for the rewrite's decision (valid while the store is).
+    rewrite::ReviewSource reviewSource() const { return { m_store, m_files, m_evidence, &m_chosen }; }
+    rewrite::ReviewOptions reviewOptions() const;
+    // The text of any column of a row, the review's included (New is decided
+    // on the calling thread: only for the rows on screen).
+    std::string cellText(std::uint32_t row, int column, contacts::NumberFormat format) const;
+    // The number of files holding a number that will change.
+    std::size_t filesToChange() const;
+
+    // Writes the fixed cards of the input list. False when a writing runs.
+    bool writeFixedCards(const WriteRequest& request);
+    void stopWriting();
+    bool writingCards() const { return m_write != nullptr; }
+    // Files written so far and in all, while writing.
+    std::pair<std::size_t, std::size_t> writeProgress() const;
 
     // Takes in what the jobs did and starts what waits. Returns whether work
     // remains (poll again a little later).
@@ -125,6 +180,8 @@ public:
     std::pair<std::size_t, std::size_t> copyProgress() const;
     // A view is built or numbers read again, with no progress of their own.
     bool working() const;
+    // The rows are being decided again.
+    bool reviewing() const { return job(JobKind::Region) != nullptr; }
 
 private:
     struct Job;
@@ -160,6 +217,9 @@ private:
     void stopAll();
     void freeRows();
     void storeReplaced();
+    // The rows wait for a review (their decisions are not those of the
+    // region, options and choices now).
+    bool reviewNeeded() const;
 
     std::function<std::vector<std::string>()> m_inputs;
     std::function<void(const std::vector<std::string>&)> m_addInputs;
@@ -196,6 +256,24 @@ private:
     };
     std::optional<SaveRequest> m_saveRequest;
     bool m_readAgainAfterSave = false;
+
+    // The review: each card's evidence (by the store's file and card), the
+    // regions chosen, and the rows' decisions (m_reviews[i] of row i) made
+    // under m_reviewed and the choices of m_reviewedChoices.
+    rewrite::CardEvidenceTable m_evidence;
+    rewrite::ChosenRegions m_chosen;
+    std::uint64_t m_choices = 0; // changes of m_chosen
+    std::vector<rewrite::RowReview> m_reviews;
+    std::optional<rewrite::ReviewOptions> m_reviewed;
+    std::uint64_t m_reviewedChoices = 0;
+    bool m_perCard = true;
+    rewrite::RewriteFormat m_rewriteFormat = rewrite::RewriteFormat::International;
+    bool m_reformat = false;
+    struct WriteJob;
+    std::unique_ptr<WriteJob> m_write;
+    // Decides the rows on screen for their New column.
+    mutable std::unique_ptr<rewrite::RowDecider> m_decider;
+    mutable rewrite::ReviewOptions m_deciderOptions;
     bool m_closed = false; // the rows go once a save is done
     std::vector<Outcome> m_outcomes;
 };

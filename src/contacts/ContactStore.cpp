@@ -32,11 +32,13 @@ char* ContactStore::room(std::size_t bytes, std::uint32_t& block, std::uint32_t&
 }
 
 void ContactStore::add(std::uint32_t file, std::uint64_t card, const std::array<std::string_view, kTexts>& texts,
-    Validity validity, NumberKind kind, std::string_view context, bool uriExtension)
+    Validity validity, NumberKind kind, std::string_view context, bool uriExtension, Change change)
 {
     context = context.substr(0, kContextLength);
     const auto flags = static_cast<std::uint16_t>(context.size() | (uriExtension ? kUriExtension : 0U));
-    Row r { card, 0, 0, file, {}, validity, kind, flags };
+    const auto both
+        = static_cast<std::uint8_t>(static_cast<unsigned>(validity) | static_cast<unsigned>(change) << kChangeShift);
+    Row r { card, 0, 0, file, {}, both, kind, flags };
     std::size_t bytes = context.size();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // A kept line is at most a few megabytes: a length always fits.
@@ -55,10 +57,10 @@ void ContactStore::add(std::uint32_t file, std::uint64_t card, const std::array<
     m_rows.push_back(r);
 }
 
-void ContactStore::append(std::uint32_t file, const ContactRow& row)
+void ContactStore::append(std::uint32_t file, const ContactRow& row, Change change)
 {
     add(file, row.card, { row.name, row.type, row.label, row.number, row.e164, row.extension }, validityOf(row.valid),
-        row.kind, row.context, row.uriExtension);
+        row.kind, row.context, row.uriExtension, change);
 }
 
 void ContactStore::append(const ContactStore& other, std::uint32_t fileBase)
@@ -67,7 +69,7 @@ void ContactStore::append(const ContactStore& other, std::uint32_t fileBase)
         add(fileBase + other.file(i), other.card(i),
             { other.text(i, Name), other.text(i, Type), other.text(i, Label), other.text(i, Number),
                 other.text(i, E164), other.text(i, Extension) },
-            other.validity(i), other.kind(i), other.context(i), other.uriExtension(i));
+            other.validity(i), other.kind(i), other.context(i), other.uriExtension(i), other.change(i));
     }
 }
 

@@ -21,6 +21,9 @@ public:
     enum Text : std::uint8_t { Name, Type, Label, Number, E164, Extension };
     static constexpr int kTexts = 6;
     enum class Validity : std::uint8_t { None, Yes, No };
+    // What rewriting the cards does with a row's number, once decided (see
+    // the rewrite's review): None until then, and for a value with no number.
+    enum class Change : std::uint8_t { None, WillChange, LeftAsWritten, AlreadyInternational };
 
     // blockBytes: the size of the blocks texts are kept in (a text longer than
     // that gets a block of its own).
@@ -34,7 +37,7 @@ public:
 
     // Appends a row read from the file numbered `file` (its place in the list
     // of files read).
-    void append(std::uint32_t file, const ContactRow& row);
+    void append(std::uint32_t file, const ContactRow& row, Change change = Change::None);
     // Appends every row of another store, their file numbers raised by fileBase.
     void append(const ContactStore& other, std::uint32_t fileBase = 0);
     // Takes every row of another store, leaving it empty: its blocks move
@@ -55,7 +58,14 @@ public:
     }
     std::uint32_t file(std::size_t row) const noexcept { return m_rows[row].file; }
     std::uint64_t card(std::size_t row) const noexcept { return m_rows[row].card; }
-    Validity validity(std::size_t row) const noexcept { return m_rows[row].validity; }
+    Validity validity(std::size_t row) const noexcept
+    {
+        return static_cast<Validity>(m_rows[row].validityAndChange & kValidityBits);
+    }
+    Change change(std::size_t row) const noexcept
+    {
+        return static_cast<Change>(m_rows[row].validityAndChange >> kChangeShift);
+    }
     NumberKind kind(std::size_t row) const noexcept { return m_rows[row].kind; }
     // How the number was read (see ContactRow::context and uriExtension).
     std::string_view context(std::size_t row) const noexcept
@@ -82,20 +92,22 @@ private:
         std::uint32_t offset;
         std::uint32_t file;
         std::array<std::uint32_t, kTexts> lengths;
-        Validity validity;
+        std::uint8_t validityAndChange; // Validity in the low bits, Change above kChangeShift
         NumberKind kind;
         // The length of the context, stored after the other texts, and
         // kUriExtension. A context is clipped to kContextLength bytes: no
         // number is read from a text that long, clipped or not.
         std::uint16_t context;
     };
+    static constexpr std::uint8_t kValidityBits = 0x0F;
+    static constexpr unsigned kChangeShift = 4;
     static constexpr std::uint16_t kUriExtension = 0x8000;
     static constexpr std::uint16_t kContextLength = 0x7FFF;
     static constexpr std::size_t kBlockBytes = std::size_t { 4 } << 20;
 
     char* room(std::size_t bytes, std::uint32_t& block, std::uint32_t& offset);
     void add(std::uint32_t file, std::uint64_t card, const std::array<std::string_view, kTexts>& texts,
-        Validity validity, NumberKind kind, std::string_view context, bool uriExtension);
+        Validity validity, NumberKind kind, std::string_view context, bool uriExtension, Change change);
 
     std::vector<Row> m_rows;
     std::vector<std::unique_ptr<char[]>> m_blocks;

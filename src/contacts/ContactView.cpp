@@ -2,6 +2,7 @@
 
 #include "contacts/ContactOutput.h"
 #include "contacts/ContactRows.h"
+#include "contacts/SharedNumbers.h"
 
 #include <algorithm>
 #include <functional>
@@ -53,6 +54,22 @@ bool containsDigits(std::string_view text, std::string_view digits)
         }
         if (matched == digits.size())
             return true;
+    }
+    return false;
+}
+
+bool changeMatches(ChangesFilter filter, ContactStore::Change change)
+{
+    using C = ContactStore::Change;
+    switch (filter) {
+    case ChangesFilter::All:
+        return true;
+    case ChangesFilter::WillChange:
+        return change == C::WillChange;
+    case ChangesFilter::LeftAsWritten:
+        return change == C::LeftAsWritten;
+    case ChangesFilter::AlreadyInternational:
+        return change == C::AlreadyInternational;
     }
     return false;
 }
@@ -124,6 +141,8 @@ bool RowMatcher::operator()(const ContactStore& store, std::size_t row) const
         return false;
     if ((m_filter.kinds >> static_cast<unsigned>(store.kind(row)) & 1U) == 0)
         return false;
+    if (m_filter.changes != ChangesFilter::All && !changeMatches(m_filter.changes, store.change(row)))
+        return false;
     if (m_folded.empty())
         return true;
     using T = ContactStore::Text;
@@ -147,8 +166,9 @@ bool RowMatcher::operator()(const ContactStore& store, std::size_t row) const
 
 bool RowMatcher::narrows(const ViewFilter& from, const ViewFilter& to)
 {
-    if (to.onePerNumber || from.onePerNumber || from.validOnly != to.validOnly || from.kinds != to.kinds
-        || from.format != to.format || to.search.size() <= from.search.size() || !to.search.starts_with(from.search))
+    if (to.onePerNumber || from.onePerNumber || to.shared || from.shared || from.changes != to.changes
+        || from.validOnly != to.validOnly || from.kinds != to.kinds || from.format != to.format
+        || to.search.size() <= from.search.size() || !to.search.starts_with(from.search))
         return false;
     // Folding is done character by character, so the folded longer search
     // starts with the folded shorter one; the digits of a number only grow
@@ -178,6 +198,21 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
     std::vector<std::uint32_t> rows;
     const RowMatcher matches(filter);
+    if (filter.shared) {
+        SharedNumbers shared;
+        for (std::size_t i = 0; i < store.size(); ++i) {
+            if ((i & 0xFFFF) == 0 && stopped())
+                return {};
+            const std::string_view e164 = store.text(i, ContactStore::E164);
+            if (e164.empty() || !matches(store, i))
+                continue;
+            shared.add(e164, store.text(i, ContactStore::Name));
+            rows.push_back(static_cast<std::uint32_t>(i));
+        }
+        std::vector<std::uint32_t> grouped;
+        shared.forEachShared([&](std::uint32_t item) { grouped.push_back(rows[item]); });
+        return grouped;
+    }
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < store.size(); ++i) {
         if ((i & 0xFFFF) == 0 && stopped())
@@ -246,6 +281,12 @@ std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vecto
     case ViewColumn::Card:
         less = [&store](std::uint32_t a, std::uint32_t b) { return store.card(a) < store.card(b); };
         break;
+    case ViewColumn::Status:
+        less = [&store](std::uint32_t a, std::uint32_t b) { return store.change(a) < store.change(b); };
+        break;
+    case ViewColumn::New:
+    case ViewColumn::Country:
+        return rows;
     }
     // Checks for stop now and then; a stopped sort ends with its comparisons
     // answering "equal", which ends it quickly.

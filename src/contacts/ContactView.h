@@ -11,9 +11,33 @@
 
 namespace qv::contacts {
 
-// The columns of the table of rows, in their first order.
-enum class ViewColumn : std::uint8_t { Name, Number, Kind, Type, Label, Written, Extension, Valid, File, Card };
-inline constexpr int kViewColumns = 10;
+// The columns of the table of rows, in their first order. New, Status and
+// Country tell what rewriting the cards does with a row (their texts are the
+// rewrite's review's: see rewrite/CardReview.h).
+enum class ViewColumn : std::uint8_t {
+    Name,
+    Number,
+    Kind,
+    Type,
+    Label,
+    Written,
+    Extension,
+    Valid,
+    File,
+    Card,
+    New,
+    Status,
+    Country,
+};
+inline constexpr int kViewColumns = 13;
+
+// Rows by what rewriting the cards does with their numbers.
+enum class ChangesFilter : std::uint8_t {
+    All,
+    WillChange,
+    LeftAsWritten, // invalid, ambiguous, special
+    AlreadyInternational,
+};
 
 // Which rows are shown. All conditions hold together.
 struct ViewFilter {
@@ -30,6 +54,14 @@ struct ViewFilter {
     // companion's --dedup compares them) among the rows the other conditions
     // keep.
     bool onePerNumber = false;
+    // By the rows' ContactStore::Change.
+    ChangesFilter changes = ChangesFilter::All;
+    // Only the rows of numbers (E.164 form) that cards of different names
+    // share (see SharedNumbers), among those the other conditions keep, the
+    // rows of one number together: the numbers in the order they first come,
+    // each one's rows in reading order. Takes the place of the sort and of
+    // one row per number.
+    bool shared = false;
 
     bool operator==(const ViewFilter&) const = default;
 };
@@ -43,10 +75,9 @@ struct ViewSort {
 
 // The rows shown, in the order shown: the store's rows that pass the filter,
 // sorted stably by the column (so equal rows keep their reading order).
-// Number sorts by the E.164 form (numbers without one after the others, by
-// the number as written), Card numerically, File by the file's name, Kind by
-// its name. files[i] is the name of file number i. stop, when it turns true,
-// ends the work early with an empty result.
+// (With filter.shared, the shared numbers' order instead.) Number sorts by the E.164 form (numbers without one after
+// the others, by the number as written), Card numerically, File by the file's name, Kind by its name. files[i] is the
+// name of file number i. stop, when it turns true, ends the work early with an empty result.
 std::vector<std::uint32_t> buildView(const ContactStore& store, const std::vector<std::string>& files,
     const ViewFilter& filter, const ViewSort& sort, const std::atomic<bool>* stop = nullptr);
 

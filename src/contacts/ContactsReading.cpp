@@ -1,10 +1,8 @@
 #include "contacts/ContactsReading.h"
 
-#include "contacts/ContactFileReader.h"
 #include "contacts/PhoneNormaliser.h"
 
 #include <cstring>
-#include <memory>
 
 namespace qv::contacts {
 
@@ -46,70 +44,29 @@ std::string_view takeText(std::string_view& in)
     return text;
 }
 
-class StoreWorker final : public FileWorker {
-public:
-    StoreWorker(const std::string& region, const std::atomic<bool>* stop)
-        : m_phones(region, true)
-        , m_reader(m_phones)
-    {
-        m_reader.stopWhen(stop);
-    }
-    void readFile(const std::string& path, RecordOutput& out) override
-    {
-        m_reader.read(
-            path, [&](const ContactRow& row) { record(out, row); },
-            [&](const ReadWarning& warning) { out.warn(warning); });
-    }
-    PieceEnd readPiece(const std::string& path, const FilePiece& piece, PieceShare& share, RecordOutput& out) override
-    {
-        const auto result = m_reader.readPiece(
-            path, piece, share.get<SharedFileDecision>(), [&](const ContactRow& row) { record(out, row); },
-            [&](const ReadWarning& warning) { out.warn(warning); });
-        return { result.next, result.cards };
-    }
-    std::uint64_t bytesRead() const override { return m_reader.bytesRead(); }
-    void countInto(std::atomic<std::uint64_t>* total) override { m_reader.countInto(total); }
-
-private:
-    static void record(RecordOutput& out, const ContactRow& row)
-    {
-        std::string& text = out.text();
-        put(text, row.card);
-        put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
-        put(text, static_cast<std::uint8_t>(row.kind));
-        put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
-        for (const std::string* t :
-            { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
-            putText(text, *t);
-        out.recordDone();
-    }
-
-    PhoneNormaliser m_phones;
-    ContactFileReader m_reader;
-};
-
 } // namespace
 
-WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop)
+void appendRowRecord(std::string& text, const ContactRow& row)
 {
-    return [region, stop] { return std::make_unique<StoreWorker>(region, stop); };
+    put(text, row.card);
+    put(text, static_cast<std::uint8_t>(row.valid == "yes" ? 1 : row.valid == "no" ? 2 : 0));
+    put(text, static_cast<std::uint8_t>(row.kind));
+    put(text, static_cast<std::uint8_t>(row.uriExtension ? 1 : 0));
+    for (const std::string* t :
+        { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
+        putText(text, *t);
 }
 
-void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store, std::uint64_t cardsBefore)
+void takeRowRecord(std::string_view& records, ContactRow& row)
 {
-    ContactRow row;
-    while (!records.empty()) {
-        row.card = cardsBefore + take<std::uint64_t>(records);
-        const auto valid = take<std::uint8_t>(records);
-        row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
-        const auto kind = take<std::uint8_t>(records);
-        row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
-        row.uriExtension = take<std::uint8_t>(records) == 1;
-        for (std::string* t :
-            { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
-            t->assign(takeText(records));
-        store.append(file, row);
-    }
+    row.card = take<std::uint64_t>(records);
+    const auto valid = take<std::uint8_t>(records);
+    row.valid = valid == 1 ? "yes" : valid == 2 ? "no" : "";
+    const auto kind = take<std::uint8_t>(records);
+    row.kind = kind < kNumberKindCount ? static_cast<NumberKind>(kind) : NumberKind::Unknown;
+    row.uriExtension = take<std::uint8_t>(records) == 1;
+    for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
+        t->assign(takeText(records));
 }
 
 void renormalise(const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "contacts/ContactStore.h"
-#include "extract/OrderedExtraction.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,20 +9,12 @@
 
 namespace qv::contacts {
 
-// Workers for readInOrder that read cards, as the companion's contacts mode
-// does, and write each row as one record for decodeRecords: the rows travel
-// between threads whole, in a compact binary form, never as formatted text.
-// Validity and kind are always computed. With several jobs a big file is read
-// in pieces, as the companion reads it; the run's warnings (no card, cards
-// never closed, an unknown charset, a limit that left something out) are
-// those of reading each file whole. Once stop (when given) turns true, the
-// workers throw ReadingStopped within a buffer's reading.
-WorkerFactory storeWorkers(const std::string& region, const std::atomic<bool>* stop = nullptr);
-
-// Appends the rows of records written by storeWorkers' workers to store, as
-// rows of file number `file`, their card numbers moved on by cardsBefore (as
-// OrderedCallbacks::onRows tells it).
-void decodeRecords(std::string_view records, std::uint32_t file, ContactStore& store, std::uint64_t cardsBefore = 0);
+// One row in a compact binary form, for rows that travel between threads
+// whole (the Format window's reading: see rewrite/CardReview.h), never as
+// formatted text; and back: the row taken from the front of in (which moves
+// past it).
+void appendRowRecord(std::string& out, const ContactRow& row);
+void takeRowRecord(std::string_view& in, ContactRow& row);
 
 // The rows of `from` with every number read again in another region ("" for
 // none), exactly as reading the cards in that region gives them (see

@@ -28,6 +28,7 @@ ContactFormat contactFormat(SaveFormat format)
         return ContactFormat::Lines;
     case SaveFormat::Csv:
     case SaveFormat::ExcelCsv:
+    case SaveFormat::Changes:
         break;
     }
     return ContactFormat::Csv;
@@ -37,8 +38,8 @@ ContactFormat contactFormat(SaveFormat format)
 
 const char* viewColumnTitle(int column)
 {
-    static constexpr const char* kTitles[kViewColumns]
-        = { "Name", "Number", "Kind", "Type", "Label", "As Written", "Extension", "Valid", "File", "Card" };
+    static constexpr const char* kTitles[kViewColumns] = { "Name", "Number", "Kind", "Type", "Label", "As Written",
+        "Extension", "Valid", "File", "Card", "New", "Status", "Country" };
     return column >= 0 && column < kViewColumns ? kTitles[column] : "";
 }
 
@@ -73,18 +74,26 @@ std::string viewCellText(
         return files != nullptr && s.file(row) < files->size() ? (*files)[s.file(row)] : std::string();
     case ViewColumn::Card:
         return std::to_string(s.card(row));
+    case ViewColumn::New:
+    case ViewColumn::Status:
+    case ViewColumn::Country:
+        break;
     }
     return {};
 }
 
 void appendSaveHead(std::string& out, SaveFormat format)
 {
+    if (format == SaveFormat::Changes)
+        return;
     appendHead(out, contactFormat(format), format == SaveFormat::ExcelCsv);
 }
 
 void appendSaveRows(std::string& out, const ContactStore& store, const std::vector<std::string>& files,
     std::span<const std::uint32_t> rows, SaveFormat format, NumberFormat numberFormat)
 {
+    if (format == SaveFormat::Changes)
+        return;
     const ContactFormat as = contactFormat(format);
     const bool excel = format == SaveFormat::ExcelCsv;
     for (const std::uint32_t row : rows) {
@@ -95,7 +104,7 @@ void appendSaveRows(std::string& out, const ContactStore& store, const std::vect
 
 std::string tabText(const ContactStore& store, const std::vector<std::string>& files,
     const std::vector<std::uint32_t>& rows, const std::vector<int>& columns, NumberFormat numberFormat,
-    const std::atomic<bool>* stop, std::atomic<std::size_t>* done)
+    const std::atomic<bool>* stop, std::atomic<std::size_t>* done, const CellText& cells)
 {
     std::string out;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -114,7 +123,8 @@ std::string tabText(const ContactStore& store, const std::vector<std::string>& f
         for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 out.push_back('\t');
-            appendTabField(out, viewCellText(store, &files, rows[r], columns[i], numberFormat),
+            appendTabField(out,
+                cells ? cells(rows[r], columns[i]) : viewCellText(store, &files, rows[r], columns[i], numberFormat),
                 columns[i] != static_cast<int>(ViewColumn::Card));
         }
         out.push_back('\n');

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -48,6 +49,18 @@ public:
     virtual std::string openFilesDialog(const FileDialogRequest& request) = 0;
     virtual std::string saveFileDialog(const FileDialogRequest& request) = 0;
     virtual std::string pickFolder(const std::string& prompt, const std::string& startFolder) = 0;
+    // One of the items, chosen from a list under the prompt, `current` chosen
+    // at first (none when it is not among them); "" when the user cancels. A
+    // desktop that asks nothing chooses nothing.
+    virtual std::string chooseItem(const std::string& title, const std::string& prompt,
+        const std::vector<std::string>& items, const std::string& current)
+    {
+        (void)title;
+        (void)prompt;
+        (void)items;
+        (void)current;
+        return {};
+    }
 
     // Modal message boxes under the application title, without an icon.
     virtual void information(const std::string& text) = 0;

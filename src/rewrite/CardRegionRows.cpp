@@ -36,7 +36,11 @@ void CardRegionRows::decide(std::string_view phoneContext, contacts::ContactRow&
         m_evidence = m_builder.evidence();
         m_evidenceReady = true;
     }
-    const Decision d = m_decider.decide(row.number, m_evidence, phoneContext);
+    applyDecision(m_decider.decide(row.number, m_evidence, phoneContext), row);
+}
+
+void applyDecision(const Decision& d, contacts::ContactRow& row)
+{
     row.e164 = d.e164;
     row.extension = d.extension;
     row.valid = d.e164.empty() ? "" : d.valid ? "yes" : "no";

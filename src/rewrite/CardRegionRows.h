@@ -8,6 +8,12 @@
 
 namespace qv::rewrite {
 
+// Sets a row's e164, extension, valid, kind and region from the decision of
+// its number, as contacts mode shows a number decided per card: for a number
+// left ambiguous its reading under the first candidate; for one the decision
+// reads under no region, the default's reading.
+void applyDecision(const Decision& decision, contacts::ContactRow& row);
+
 // Contacts mode's rows decided as the rewrite decides numbers: each card's
 // region from its address, then its international numbers, then the default.
 // A row's e164, valid and kind are those of the decision (for a number left

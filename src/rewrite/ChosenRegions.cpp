@@ -111,6 +111,16 @@ std::optional<ChosenRegions> ChosenRegions::read(std::istream& in, std::string& 
     return chosen;
 }
 
+bool ChosenRegions::choose(const std::string& file, std::uint64_t card, std::string_view region)
+{
+    const std::string known = contacts::PhoneNormaliser::knownRegion(contacts::trimUnicode(region));
+    if (known.empty())
+        m_regions.erase({ file, card });
+    else
+        m_regions[{ file, card }] = known;
+    return !known.empty() || contacts::trimUnicode(region).empty();
+}
+
 std::string ChosenRegions::region(const std::string& file, std::uint64_t card) const
 {
     const auto found = m_regions.find({ file, card });

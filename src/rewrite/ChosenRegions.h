@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace qv::rewrite {
@@ -23,6 +24,11 @@ public:
     // The region chosen for a card of the file (as the change log names it); "" none.
     std::string region(const std::string& file, std::uint64_t card) const;
     bool empty() const { return m_regions.empty(); }
+    std::size_t size() const { return m_regions.size(); }
+    // Chooses the region of a card (one libphonenumber knows, in any case;
+    // "" or an unknown one: the card's choice is taken back). False for an
+    // unknown region.
+    bool choose(const std::string& file, std::uint64_t card, std::string_view region);
 
 private:
     std::map<std::pair<std::string, std::uint64_t>, std::string> m_regions;

@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Where the cells' texts come from (the session, for the rewrite's review
+    // columns too); without, contacts::viewCellText.
+    void setCells(std::function<std::string(std::uint32_t row, int column, contacts::NumberFormat format)> cells)
+    {
+        m_cells = std::move(cells);
+    }
+
     // A cell's text (also for copying). The Number column of a row whose
     // number could not be read shows the number as written. The File column
     // shows the file's name, with this, its path, in a tooltip.
     std::string cellText(std::uint32_t storeRow, int column) const
     {
-        return cellText(*m_store, m_files, storeRow, column, m_format);
+        return m_cells ? m_cells(storeRow, column, m_format) : cellText(*m_store, m_files, storeRow, column, m_format);
     }
     // The same for any store, files and number format: callable on any thread.
     static std::string cellText(const contacts::ContactStore& store, const std::vector<std::string>* files,
@@ -53,6 +61,7 @@ private:
     const std::vector<std::string>* m_files = nullptr;
     std::vector<std::uint32_t> m_view;
     contacts::NumberFormat m_format = contacts::NumberFormat::International;
+    std::function<std::string(std::uint32_t, int, contacts::NumberFormat)> m_cells;
 };
 
 } // namespace qv

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,6 +86,8 @@ FormatWindow::FormatWindow(Desktop& desktop, Settings& settings, std::function<s
     setAccessibleName(QString::fromLatin1(kTitle));
     setAcceptDrops(true);
     m_model.setSource(&m_session.store(), &m_session.files());
+    m_model.setCells(
+        [this](std::uint32_t row, int column, NumberFormat format) { return m_session.cellText(row, column, format); });
     m_timer = new QTimer(this);
     m_timer->setInterval(kTickMs);
     connect(m_timer, &QTimer::timeout, this, &FormatWindow::tick);
@@ -118,9 +121,16 @@ void FormatWindow::buildControls()
     m_progress->setValue(0);
     m_progress->setTextVisible(true);
     m_progress->setFormat(QString());
+    // The review's commands beside Read Again, where the progress bar gives room.
+    m_chooseCountry = new QPushButton(tr("Country for &these cards..."), this);
+    named(m_chooseCountry, "ChooseCountry", tr("Country for these cards"));
+    m_writeCards = new QPushButton(tr("&Write Fixed Cards..."), this);
+    named(m_writeCards, "WriteFixedCards", tr("Write Fixed Cards"));
     top->addWidget(m_readAgain);
     top->addWidget(m_stop);
     top->addWidget(m_progress, 1);
+    top->addWidget(m_chooseCountry);
+    top->addWidget(m_writeCards);
     layout->addLayout(top);
 
     auto* choices = new QHBoxLayout;
@@ -182,6 +192,30 @@ void FormatWindow::buildControls()
     filters->addWidget(m_onePerNumber);
     layout->addLayout(filters);
 
+    // The review of the rewrite: what writing the fixed cards does with each row.
+    auto* review = new QHBoxLayout;
+    m_perCard = new QCheckBox(tr("&Use each card's country"), this);
+    named(m_perCard, "PerCard", tr("Use each card's country"));
+    m_perCard->setChecked(true);
+    m_perCard->setToolTip(tr("Numbers written without a country code are read in the country of the card's address "
+                             "or of its other numbers, as the fixed cards are written; off, in the region chosen"));
+    auto* changesLabel = new QLabel(tr("C&hanges:"), this);
+    m_changes = new QComboBox(this);
+    named(m_changes, "Changes", tr("Changes shown"));
+    changesLabel->setBuddy(m_changes);
+    m_changes->addItem(tr("All"), static_cast<int>(contacts::ChangesFilter::All));
+    m_changes->addItem(tr("Will change"), static_cast<int>(contacts::ChangesFilter::WillChange));
+    m_changes->addItem(tr("Left as written"), static_cast<int>(contacts::ChangesFilter::LeftAsWritten));
+    m_changes->addItem(tr("Already international"), static_cast<int>(contacts::ChangesFilter::AlreadyInternational));
+    m_shared = new QCheckBox(tr("Numbers s&hared by several cards"), this);
+    named(m_shared, "Shared", tr("Numbers shared by several cards"));
+    review->addWidget(m_perCard);
+    review->addWidget(changesLabel);
+    review->addWidget(m_changes);
+    review->addWidget(m_shared);
+    review->addStretch(1);
+    layout->addLayout(review);
+
     m_message = new QLabel(this);
     named(m_message, "Message", tr("Message"));
     m_message->setWordWrap(true);
@@ -211,6 +245,7 @@ void FormatWindow::buildControls()
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(0, 180);
     header->resizeSection(1, 170);
+    header->resizeSection(static_cast<int>(contacts::ViewColumn::New), 170);
     // The longest kind and the longest title show whole; a header's text
     // leaves room for the sort arrow.
     const QFontMetrics cells = m_table->fontMetrics();
@@ -244,6 +279,7 @@ void FormatWindow::buildControls()
     m_saveFormat->addItem(tr("CSV for spreadsheets"), static_cast<int>(SaveFormat::ExcelCsv));
     m_saveFormat->addItem(tr("JSON Lines"), static_cast<int>(SaveFormat::Jsonl));
     m_saveFormat->addItem(tr("One number per line"), static_cast<int>(SaveFormat::Lines));
+    m_saveFormat->addItem(tr("Changes (CSV)"), static_cast<int>(SaveFormat::Changes));
     m_saveAs = new QPushButton(tr("Save As..."), this);
     named(m_saveAs, "SaveAs", tr("Save As"));
     m_copy = new QPushButton(tr("Copy"), this);
@@ -267,7 +303,11 @@ void FormatWindow::buildControls()
     filters->insertWidget(filters->indexOf(m_kind), kindLabel);
 
     connect(m_readAgain, &QPushButton::clicked, this, &FormatWindow::readAgain);
-    connect(m_stop, &QPushButton::clicked, this, &FormatWindow::stopReading);
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (m_session.writingCards())
+            m_session.stopWriting();
+        stopReading();
+    });
     connect(m_saveAs, &QPushButton::clicked, this, &FormatWindow::saveAs);
     connect(m_copy, &QPushButton::clicked, this, &FormatWindow::copyRows);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
@@ -284,6 +324,19 @@ void FormatWindow::buildControls()
         storeChoice("Kind", std::to_string(index));
         filterChanged();
     });
+    connect(m_changes, &QComboBox::currentIndexChanged, this, [this](int) { filterChanged(); });
+    connect(m_shared, &QCheckBox::toggled, this, [this](bool) { filterChanged(); });
+    connect(m_perCard, &QCheckBox::toggled, this, [this](bool on) {
+        storeChoice("PerCard", on ? "1" : "0");
+        m_session.setPerCard(on);
+        refresh();
+    });
+    connect(m_chooseCountry, &QPushButton::clicked, this, [this] { chooseCountry(); });
+    connect(m_writeCards, &QPushButton::clicked, this, [this] { writeFixedCards(); });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, &FormatWindow::showColumnMenu);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &FormatWindow::showRowMenu);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
         m_session.setSort({ section, order == Qt::DescendingOrder });
         refresh();
@@ -312,6 +365,7 @@ void FormatWindow::buildControls()
         m_search->selectAll();
     });
     shortcut(QKeySequence::Save, [this] { saveAs(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { writeFixedCards(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
     // Ctrl+C in the search box copies its text; elsewhere it copies rows.
     shortcut(QKeySequence::Copy, [this] { copyRows(); });
@@ -332,8 +386,9 @@ void FormatWindow::restoreChoices()
         if (ok && i >= 0 && i < box->count())
             box->setCurrentIndex(i);
     };
-    QSignalBlocker blockers[] = { QSignalBlocker(m_region), QSignalBlocker(m_format), QSignalBlocker(m_kind),
-        QSignalBlocker(m_validOnly), QSignalBlocker(m_onePerNumber), QSignalBlocker(m_saveFormat) };
+    QSignalBlocker blockers[]
+        = { QSignalBlocker(m_region), QSignalBlocker(m_format), QSignalBlocker(m_kind), QSignalBlocker(m_validOnly),
+              QSignalBlocker(m_onePerNumber), QSignalBlocker(m_saveFormat), QSignalBlocker(m_perCard) };
     std::string region = read("Region");
     if (region.empty())
         region = contacts::PhoneNormaliser::userRegion();
@@ -349,6 +404,7 @@ void FormatWindow::restoreChoices()
     indexOf(m_saveFormat, read("SaveFormat"));
     m_validOnly->setChecked(read("ValidOnly") == "1");
     m_onePerNumber->setChecked(read("OnePerNumber") == "1");
+    m_perCard->setChecked(read("PerCard") != "0");
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(read("Geometry")));
     m_placed = !geometry.isEmpty() && restoreGeometry(geometry);
     if (!m_placed)
@@ -360,6 +416,7 @@ void FormatWindow::restoreChoices()
         header->restoreState(columns);
         header->setSortIndicator(-1, Qt::AscendingOrder); // the rows come in reading order
     }
+    m_session.setPerCard(m_perCard->isChecked());
     m_session.setRegion(currentRegion());
     m_session.setFilter(currentFilter());
 }
@@ -386,6 +443,8 @@ contacts::ViewFilter FormatWindow::currentFilter() const
     f.kinds = m_kind->currentData().toUInt();
     f.onePerNumber = m_onePerNumber->isChecked();
     f.format = m_model.numberFormat();
+    f.changes = static_cast<contacts::ChangesFilter>(m_changes->currentData().toInt());
+    f.shared = m_shared->isChecked();
     return f;
 }
 
@@ -487,7 +546,8 @@ void FormatWindow::refresh()
     } else {
         m_message->hide();
     }
-    m_stop->setEnabled(m_session.reading());
+    m_stop->setEnabled(m_session.reading() || m_session.writingCards());
+    m_writeCards->setEnabled(!m_session.writingCards());
     m_saveAs->setEnabled(!m_session.saving());
     m_copy->setEnabled(!m_session.copying());
     updateProgress();
@@ -509,6 +569,22 @@ void FormatWindow::showOutcomes()
         if (o.kind == FormatSession::Outcome::Kind::Saved) {
             if (!o.error.empty())
                 m_desktop.errorReport("The rows could not be saved to " + o.path + ": " + o.error);
+        } else if (o.kind == FormatSession::Outcome::Kind::Written) {
+            const rewrite::FixedCardsSummary& w = o.written;
+            m_written = o.error.empty()
+                ? tr("Fixed cards: %1 written, %2 changed, %3 left as written")
+                      .arg(counted(w.filesWritten, "file", "files"), counted(w.numbersChanged, "number", "numbers"))
+                      .arg(w.leftAsWritten)
+                : tr("The fixed cards could not be written: %1").arg(fromUtf8(o.error));
+            if (w.stopped)
+                m_written += tr(" (stopped)");
+            if (!w.refused.empty()) {
+                QStringList names;
+                for (const auto& refused : w.refused)
+                    names << fromUtf8(refused.path) + QStringLiteral(" (") + fromUtf8(refused.why) + QLatin1Char(')');
+                m_written += tr("; not written: %1").arg(names.join(QStringLiteral(", ")));
+            }
+            updateStatus();
         } else if (!o.error.empty()) {
             m_desktop.errorReport("The rows could not be copied: " + o.error);
         } else if (!m_desktop.clipboardSetText(o.text)) {
@@ -527,6 +603,11 @@ void FormatWindow::updateProgress()
                                   .arg(read->filesTotal)
                                   .arg(static_cast<double>(read->bytes) / 1e6, 0, 'f', 1)
                                   .arg(static_cast<double>(read->bytesTotal) / 1e6, 0, 'f', 1));
+    } else if (m_session.writingCards()) {
+        const auto [done, total] = m_session.writeProgress();
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
+        m_progress->setFormat(tr("Writing fixed cards: %1 of %2").arg(done).arg(counted(total, "file", "files")));
     } else if (m_session.copying()) {
         const auto [done, total] = m_session.copyProgress();
         m_progress->setRange(0, 1000);
@@ -564,6 +645,10 @@ void FormatWindow::updateStatus()
     }
     if (m_session.reading())
         text += tr(" (reading)");
+    else if (m_session.reviewing())
+        text += tr(" (deciding the numbers)");
+    if (!m_written.isEmpty())
+        text += QStringLiteral(". ") + m_written;
     if (!m_session.problem().empty())
         text += QStringLiteral(". ") + fromUtf8(m_session.problem());
     QStringList unread;
@@ -602,8 +687,11 @@ void FormatWindow::updateStatus()
         tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("Warnings:") + QLatin1Char('\n')
             + warned.join(QLatin1Char('\n'));
     }
-    if (text != m_status->text())
+    if (text != m_status->text()) {
         m_status->setText(text);
+        // A label named for what it holds tells its text as its description.
+        m_status->setAccessibleDescription(text);
+    }
     if (tip != m_status->toolTip())
         m_status->setToolTip(tip);
 }
@@ -666,6 +754,10 @@ void FormatWindow::saveAs()
         request.filter = "Text (*.txt)|*.txt|All files|*";
         request.fileName = "numbers.txt";
         break;
+    case SaveFormat::Changes:
+        request.filter = "CSV (*.csv)|*.csv|All files|*";
+        request.fileName = "changes.csv";
+        break;
     }
     const QtDesktop::DialogOwner owner(m_desktop, this);
     const std::string path = m_desktop.saveFileDialog(request);
@@ -677,6 +769,99 @@ void FormatWindow::saveAs()
         return;
     m_session.save(path, format);
     refresh();
+}
+
+void FormatWindow::chooseCountry()
+{
+    const std::vector<std::uint32_t> rows = selectedOrShown();
+    if (m_table->selectionModel()->selectedRows().isEmpty() || rows.empty()) {
+        const QtDesktop::DialogOwner owner(m_desktop, this);
+        m_desktop.information("Select the rows of the cards whose country you choose first.");
+        return;
+    }
+    // The regions as the Region chooser names them, and "none" to take a choice back.
+    const std::string none = tr("None: decided from each card").toStdString();
+    std::vector<std::string> items { none };
+    std::vector<std::string> codes { std::string() };
+    for (int i = 1; i < m_region->count(); ++i) {
+        items.push_back(m_region->itemText(i).toStdString());
+        codes.push_back(m_region->itemData(i).toString().toStdString());
+    }
+    const std::string chosen = m_session.chosenRegion(rows.front());
+    const auto current = std::find(codes.begin(), codes.end(), chosen.empty() ? currentRegion() : chosen);
+    const QtDesktop::DialogOwner owner(m_desktop, this);
+    const std::string answer = m_desktop.chooseItem("Country for These Cards",
+        "&Country of the cards of the " + std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows")
+            + " selected:",
+        items, current == codes.end() ? none : items[static_cast<std::size_t>(current - codes.begin())]);
+    if (answer.empty())
+        return;
+    const auto at = std::find(items.begin(), items.end(), answer);
+    if (at == items.end())
+        return;
+    m_session.chooseRegion(rows, codes[static_cast<std::size_t>(at - items.begin())]);
+    refresh();
+}
+
+void FormatWindow::writeFixedCards()
+{
+    if (m_session.writingCards())
+        return;
+    const QtDesktop::DialogOwner owner(m_desktop, this);
+    WriteCardsDialog dialog(m_desktop, m_writeChoice, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    writeFixedCards(dialog.choice());
+}
+
+void FormatWindow::writeFixedCards(const WriteCardsChoice& choice)
+{
+    if (m_session.writingCards())
+        return;
+    m_writeChoice = choice;
+    if (!choice.intoFolder) {
+        const std::size_t files = m_session.filesToChange();
+        const QtDesktop::DialogOwner owner(m_desktop, this);
+        if (files == 0) {
+            m_desktop.information("No file holds a number that will change: nothing to replace.");
+            return;
+        }
+        if (!m_desktop.question("Replace " + std::to_string(files) + (files == 1 ? " file" : " files")
+                + " with the fixed cards, keeping each original as FILE.orig?"))
+            return;
+    }
+    m_written.clear();
+    m_session.setRewriteFormat(choice.format, choice.reformat);
+    m_session.writeFixedCards({ choice.format, choice.reformat, choice.intoFolder, choice.folder });
+    refresh();
+}
+
+void FormatWindow::showColumnMenu(const QPoint& at)
+{
+    QHeaderView* header = m_table->horizontalHeader();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ColumnMenu"));
+    for (int c = 0; c < contacts::kViewColumns; ++c) {
+        QAction* column = menu.addAction(QString::fromLatin1(FormatTableModel::columnTitle(c)));
+        column->setCheckable(true);
+        column->setChecked(!header->isSectionHidden(c));
+        connect(column, &QAction::toggled, this, [this, header, c](bool shown) {
+            // The last column shown stays.
+            if (!shown && shownColumns().size() <= 1)
+                return;
+            header->setSectionHidden(c, !shown);
+        });
+    }
+    menu.exec(header->viewport()->mapToGlobal(at));
+}
+
+void FormatWindow::showRowMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("RowMenu"));
+    menu.addAction(tr("Country for these cards..."), this, [this] { chooseCountry(); });
+    menu.addAction(tr("Copy"), this, [this] { copyRows(); });
+    menu.exec(m_table->viewport()->mapToGlobal(at));
 }
 
 void FormatWindow::closeEvent(QCloseEvent* event)

@@ -6,6 +6,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/Settings.h"
 #include "window/FormatTableModel.h"
+#include "window/WriteCardsDialog.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -61,6 +62,14 @@ public:
     void copyRows();
     // Asks for a file name and saves the shown rows in the chosen format.
     void saveAs();
+    // "Country for these cards...": asks (through the desktop) a region for
+    // the cards of the selected rows, which decides their numbers first.
+    void chooseCountry();
+    // "Write Fixed Cards...": the dialog, then the writing.
+    void writeFixedCards();
+    // The writing as the dialog's choice asks it (a confirmation naming the
+    // files that change first, when the originals are replaced).
+    void writeFixedCards(const WriteCardsChoice& choice);
 
     bool busy() const; // a job runs
     bool reading() const;
@@ -88,6 +97,8 @@ private:
     void refresh();
     void showOutcomes();
     void placeOver(const QWidget* over);
+    void showColumnMenu(const QPoint& at);
+    void showRowMenu(const QPoint& at);
     void updateStatus();
     void updateProgress();
     contacts::ViewFilter currentFilter() const;
@@ -112,6 +123,13 @@ private:
     QCheckBox* m_validOnly = nullptr;
     QComboBox* m_kind = nullptr;
     QCheckBox* m_onePerNumber = nullptr;
+    QCheckBox* m_perCard = nullptr;
+    QComboBox* m_changes = nullptr;
+    QCheckBox* m_shared = nullptr;
+    QPushButton* m_chooseCountry = nullptr;
+    QPushButton* m_writeCards = nullptr;
+    WriteCardsChoice m_writeChoice;
+    QString m_written; // what the last writing of the fixed cards did
     QTableView* m_table = nullptr;
     QLabel* m_message = nullptr;
     QLabel* m_status = nullptr;

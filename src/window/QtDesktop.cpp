@@ -3,18 +3,24 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <algorithm>
 #include <chrono>
@@ -325,6 +331,37 @@ std::string QtDesktop::pickFolder(const std::string& prompt, const std::string& 
 {
     const QString folder = QFileDialog::getExistingDirectory(dialogParent(), fromUtf8(prompt), pathText(startFolder));
     return folder.isEmpty() ? std::string() : pathBytes(folder);
+}
+
+// A small dialog of its own rather than QInputDialog's, so that its list has
+// a name (the prompt) the accessibility tools can find it by.
+std::string QtDesktop::chooseItem(const std::string& title, const std::string& prompt,
+    const std::vector<std::string>& items, const std::string& current)
+{
+    QDialog dialog(dialogParent());
+    dialog.setObjectName(QStringLiteral("ChooseItem"));
+    dialog.setWindowTitle(fromUtf8(title));
+    auto* label = new QLabel(fromUtf8(prompt), &dialog);
+    auto* list = new QComboBox(&dialog);
+    list->setObjectName(QStringLiteral("Item"));
+    list->setAccessibleName(label->text().remove(QLatin1Char('&')));
+    label->setBuddy(list);
+    for (const std::string& item : items)
+        list->addItem(fromUtf8(item));
+    const auto at = std::find(items.begin(), items.end(), current);
+    list->setCurrentIndex(at == items.end() ? -1 : static_cast<int>(at - items.begin()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("Ok"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || list->currentIndex() < 0)
+        return {};
+    return items[static_cast<std::size_t>(list->currentIndex())];
 }
 
 void QtDesktop::information(const std::string& text)

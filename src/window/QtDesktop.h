@@ -121,6 +121,8 @@ public:
     std::string openFilesDialog(const FileDialogRequest& request) override;
     std::string saveFileDialog(const FileDialogRequest& request) override;
     std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+    std::string chooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items,
+        const std::string& current) override;
 
     void information(const std::string& text) override;
     bool question(const std::string& text) override;

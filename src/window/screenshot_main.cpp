@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
@@ -112,6 +114,14 @@ int main(int argc, char* argv[])
         qv::FormatWindow* w = form.formatWindow();
         w->resize(1100, 520);
         w->move(form.x() + 40, form.y() + 40);
+        // Room for what fixing the cards does: a few columns hidden, as the
+        // header's menu hides them.
+        if (auto* table = w->findChild<QTableView*>(QStringLiteral("Table"))) {
+            for (const auto column :
+                { qv::contacts::ViewColumn::Kind, qv::contacts::ViewColumn::Label, qv::contacts::ViewColumn::Extension,
+                    qv::contacts::ViewColumn::Valid, qv::contacts::ViewColumn::Card })
+                table->horizontalHeader()->setSectionHidden(static_cast<int>(column), true);
+        }
         QTimer::singleShot(1500, w, [&, w] {
             if (!w->grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
                 std::fprintf(stderr, "could not write %s\n", argv[2]);

@@ -325,5 +325,131 @@ TEST_F(FormatSessionTest, AThreadThatCannotStartIsToldAndLeavesItUsable)
     EXPECT_EQ(outcome.substr(outcome.size() - 4), "idle") << outcome;
 }
 
+// A book to review: a national number with an address, one the card cannot
+// settle (its address and its other numbers name two countries), one of the
+// default region, and a number two people share.
+constexpr const char* kBook = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nADR:;;Hauptstr. 1;Berlin;;10115;Deutschland\r\n"
+                              "TEL:030 1234567\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora\r\nADR:;;Hauptstr. 2;Berlin;;10115;Deutschland\r\n"
+                              "TEL:+1 202 555 0143\r\nTEL:(202) 555-0188\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carl\r\nTEL:(415) 555-2671\r\nTEL:*31#\r\nEND:VCARD\r\n"
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emil\r\nTEL;TYPE=HOME:+49 30 1234567\r\nEND:VCARD\r\n";
+
+// Each row is decided as the fixed cards are written; a country chosen for a
+// card decides it first, until the next reading.
+TEST_F(FormatSessionTest, RowsAreReviewedAsTheFixedCardsAreWritten)
+{
+    const std::string book = files.write("book.vcf", kBook);
+    auto s = readIn("US", { book });
+    ASSERT_EQ(s->store().size(), 6u);
+    using C = contacts::ViewColumn;
+    const auto cells = [&](C column) {
+        std::vector<std::string> out;
+        for (std::uint32_t row = 0; row < s->store().size(); ++row)
+            out.push_back(s->cellText(row, static_cast<int>(column), contacts::NumberFormat::International));
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(
+        cells(C::Status), (Texts { "changed", "international", "ambiguous", "changed", "special", "international" }));
+    EXPECT_EQ(cells(C::Country),
+        (Texts { "DE (address)", "US (written)", "DE (address)", "US (default)", "", "DE (written)" }));
+    EXPECT_EQ(cells(C::New), (Texts { "+49 30 1234567", "", "", "+1 415-555-2671", "", "" }));
+    EXPECT_EQ(cells(C::Number)[0], "+49 30 1234567");
+    EXPECT_EQ(s->filesToChange(), 1u);
+
+    // Without each card's country the numbers are read in the region alone;
+    // what the writing does stays the rewrite's.
+    s->setPerCard(false);
+    settle(*s);
+    EXPECT_EQ(cells(C::Country)[0], "US (default)");
+    EXPECT_EQ(cells(C::Number)[0], "+1 0301234567"); // not valid so
+    EXPECT_EQ(cells(C::Status)[0], "changed");
+    s->setPerCard(true);
+    settle(*s);
+
+    // The filters: what changes, and the number Anna and Emil share.
+    const struct {
+        contacts::ChangesFilter changes;
+        bool shared;
+        std::vector<std::uint64_t> cards;
+    } filters[] = {
+        { contacts::ChangesFilter::WillChange, false, { 1, 3 } },
+        { contacts::ChangesFilter::LeftAsWritten, false, { 2, 3 } },
+        { contacts::ChangesFilter::AlreadyInternational, false, { 2, 4 } },
+        { contacts::ChangesFilter::All, true, { 1, 4 } },
+    };
+    for (const auto& f : filters) {
+        ViewFilter filter;
+        filter.changes = f.changes;
+        filter.shared = f.shared;
+        s->setFilter(filter);
+        settle(*s);
+        EXPECT_EQ(shownCards(*s), f.cards) << static_cast<int>(f.changes) << f.shared;
+    }
+    s->setFilter({});
+    settle(*s);
+
+    // Dora's card settled; the change log is the companion's with that choice.
+    EXPECT_FALSE(s->chooseRegion({ 2 }, "XX"));
+    ASSERT_TRUE(s->chooseRegion({ 2 }, "US"));
+    settle(*s);
+    EXPECT_EQ(cells(C::Status)[2], "changed");
+    EXPECT_EQ(cells(C::Country)[2], "US (chosen)");
+    EXPECT_EQ(cells(C::New)[2], "+1 202-555-0188");
+    EXPECT_EQ(s->chosenRegion(1), "US");
+    const std::string regions = files.write("regions.csv", "file,card,region\r\n" + book + ",2,US\r\n");
+    EXPECT_EQ(save(*s, SaveFormat::Changes, "changes.csv"),
+        test::runCompanion({ "--rewrite", "--region", "US", "--quiet", "--dry-run", "--regions-from", regions,
+                               "--changes", "-", book })
+            .out);
+    // The change log read back chooses the same.
+    EXPECT_EQ(test::runCompanion({ "--rewrite", "--region", "US", "--quiet", "--regions-from",
+                                     (files.path() / "changes.csv").string(), book })
+                  .out,
+        test::runCompanion({ "--rewrite", "--region", "US", "--quiet", "--regions-from", regions, book }).out);
+
+    // Written into a folder: the companion's bytes with the same choice.
+    const std::string folder = (files.path() / "fixed").string();
+    ASSERT_TRUE(s->writeFixedCards({ rewrite::RewriteFormat::International, false, true, folder }));
+    EXPECT_TRUE(s->writingCards());
+    settle(*s);
+    const std::vector<FormatSession::Outcome> written = s->takeOutcomes();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].kind, FormatSession::Outcome::Kind::Written);
+    EXPECT_EQ(written[0].error, "");
+    EXPECT_EQ(written[0].written.filesWritten, 1u);
+    EXPECT_EQ(written[0].written.numbersChanged, 3u);
+    EXPECT_EQ(written[0].written.leftAsWritten, 1u);
+    EXPECT_EQ(test::readFile(folder + "/book.vcf"),
+        test::runCompanion({ "--rewrite", "--region", "US", "--quiet", "--regions-from", regions, book }).out);
+
+    // A new reading forgets the choices.
+    s->readAgain();
+    settle(*s);
+    EXPECT_TRUE(s->chosenRegions().empty());
+    EXPECT_EQ(cells(C::Status)[2], "ambiguous");
+}
+
+// Replacing the originals keeps each as FILE.orig; a second writing finds
+// nothing to change.
+TEST_F(FormatSessionTest, WritingOverTheOriginalsKeepsThem)
+{
+    const std::string book = files.write("in/book.vcf", kBook);
+    auto s = readIn("US", { (files.path() / "in").string() });
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(s->writeFixedCards({ rewrite::RewriteFormat::E164, false, false, "" }));
+        settle(*s);
+        const std::vector<FormatSession::Outcome> written = s->takeOutcomes();
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].written.filesWritten, run == 0 ? 1u : 0u);
+        EXPECT_TRUE(written[0].written.refused.empty());
+    }
+    EXPECT_EQ(test::readFile(book + ".orig"), kBook);
+    EXPECT_NE(test::readFile(book).find("TEL:+493012345"
+                                        "67\r\n"),
+        std::string::npos);
+}
+
 } // namespace
 } // namespace qv

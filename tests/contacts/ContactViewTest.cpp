@@ -210,6 +210,59 @@ TEST(ContactView, StopEndsTheWorkEmpty)
     EXPECT_EQ(buildView(store, { "a" }, {}, { int(ViewColumn::Name), false }, &stop).size(), 200000u);
 }
 
+// Numbers that cards of different names share, their rows together, among
+// the rows the other conditions keep.
+TEST(ContactView, SharedNumbersSitTogether)
+{
+    struct Row {
+        const char* name;
+        const char* e164;
+        const char* valid;
+    } const rows[] = {
+        { "Anna", "+491", "yes" }, // 0
+        { "Ben", "+492", "yes" }, // 1
+        { "Dora", "+493", "no" }, // 2
+        { "Anna", "+492", "yes" }, // 3
+        { "Carl", "", "" }, // 4: no number
+        { "Anna", "+491", "yes" }, // 5: one name only
+        { "Eve", "+493", "yes" }, // 6
+        { "Ben", "+492", "yes" }, // 7
+    };
+    ContactStore store;
+    for (const Row& r : rows) {
+        ContactRow row;
+        row.name = r.name;
+        row.number = r.e164;
+        row.e164 = r.e164;
+        row.valid = r.valid;
+        store.append(0, row);
+    }
+    struct Case {
+        const char* name;
+        ViewFilter filter;
+        ViewSort sort;
+        std::vector<std::uint32_t> expected;
+    };
+    ViewFilter shared;
+    shared.shared = true;
+    ViewFilter sharedValid = shared;
+    sharedValid.validOnly = true;
+    ViewFilter sharedAnna = shared;
+    sharedAnna.search = "anna";
+    ViewFilter sharedOnePer = shared;
+    sharedOnePer.onePerNumber = true;
+    const Case cases[] = {
+        { "groups in the order their number came", shared, {}, { 1, 3, 7, 2, 6 } },
+        { "the sort gives way", shared, { int(ViewColumn::Name), true }, { 1, 3, 7, 2, 6 } },
+        { "an invalid row leaves its group alone", sharedValid, {}, { 1, 3, 7 } },
+        { "a search keeps one name", sharedAnna, {}, {} },
+        { "one row per number gives way", sharedOnePer, {}, { 1, 3, 7, 2, 6 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(buildView(store, { "a.vcf" }, c.filter, c.sort), c.expected) << c.name;
+    EXPECT_FALSE(RowMatcher::narrows(shared, sharedAnna));
+}
+
 TEST(ContactStore, KeepsRowsWholeAndSmall)
 {
     const ContactStore store = sampleStore();
@@ -240,6 +293,23 @@ TEST(ContactStore, KeepsRowsWholeAndSmall)
         EXPECT_EQ(copy.row(before + i), store.row(i));
     EXPECT_EQ(copy.row(0), store.row(0));
     EXPECT_EQ(copy.row(copy.size() - 1), big);
+
+    // A row's change lies beside its validity: each kept whole, through copies too.
+    ContactStore changes;
+    for (const auto change : { ContactStore::Change::None, ContactStore::Change::WillChange,
+             ContactStore::Change::LeftAsWritten, ContactStore::Change::AlreadyInternational }) {
+        for (const char* valid : { "", "yes", "no" }) {
+            ContactRow row;
+            row.valid = valid;
+            changes.append(0, row, change);
+        }
+    }
+    ContactStore changesCopy;
+    changesCopy.append(changes);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changesCopy.change(i), static_cast<ContactStore::Change>(i / 3));
+        EXPECT_EQ(changesCopy.validity(i), static_cast<ContactStore::Validity>(i % 3));
+    }
 }
 
 TEST(ContactsReading, RecordsCarryRowsWhole)

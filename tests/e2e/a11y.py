@@ -520,6 +520,25 @@ class Session:
         return done.stdout.decode("utf-8", errors="replace").replace("\r", "") if done.returncode == 0 else None
 
 
+# The Format window's table columns, in their first order.
+FORMAT_COLUMNS = ["Name", "Number", "Kind", "Type", "Label", "As Written", "Extension", "Valid", "File", "Card", "New",
+                  "Status", "Country"]
+
+
+def open_format_window(session, listed):
+    """The program launched with files in its input list and its Format window
+    opened from the main window, every control of it told apart by its name:
+    (app, main window, Format window)."""
+    app = session.launch(listed)
+    main = app.window("Quorvane", holding=("push button", "Start Extracting Phone Numbers"))
+    main.find("push button", "Format Phone Number Results").press()
+    window = app.window("Format Phone Numbers")
+    faults = window.unnamed_or_alike()
+    if faults:
+        raise Failed("Format window: " + "; ".join(faults) + "\n" + window.dump())
+    return app, main, window
+
+
 def same_rows(expected, got, what):
     """Fails unless the rows are the companion's, in its order."""
     if got != expected:

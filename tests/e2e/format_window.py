@@ -1,7 +1,8 @@
 """The Format window as a user meets it, driven through the accessibility bus:
 opened from the main window with four files listed and the region US in its
-own section of the settings file, "Valid numbers only" ticked, then its table,
-its copy and its CSV save (through the real Save As dialog) each compared with
+own section of the settings file (each card's country not used), "Valid
+numbers only" ticked, then its table, its copy and its CSV save (through the
+real Save As dialog) each compared with
 the companion's rows; Close closes it and leaves the program running; opened
 again it shows the same rows, and Escape closes it. Every control of the
 window has a name that tells it from the others.
@@ -19,13 +20,14 @@ import a11y  # noqa: E402
 from a11y import Failed, Session, same_rows, wait_for  # noqa: E402
 
 ESCAPE = 0xFF1B
-HEADER = ["Name", "Number", "Kind", "Type", "Label", "As Written", "Extension", "Valid", "File", "Card"]
+HEADER = a11y.FORMAT_COLUMNS
 
 
 def test(bin_dir):
     samples = os.path.join(bin_dir, "Samples")
     with Session(bin_dir) as s:
-        s.settings("[FormatWindow]\nRegion=US\n")
+        # Numbers read in the region alone, as the companion's contacts mode reads them.
+        s.settings("[FormatWindow]\nRegion=US\nPerCard=0\n")
         # A file outside the samples folder, with a blank in its folder's name.
         cards = os.path.join(s.home, "open with")
         os.makedirs(cards)
@@ -42,13 +44,7 @@ def test(bin_dir):
         if not expected:
             raise Failed("the companion found no valid number in the listed files")
 
-        app = s.launch(listed)
-        main = app.window("Quorvane", holding=("push button", "Start Extracting Phone Numbers"))
-        main.find("push button", "Format Phone Number Results").press()
-        window = app.window("Format Phone Numbers")
-        faults = window.unnamed_or_alike()
-        if faults:
-            raise Failed("Format window: " + "; ".join(faults) + "\n" + window.dump())
+        app, main, window = a11y.open_format_window(s, listed)
 
         region = window.find("combo box", "Region:")
         if "(US)" not in region.name:

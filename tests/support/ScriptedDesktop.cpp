@@ -42,6 +42,14 @@ std::string ScriptedDesktop::pickFolder(const std::string& prompt, const std::st
     return takeAnswer<std::string>(pickFolderAnswers, "folder dialog: " + prompt, {});
 }
 
+std::string ScriptedDesktop::chooseItem(const std::string& title, const std::string& prompt,
+    const std::vector<std::string>& items, const std::string& current)
+{
+    record({ "chooseItem", title + ": " + prompt, {}, current });
+    lastItems = items;
+    return takeAnswer<std::string>(chooseItemAnswers, "list to choose from: " + prompt, {});
+}
+
 void ScriptedDesktop::information(const std::string& text)
 {
     record({ "information", text, {}, {} });

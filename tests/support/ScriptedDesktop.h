@@ -16,17 +16,19 @@ class ScriptedDesktop : public Desktop {
 public:
     // One shown prompt, in the order shown.
     struct Shown {
-        std::string
-            kind; // "openFiles", "saveFile", "pickFolder", "information", "question", "error", "openUrl", "openFolder"
+        std::string kind; // "openFiles", "saveFile", "pickFolder", "chooseItem", "information", "question", "error",
+                          // "openUrl", "openFolder"
         std::string text; // message text, dialog title or folder prompt, address or path
         FileDialogRequest request; // for the file dialogs
-        std::string startFolder; // for pickFolder
+        std::string startFolder; // for pickFolder; for chooseItem, the item chosen at first
     };
 
     // Scripted answers, taken in order.
     std::deque<std::string> openFilesAnswers;
     std::deque<std::string> saveFileAnswers;
     std::deque<std::string> pickFolderAnswers;
+    std::deque<std::string> chooseItemAnswers;
+    std::vector<std::string> lastItems; // the items of the last chooseItem
     std::deque<bool> questionAnswers;
 
     // Clipboard state and how many calls fail before they succeed.
@@ -58,6 +60,8 @@ public:
     std::string openFilesDialog(const FileDialogRequest& request) override;
     std::string saveFileDialog(const FileDialogRequest& request) override;
     std::string pickFolder(const std::string& prompt, const std::string& startFolder) override;
+    std::string chooseItem(const std::string& title, const std::string& prompt, const std::vector<std::string>& items,
+        const std::string& current) override;
     void information(const std::string& text) override;
     bool question(const std::string& text) override;
     void errorReport(const std::string& text) override;

@@ -288,13 +288,19 @@ TEST_F(FormatWindowTest, FormatAndRegionChangeTheNumbersNotTheReading)
     EXPECT_NE(tip.indexOf(QStringLiteral("numbers are read with the rules of each country's numbering plan")), -1)
         << tip.toStdString();
     EXPECT_EQ(tip.indexOf(QStringLiteral("libphonenumber")), -1);
-    // In no region only numbers with a plus are read.
+    // In no region, a card's number without a plus is read in the card's own
+    // country (here that of its other numbers), as the fixed cards are written...
     auto* region = find<QComboBox>(w, "Region");
     region->setCurrentIndex(0);
     settle(w);
     EXPECT_EQ(w.model().rowCount(), 6);
-    EXPECT_EQ(number(1), "(800) 555-0199");
+    EXPECT_EQ(number(1), "18005550199");
     EXPECT_EQ(formatSettings.values["Region"], "none");
+    // ... and without each card's country only numbers with a plus are read.
+    find<QCheckBox>(w, "PerCard")->setChecked(false);
+    settle(w);
+    EXPECT_EQ(number(1), "(800) 555-0199");
+    EXPECT_EQ(formatSettings.values["PerCard"], "0");
 }
 
 TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
@@ -307,12 +313,13 @@ TEST_F(FormatWindowTest, CopiesShownOrSelectedRowsAsGuardedTabText)
     std::istringstream lines(desktop.clipboard);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "Name\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tFile\tCard");
+    EXPECT_EQ(line, "Name\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tFile\tCard\tNew\tStatus\tCountry");
     std::getline(lines, line);
     // The temporary folder's name may hold a digit, which guards the path too.
     const std::string file = (cards.find_first_of("0123456789") != std::string::npos ? "'" : "") + cards;
-    EXPECT_EQ(
-        line, "Jane Doe\t'+1 415-555-2671\tfixed line or mobile\tcell\t\t'+1 (415) 555-2671\t\tyes\t" + file + "\t1");
+    EXPECT_EQ(line,
+        "Jane Doe\t'+1 415-555-2671\tfixed line or mobile\tcell\t\t'+1 (415) 555-2671\t\tyes\t" + file
+            + "\t1\t\tinternational\tUS (written)");
     std::size_t rows = 0;
     for (std::istringstream all(desktop.clipboard); std::getline(all, line);)
         ++rows;
@@ -484,7 +491,13 @@ TEST_F(FormatWindowTest, ColumnsAndPlaceSuitTheScreen)
     QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
     settle(w);
     EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
-        "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid");
+        "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tNew\tStatus\tCountry");
+    // A column hidden from the header's menu is copied no more.
+    header->setSectionHidden(static_cast<int>(contacts::ViewColumn::Country), true);
+    QTest::mouseClick(find<QPushButton>(w, "Copy"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(desktop.clipboard.substr(0, desktop.clipboard.find('\n')),
+        "Card\tFile\tName\tNumber\tKind\tType\tLabel\tAs Written\tExtension\tValid\tNew\tStatus");
     // The copy is guarded text: a path that holds a digit gets its "'".
     const std::string shownFile = (cards.find_first_of("0123456789") != std::string::npos ? "'" : "") + cards;
     const std::string firstRow = "1\t" + shownFile + "\tJane Doe\t'+1 415";
@@ -604,7 +617,7 @@ TEST_F(FormatWindowTest, TabLeavesTheTableAndArrowsMoveInIt)
         { Qt::Key_Down, Qt::NoModifier, "Table", 1 },
         { Qt::Key_Tab, Qt::NoModifier, "SaveFormat", 1 },
         { Qt::Key_Backtab, Qt::ShiftModifier, "Table", 1 },
-        { Qt::Key_Backtab, Qt::ShiftModifier, "OnePerNumber", 1 },
+        { Qt::Key_Backtab, Qt::ShiftModifier, "Shared", 1 },
     };
     table->setFocus();
     table->setCurrentIndex(w.model().index(0, 0));
@@ -632,8 +645,63 @@ TEST_F(FormatWindowTest, EveryControlHasAnAccessibleName)
         }
     }
     for (const char* name : { "ReadAgain", "Stop", "Progress", "Region", "Format", "Search", "ValidOnly", "Kind",
-             "OnePerNumber", "Table", "Status", "SaveFormat", "SaveAs", "Copy", "Close" })
+             "OnePerNumber", "Table", "Status", "SaveFormat", "SaveAs", "Copy", "Close", "PerCard", "Changes", "Shared",
+             "ChooseCountry", "WriteFixedCards" })
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+// A country chosen for the selected rows' cards through the desktop decides
+// them; replacing the originals asks first, naming how many files change,
+// and the status line tells what the writing did.
+TEST_F(FormatWindowTest, ChosenCountryAndWritingTheFixedCards)
+{
+    const std::string book = files.write("book/book.vcf",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora\r\nADR:;;Hauptstr. 2;Berlin;;10115;Deutschland\r\n"
+        "TEL:+1 202 555 0143\r\nTEL:(202) 555-0188\r\nEND:VCARD\r\n");
+    FormatWindow& w = openWith({ book });
+    const auto cell = [&](int row, contacts::ViewColumn column) {
+        return w.model().data(w.model().index(row, static_cast<int>(column))).toString().toStdString();
+    };
+    ASSERT_EQ(w.model().rowCount(), 2);
+    EXPECT_EQ(cell(1, contacts::ViewColumn::Status), "ambiguous");
+
+    // Nothing selected: the window says what to do.
+    w.chooseCountry();
+    ASSERT_FALSE(desktop.shown.empty());
+    EXPECT_EQ(desktop.shown.back().kind, "information");
+    auto* table = find<QTableView>(w, "Table");
+    // Selected through the selection model: selectRow() heeds modifier keys other tests leave behind.
+    const auto selectRow = [&](int row) {
+        table->selectionModel()->select(
+            w.model().index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    selectRow(1);
+    desktop.chooseItemAnswers = { "", "United States (US)" };
+    w.chooseCountry(); // cancelled
+    settle(w);
+    EXPECT_EQ(desktop.shown.back().kind, "chooseItem");
+    EXPECT_EQ(desktop.shown.back().startFolder, "United States (US)"); // the region chosen above
+    EXPECT_EQ(cell(1, contacts::ViewColumn::Status), "ambiguous");
+    selectRow(1);
+    QTest::mouseClick(find<QPushButton>(w, "ChooseCountry"), Qt::LeftButton);
+    settle(w);
+    EXPECT_EQ(cell(1, contacts::ViewColumn::Status), "changed");
+    EXPECT_EQ(cell(1, contacts::ViewColumn::Country), "US (chosen)");
+    EXPECT_EQ(cell(1, contacts::ViewColumn::New), "+1 202-555-0188");
+
+    desktop.questionAnswers = { false, true };
+    const WriteCardsChoice replace { rewrite::RewriteFormat::International, false, false, "" };
+    w.writeFixedCards(replace);
+    settle(w);
+    EXPECT_EQ(desktop.shown.back().text, "Replace 1 file with the fixed cards, keeping each original as FILE.orig?");
+    EXPECT_FALSE(std::filesystem::exists(book + ".orig"));
+    w.writeFixedCards(replace);
+    settle(w);
+    EXPECT_TRUE(std::filesystem::exists(book + ".orig"));
+    EXPECT_NE(readFile(book).find("TEL:+1 202-555-0188\r\n"), std::string::npos);
+    EXPECT_NE(
+        w.statusText().indexOf(QStringLiteral("Fixed cards: 1 file written, 1 number changed, 0 left as written")), -1)
+        << w.statusText().toStdString();
 }
 
 // The Format window's dialogs are its own: its save dialog, and the message

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -386,6 +387,43 @@ TEST(QtDesktopMessages, QuestionAnswersYesOrNo)
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         EXPECT_EQ(desktop.question("Are you sure you wish to overwrite /d/a.txt ?"), yes);
+    }
+}
+
+// The list starts at the current item; OK gives the item chosen, Cancel none.
+TEST(QtDesktopMessages, ChooseItemGivesTheChosenItemOrNone)
+{
+    struct Case {
+        const char* name;
+        const char* current;
+        int choose; // -1: leave as it is
+        bool ok;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "current kept", "France (FR)", -1, true, "France (FR)" },
+        { "another chosen", "France (FR)", 0, true, "Germany (DE)" },
+        { "cancelled", "France (FR)", 0, false, "" },
+        { "nothing chosen at first", "Spain (ES)", -1, true, "" },
+    };
+    const std::vector<std::string> items = { "Germany (DE)", "France (FR)", "United States (US)" };
+    for (const Case& c : cases) {
+        QtDesktop desktop;
+        QString accessibleName;
+        int shownAtFirst = -2;
+        whenModal([&](QWidget* modal) {
+            auto* list = modal->findChild<QComboBox*>(QStringLiteral("Item"));
+            ASSERT_NE(list, nullptr);
+            accessibleName = list->accessibleName();
+            shownAtFirst = list->currentIndex();
+            if (c.choose >= 0)
+                list->setCurrentIndex(c.choose);
+            modal->findChild<QPushButton*>(c.ok ? QStringLiteral("Ok") : QStringLiteral("Cancel"))->click();
+        });
+        EXPECT_EQ(desktop.chooseItem("Country", "&Country of these cards:", items, c.current), c.expected) << c.name;
+        EXPECT_EQ(accessibleName.toStdString(), "Country of these cards:") << c.name;
+        const auto at = std::find(items.begin(), items.end(), std::string(c.current));
+        EXPECT_EQ(shownAtFirst, at == items.end() ? -1 : int(at - items.begin())) << c.name;
     }
 }
 

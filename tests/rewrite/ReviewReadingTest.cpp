@@ -1,24 +1,26 @@
-// The window's reading (storeWorkers through readInOrder): a big file read in
-// pieces gives the rows and the typed warnings of reading it whole, card
-// numbers counted from the file's start.
-
-#include "contacts/ContactsReading.h"
+// The window's reading (reviewWorkers through readInOrder): a big file read
+// in pieces gives the rows, the cards' evidence and the typed warnings of
+// reading it whole, card numbers counted from the file's start.
 
 #include "TempDir.h"
 #include "contacts/ContactStore.h"
 #include "extract/OrderedExtraction.h"
+#include "rewrite/CardReview.h"
 
 #include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
 
-namespace qv::contacts {
+namespace qv::rewrite {
 namespace {
 
-std::string card(int n, std::string_view extra = "")
+using contacts::ContactStore;
+
+// Every third card has an address in Germany: its evidence must stay with it.
+std::string card(int n)
 {
     return "BEGIN:VCARD\r\nFN:Person " + std::to_string(n) + "\r\nTEL:(415) 555-" + std::to_string(1000 + n) + "\r\n"
-        + std::string(extra) + "END:VCARD\r\n";
+        + (n % 3 == 0 ? "ADR:;;1 Hauptstr.;Berlin;;10115;Germany\r\n" : "") + "END:VCARD\r\n";
 }
 
 std::string cards(int from, int to)
@@ -46,9 +48,10 @@ void PrintTo(const Told& told, std::ostream* out)
     *out << told.path << ": kind " << static_cast<int>(told.warning.kind) << ", " << told.warning.message();
 }
 
-// What the window keeps of a reading: rows (file, card, name, e164) and warnings.
+// What the window keeps of a reading: rows (file, card, name, e164, the
+// card's address country) and warnings.
 struct Reading {
-    std::vector<std::tuple<std::uint32_t, std::uint64_t, std::string, std::string>> rows;
+    std::vector<std::tuple<std::uint32_t, std::uint64_t, std::string, std::string, std::string>> rows;
     std::vector<Told> warnings;
     std::size_t filesDone = 0;
 };
@@ -56,10 +59,11 @@ struct Reading {
 Reading readStores(const std::vector<std::string>& paths, unsigned jobs, SplitLimits split)
 {
     ContactStore store;
+    CardEvidenceTable evidence;
     Reading reading;
     OrderedCallbacks callbacks;
     callbacks.onRows = [&](std::string_view records, std::uint64_t cardsBefore) {
-        decodeRecords(records, static_cast<std::uint32_t>(reading.filesDone), store, cardsBefore);
+        decodeReviewRecords(records, static_cast<std::uint32_t>(reading.filesDone), store, evidence, cardsBefore);
     };
     callbacks.onError
         = [](const std::string& path, const std::string& description) { ADD_FAILURE() << path << ": " << description; };
@@ -68,15 +72,15 @@ Reading readStores(const std::vector<std::string>& paths, unsigned jobs, SplitLi
     };
     callbacks.onFileDone = [&] { ++reading.filesDone; };
     std::atomic<std::uint64_t> bytes { 0 };
-    readInOrder(paths, storeWorkers("US"), jobs, bytes, callbacks, {}, split);
+    readInOrder(paths, reviewWorkers("US"), jobs, bytes, callbacks, {}, split);
     for (std::size_t i = 0; i < store.size(); ++i) {
         reading.rows.emplace_back(store.file(i), store.card(i), std::string(store.text(i, ContactStore::Name)),
-            std::string(store.text(i, ContactStore::E164)));
+            std::string(store.text(i, ContactStore::E164)), evidence.evidence(store.file(i), store.card(i)).address);
     }
     return reading;
 }
 
-TEST(ContactsReading, TypedWarningsOfAFileReadInPieces)
+TEST(ReviewReading, TypedWarningsAndEvidenceOfAFileReadInPieces)
 {
     struct Case {
         const char* name;
@@ -122,6 +126,11 @@ TEST(ContactsReading, TypedWarningsOfAFileReadInPieces)
         const Reading whole = readStores(paths, 1, {});
         EXPECT_EQ(whole.warnings, expected) << c.name;
         EXPECT_EQ(whole.filesDone, 3U) << c.name;
+        for (const auto& [file, cardNumber, name, e164, address] : whole.rows) {
+            if (name.starts_with("Person ")) {
+                EXPECT_EQ(address, std::stoi(name.substr(7)) % 3 == 0 ? "DE" : "") << c.name << ", " << name;
+            }
+        }
         // A cut every byte puts a piece boundary at every card start.
         for (const unsigned jobs : { 2U, 3U }) {
             for (const std::uint64_t cut : { 1, 7, 100, 1000 }) {
@@ -135,4 +144,4 @@ TEST(ContactsReading, TypedWarningsOfAFileReadInPieces)
 }
 
 } // namespace
-} // namespace qv::contacts
+} // namespace qv::rewrite
