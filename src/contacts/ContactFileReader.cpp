@@ -2,6 +2,7 @@
 
 #include "contacts/PieceWarnings.h"
 #include "extract/ByteOrderMark.h"
+#include "foundation/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,26 +21,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 // yet be dropped takes before it waits to know (cards waiting for the
 // decision stay within their own limit).
 constexpr std::size_t kMaxHeldUnknown = std::size_t { 256 } * 1024;
-
-char* putCodePoint(char* out, char32_t cp)
-{
-    if (cp < 0x80) {
-        *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (cp >> 6));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (cp >> 12));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (cp >> 18));
-        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // A row as bytes: its card's number, its kind, then each text after its length.
 void packRow(std::string& out, const ContactRow& row)
@@ -376,17 +357,17 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
                 const char32_t high = m_highSurrogate;
                 m_highSurrogate = 0;
                 if (u >= 0xDC00 && u <= 0xDFFF) {
-                    out = putCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                    out = putUtf8(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
                     continue;
                 }
-                out = putCodePoint(out, kReplacement);
+                out = putUtf8(out, kReplacement);
             }
             if (u >= 0xD800 && u <= 0xDBFF)
                 m_highSurrogate = u;
             else if (u >= 0xDC00 && u <= 0xDFFF)
-                out = putCodePoint(out, kReplacement);
+                out = putUtf8(out, kReplacement);
             else
-                out = putCodePoint(out, u);
+                out = putUtf8(out, u);
         }
     } else {
         for (; p < end; p += 4) {
@@ -415,16 +396,16 @@ void ContactFileReader::feedRaw(std::string_view bytes, bool last)
             const char32_t u = m_bigEndian ? (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | p[3])
                                            : (char32_t(p[3]) << 24 | char32_t(p[2]) << 16 | char32_t(p[1]) << 8 | p[0]);
             const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-            out = putCodePoint(out, valid ? u : kReplacement);
+            out = putUtf8(out, valid ? u : kReplacement);
         }
     }
     std::string rest(units.substr(whole));
     if (last) {
         if (m_highSurrogate != 0)
-            out = putCodePoint(out, kReplacement);
+            out = putUtf8(out, kReplacement);
         m_highSurrogate = 0;
         if (!rest.empty())
-            out = putCodePoint(out, kReplacement);
+            out = putUtf8(out, kReplacement);
         rest.clear();
     }
     m_carry.swap(rest);

@@ -25,84 +25,138 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUnit(std::string& out, std::uint32_t unit, std::size_t size, bool bigEndian)
+// Writes one code unit of `size` bytes at o; returns the end.
+template <std::size_t size> char* putUnit(char* o, std::uint32_t unit, bool bigEndian)
 {
     for (std::size_t i = 0; i < size; ++i) {
         const std::size_t shift = 8 * (bigEndian ? size - 1 - i : i);
-        out.push_back(static_cast<char>((unit >> shift) & 0xFF));
+        *o++ = static_cast<char>((unit >> shift) & 0xFF);
     }
+    return o;
+}
+
+template <std::size_t size> char32_t readUnit(const unsigned char* p, bool bigEndian)
+{
+    char32_t u = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::size_t shift = 8 * (bigEndian ? size - 1 - i : i);
+        u |= char32_t(p[i]) << shift;
+    }
+    return u;
 }
 
 } // namespace
 
-void UnitDecoder::put(char32_t cp, std::string& out)
+// Decodes the whole units of `units`; with write false only lossless() is
+// kept up to date. Each unit gives at most 4 bytes of UTF-8 (a low surrogate
+// ending a pair begun in the piece before gives 4, any other unit at most 3,
+// and a high surrogate left unpaired 3 more where the next unit is read).
+template <std::size_t size, bool write> void UnitDecoder::decodeUnits(std::string_view units, std::string& out)
 {
-    appendUtf8(out, cp);
-}
-
-void UnitDecoder::decode(std::string_view bytes, std::string& out)
-{
-    std::string_view units = bytes;
-    if (!m_carry.empty()) {
-        m_carry.append(bytes);
-        units = m_carry;
-    }
-    const std::size_t size = m_encoding.unitSize;
     const std::size_t whole = units.size() / size * size;
     const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+    const bool bigEndian = m_encoding.bigEndian;
+    const std::size_t start = out.size();
+    if (write)
+        out.resize(start + whole / size * 4 + 4);
+    char* o = write ? out.data() + start : nullptr;
+    auto put = [&o](char32_t cp) {
+        if (write)
+            o = putUtf8(o, cp);
+    };
     for (std::size_t at = 0; at < whole; at += size) {
-        char32_t u = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::size_t shift = 8 * (m_encoding.bigEndian ? size - 1 - i : i);
-            u |= char32_t(p[at + i]) << shift;
+        const char32_t u = readUnit<size>(p + at, bigEndian);
+        if (u < 0x80 && m_high == 0) {
+            if (write)
+                *o++ = static_cast<char>(u);
+            continue;
         }
         if (size == 4) {
             const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
             if (!valid)
                 m_lossless = false;
-            put(valid ? u : kReplacement, out);
+            put(valid ? u : kReplacement);
             continue;
         }
         if (m_high != 0) {
             const char32_t high = m_high;
             m_high = 0;
             if (u >= 0xDC00 && u <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00), out);
+                put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
                 continue;
             }
             m_lossless = false;
-            put(kReplacement, out);
+            put(kReplacement);
         }
         if (u >= 0xD800 && u <= 0xDBFF) {
             m_high = u;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             m_lossless = false;
-            put(kReplacement, out);
+            put(kReplacement);
         } else {
-            put(u, out);
+            put(u);
         }
     }
-    std::string rest(units.substr(whole));
-    m_carry.swap(rest);
+    if (write)
+        out.resize(static_cast<std::size_t>(o - out.data()));
+    m_carry.assign(units.substr(whole));
+}
+
+template <bool write> void UnitDecoder::take(std::string_view bytes, std::string& out)
+{
+    std::string_view units = bytes;
+    std::string joined;
+    if (!m_carry.empty()) {
+        joined = m_carry;
+        joined.append(bytes);
+        units = joined;
+    }
+    if (m_encoding.unitSize == 4)
+        decodeUnits<4, write>(units, out);
+    else
+        decodeUnits<2, write>(units, out);
+}
+
+void UnitDecoder::decode(std::string_view bytes, std::string& out)
+{
+    take<true>(bytes, out);
+}
+
+void UnitDecoder::check(std::string_view bytes)
+{
+    std::string none;
+    take<false>(bytes, none);
 }
 
 void UnitDecoder::finish(std::string& out)
 {
     if (m_high != 0 || !m_carry.empty()) {
         m_lossless = false;
-        put(kReplacement, out);
+        appendUtf8(out, kReplacement);
     }
     m_high = 0;
     m_carry.clear();
 }
 
-void encodeUnits(std::string_view utf8, FileEncoding encoding, std::string& out)
+namespace {
+
+template <std::size_t size> void encodeAs(std::string_view utf8, bool bigEndian, std::string& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
+    // Each byte of UTF-8 gives at most one unit (a four-byte sequence two
+    // units of UTF-16, one of UTF-32).
+    const std::size_t start = out.size();
+    out.resize(start + n * size);
+    char* o = out.data() + start;
     for (std::size_t i = 0; i < n;) {
         char32_t cp = p[i];
         std::size_t length = 1;
+        if (cp < 0x80) {
+            ++i;
+            o = putUnit<size>(o, cp, bigEndian);
+            continue;
+        }
         if (cp >= 0xF0 && i + 3 < n) {
             cp = (cp & 0x07) << 18 | char32_t(p[i + 1] & 0x3F) << 12 | char32_t(p[i + 2] & 0x3F) << 6
                 | (p[i + 3] & 0x3F);
@@ -115,16 +169,27 @@ void encodeUnits(std::string_view utf8, FileEncoding encoding, std::string& out)
             length = 2;
         }
         i += length;
-        if (encoding.unitSize == 4) {
-            appendUnit(out, cp, 4, encoding.bigEndian);
+        if (size == 4) {
+            o = putUnit<size>(o, cp, bigEndian);
         } else if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
-            appendUnit(out, 0xD800 + (v >> 10), 2, encoding.bigEndian);
-            appendUnit(out, 0xDC00 + (v & 0x3FF), 2, encoding.bigEndian);
+            o = putUnit<size>(o, 0xD800 + (v >> 10), bigEndian);
+            o = putUnit<size>(o, 0xDC00 + (v & 0x3FF), bigEndian);
         } else {
-            appendUnit(out, cp, 2, encoding.bigEndian);
+            o = putUnit<size>(o, cp, bigEndian);
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+} // namespace
+
+void encodeUnits(std::string_view utf8, FileEncoding encoding, std::string& out)
+{
+    if (encoding.unitSize == 4)
+        encodeAs<4>(utf8, encoding.bigEndian, out);
+    else
+        encodeAs<2>(utf8, encoding.bigEndian, out);
 }
 
 } // namespace qv::rewrite

@@ -31,11 +31,14 @@ public:
     {
     }
     void decode(std::string_view bytes, std::string& out);
+    // As decode, keeping only lossless() (and what a piece cut off carries).
+    void check(std::string_view bytes);
     void finish(std::string& out);
     bool lossless() const { return m_lossless; }
 
 private:
-    void put(char32_t cp, std::string& out);
+    template <bool write> void take(std::string_view bytes, std::string& out);
+    template <std::size_t size, bool write> void decodeUnits(std::string_view units, std::string& out);
     FileEncoding m_encoding;
     std::string m_carry;
     char32_t m_high = 0;

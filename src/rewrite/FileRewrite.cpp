@@ -51,8 +51,7 @@ bool FileRewriter::losslessUnits(const ReadAt& read, std::uint64_t from)
         if (n == 0)
             break;
         at += n;
-        m_text.clear();
-        decoder.decode(std::string_view(m_buffer.data(), n), m_text);
+        decoder.check(std::string_view(m_buffer.data(), n));
         if (!decoder.lossless())
             return false;
     }
@@ -71,6 +70,7 @@ RewriteResult FileRewriter::rewrite(
     m_reader.reset();
     m_proof.reset();
     m_held.clear();
+    m_heldFrom = 0;
     m_heldBegin = 0;
     m_patches.clear();
     m_entries.clear();
@@ -134,7 +134,7 @@ RewriteResult FileRewriter::rewrite(
         feedText(m_text);
     }
     m_reader.finish();
-    emitHeld(m_heldBegin + m_held.size());
+    emitHeld(m_heldBegin + held().size());
     if (!m_proof.finish()) {
         m_result.proven = false;
         m_result.failure = m_proof.failure();
@@ -148,13 +148,16 @@ void FileRewriter::feedText(std::string_view text)
 {
     if (text.empty())
         return;
+    // What was written goes once per piece read, not once per card.
+    m_held.erase(0, m_heldFrom);
+    m_heldFrom = 0;
     m_held.append(text);
     m_reader.feed(text);
     if (!m_reader.insideCard() || !m_groupNote.empty()) {
-        emitHeld(m_heldBegin + m_held.size());
-    } else if (m_held.size() > kMaxHeldBytes) {
+        emitHeld(m_heldBegin + held().size());
+    } else if (held().size() > kMaxHeldBytes) {
         giveUpGroup("the card is too large to rewrite; left as written");
-        emitHeld(m_heldBegin + m_held.size());
+        emitHeld(m_heldBegin + held().size());
     }
 }
 
@@ -221,12 +224,12 @@ void FileRewriter::card(contacts::RawCard& card)
         note = "the card is cut off at the end of the file; left as written";
     auto writable = [&](const RawCard::Property& p) {
         return p.kind == RawCard::Kind::Tel && note.empty() && p.begin >= m_heldBegin
-            && p.end <= m_heldBegin + m_held.size();
+            && p.end <= m_heldBegin + held().size();
     };
     auto decide = [&](std::size_t i, const CardEvidence& evidence) {
         const RawCard::Property& p = card.properties[i];
-        const std::string_view raw = std::string_view(m_held).substr(
-            static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
+        const std::string_view raw
+            = held().substr(static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
         m_decided[i] = m_patcher.patch(card.line(p), raw, decoding, evidence);
     };
     CardEvidence evidence = m_evidence.evidence(chosen);
@@ -327,7 +330,7 @@ void FileRewriter::finishGroup(std::uint64_t end)
 // Writes the text held up to `end`, with the patches that lie in it.
 void FileRewriter::emitHeld(std::uint64_t end)
 {
-    end = std::min<std::uint64_t>(end, m_heldBegin + m_held.size());
+    end = std::min<std::uint64_t>(end, m_heldBegin + held().size());
     if (end <= m_heldBegin)
         return;
     std::sort(m_patches.begin(), m_patches.end(), [](const Patch& a, const Patch& b) { return a.begin < b.begin; });
@@ -336,13 +339,13 @@ void FileRewriter::emitHeld(std::uint64_t end)
     for (const Patch& patch : m_patches) {
         if (patch.end > end || patch.begin < at)
             break;
-        const std::string_view before = std::string_view(m_held).substr(
-            static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(patch.begin - at));
+        const std::string_view before
+            = held().substr(static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(patch.begin - at));
         emit(before);
         emit(patch.bytes);
         if (m_diff != nullptr) {
             m_diff->same(before);
-            m_diff->changed(std::string_view(m_held).substr(static_cast<std::size_t>(patch.begin - m_heldBegin),
+            m_diff->changed(held().substr(static_cast<std::size_t>(patch.begin - m_heldBegin),
                                 static_cast<std::size_t>(patch.end - patch.begin)),
                 patch.bytes);
         }
@@ -350,13 +353,13 @@ void FileRewriter::emitHeld(std::uint64_t end)
         at = patch.end;
         ++used;
     }
-    const std::string_view rest = std::string_view(m_held).substr(
-        static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(end - at));
+    const std::string_view rest
+        = held().substr(static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(end - at));
     emit(rest);
     if (m_diff != nullptr)
         m_diff->same(rest);
     m_patches.erase(m_patches.begin(), m_patches.begin() + static_cast<std::ptrdiff_t>(used));
-    m_held.erase(0, static_cast<std::size_t>(end - m_heldBegin));
+    m_heldFrom += static_cast<std::size_t>(end - m_heldBegin);
     m_heldBegin = end;
 }
 

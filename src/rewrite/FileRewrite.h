@@ -106,8 +106,12 @@ private:
     RewriteResult m_result;
     FileEncoding m_encoding;
     bool m_copyOnly = false; // the bytes go out as they are read
-    std::string m_held; // text read and not yet written, from m_heldBegin on
+    // Text read, of which the first m_heldFrom bytes are written; the rest
+    // stands at m_heldBegin in the text.
+    std::string m_held;
+    std::size_t m_heldFrom = 0;
     std::uint64_t m_heldBegin = 0;
+    std::string_view held() const { return std::string_view(m_held).substr(m_heldFrom); }
     std::vector<Patch> m_patches; // of the cards read and not yet written
     std::vector<std::pair<std::uint64_t, TelEntry>> m_entries; // likewise, by position
     std::size_t m_groupCards = 0; // cards of the open group expected by the proof

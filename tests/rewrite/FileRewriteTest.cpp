@@ -224,6 +224,75 @@ TEST(LineFolding, FoldsNeverSplitAnEscapeOrACharacter)
     EXPECT_TRUE(layoutOf(*unfolded, utf8, false));
 }
 
+// Code units decoded to UTF-8 whole and one byte at a time give the same text
+// and the same verdict on loss, check() agrees with decode(), and text that
+// decodes without loss encodes back to the same bytes.
+TEST(FileEncoding, UnitsDecodeInAnyPiecesAndEncodeBack)
+{
+    const FileEncoding le16 { 0, 2, false };
+    const FileEncoding be16 { 0, 2, true };
+    const FileEncoding le32 { 0, 4, false };
+    struct UnitCase {
+        const char* name;
+        FileEncoding encoding;
+        std::string units;
+        std::string utf8;
+        bool lossless;
+    };
+    const std::vector<UnitCase> cases = {
+        { "ASCII", le16, std::string("T\0E\0L\0", 6), "TEL", true },
+        { "two- and three-byte characters", be16, std::string("\x00\xFC\x20\xAC", 4), "\xC3\xBC\xE2\x82\xAC", true },
+        { "a surrogate pair", le16, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80", true },
+        { "a lone high surrogate before a three-byte character", le16, std::string("\x00\xD8\xAC\x20", 4),
+            "\xEF\xBF\xBD\xE2\x82\xAC", false },
+        { "a lone low surrogate", le16,
+            std::string("\x00\xDC"
+                        "A\0",
+                4),
+            "\xEF\xBF\xBD"
+            "A",
+            false },
+        { "a high surrogate at the end", le16, std::string("A\0\x00\xD8", 4), "A\xEF\xBF\xBD", false },
+        { "half a unit at the end", le16, std::string("A\0B", 3), "A\xEF\xBF\xBD", false },
+        { "UTF-32 past U+10FFFF", le32,
+            std::string("\x00\x00\x11\x00"
+                        "A\0\0\0",
+                8),
+            "\xEF\xBF\xBD"
+            "A",
+            false },
+        { "UTF-32 four-byte character", le32, std::string("\x00\xF6\x01\x00", 4), "\xF0\x9F\x98\x80", true },
+    };
+    for (const UnitCase& c : cases) {
+        UnitDecoder whole(c.encoding);
+        std::string text;
+        whole.decode(c.units, text);
+        whole.finish(text);
+        EXPECT_EQ(text, c.utf8) << c.name;
+        EXPECT_EQ(whole.lossless(), c.lossless) << c.name;
+
+        UnitDecoder bytewise(c.encoding);
+        UnitDecoder checker(c.encoding);
+        std::string pieces;
+        for (const char b : c.units) {
+            bytewise.decode(std::string_view(&b, 1), pieces);
+            checker.check(std::string_view(&b, 1));
+        }
+        bytewise.finish(pieces);
+        std::string none;
+        checker.finish(none);
+        EXPECT_EQ(pieces, c.utf8) << c.name;
+        EXPECT_EQ(bytewise.lossless(), c.lossless) << c.name;
+        EXPECT_EQ(checker.lossless(), c.lossless) << c.name;
+
+        if (c.lossless) {
+            std::string back;
+            encodeUnits(text, c.encoding, back);
+            EXPECT_EQ(back, c.units) << c.name;
+        }
+    }
+}
+
 // Logical lines of a file's text (folded lines joined, nothing else done).
 std::vector<std::string> logicalLines(std::string text)
 {
