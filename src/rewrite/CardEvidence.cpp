@@ -54,8 +54,7 @@ void CardEvidenceBuilder::addNumber(std::string_view value)
     const NumberSpan span = numberSpan(text);
     if (!span.hasDigit || text[span.begin] != '+')
         return;
-    thread_local contacts::PhoneNormaliser phones("");
-    const contacts::PhoneForms& forms = phones.normalise(text.substr(span.begin, span.end - span.begin));
+    const contacts::PhoneForms& forms = writtenNumbers().normalise(text.substr(span.begin, span.end - span.begin));
     if (forms.e164.empty() || !forms.valid)
         return;
     if (hasOwnRegion(forms.e164))

@@ -5,6 +5,8 @@
 #include "contacts/TextDecoding.h"
 #include "rewrite/NumberFacts.h"
 
+#include <array>
+#include <map>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <phonenumbers/shortnumberinfo.h>
@@ -78,20 +80,21 @@ struct NumberDecider::Impl {
         , reformat(reformatWritten)
     {
         normaliser(defaultRegion);
-        normaliser("");
     }
 
     PhoneNormaliser& normaliser(std::string_view region)
     {
+        if (region.empty())
+            return writtenNumbers();
         for (auto& [name, phones] : normalisers) {
             if (name == region)
                 return *phones;
         }
         // A card's own regions are few: the list stays short, and a run over
-        // many countries' cards starts it afresh (but for the default's and
-        // the one of no region) rather than growing it.
+        // many countries' cards starts it afresh (but for the default's)
+        // rather than growing it.
         if (normalisers.size() >= kMaxNormalisers)
-            normalisers.resize(2);
+            normalisers.resize(1);
         normalisers.emplace_back(std::string(region), std::make_unique<PhoneNormaliser>(std::string(region)));
         return *normalisers.back().second;
     }
@@ -111,9 +114,32 @@ struct NumberDecider::Impl {
     bool isShortNumber(std::string_view digits, std::string_view region)
     {
         const std::string code(region);
+        const std::int32_t callingCode = PhoneNormaliser::library().GetCountryCodeForRegion(code);
         PhoneNumber number;
-        return makeNumber(PhoneNormaliser::library().GetCountryCodeForRegion(code), digits, number)
+        return makeNumber(callingCode, digits, number) && shortLength(code, callingCode, digits.size())
             && shortNumbers().IsValidShortNumberForRegion(number, code);
+    }
+
+    // Whether the region has short numbers of `length` digits: a valid short
+    // number is a possible one (IsPossibleShortNumberForRegion), and that
+    // depends on its length alone, so it is asked once per region and length.
+    // Most numbers are longer than any short number.
+    bool shortLength(const std::string& region, std::int32_t callingCode, std::size_t length)
+    {
+        auto [at, added] = shortLengths.try_emplace(region);
+        std::array<bool, kMaxShortDigits + 1>& lengths = at->second;
+        if (added) {
+            bool any = false;
+            PhoneNumber number;
+            for (std::size_t n = 1; n <= kMaxShortDigits; ++n) {
+                lengths[n] = makeNumber(callingCode, std::string(n, '1'), number)
+                    && shortNumbers().IsPossibleShortNumberForRegion(number, region);
+                any = any || lengths[n];
+            }
+            if (!any) // the region tells no lengths: the check proper decides
+                lengths.fill(true);
+        }
+        return length < lengths.size() && lengths[length];
     }
 
     std::string formatted(const std::string& e164) const
@@ -127,12 +153,14 @@ struct NumberDecider::Impl {
     void readSuffix(std::string_view read, std::string_view suffix, std::string_view region, Decision& d);
 
     static constexpr std::size_t kMaxNormalisers = 16;
+    static constexpr std::size_t kMaxShortDigits = 17; // what makeNumber takes
 
     std::string defaultRegion;
     RewriteFormat format;
     bool reformat;
     std::vector<std::pair<std::string, std::unique_ptr<PhoneNormaliser>>> normalisers;
     std::unique_ptr<ShortNumberInfo> shortInfo;
+    std::map<std::string, std::array<bool, kMaxShortDigits + 1>, std::less<>> shortLengths; // by region
     // What the library read for the last decision, and under which region
     // ("" none): the same reading with the suffix gives the extension.
     std::string parsedAs;

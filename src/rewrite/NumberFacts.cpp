@@ -142,6 +142,12 @@ bool makeNumber(std::int32_t callingCode, std::string_view national, PhoneNumber
     return true;
 }
 
+contacts::PhoneNormaliser& writtenNumbers()
+{
+    thread_local contacts::PhoneNormaliser phones("");
+    return phones;
+}
+
 std::string regionOfNumber(const std::string& e164)
 {
     SplitNumber s;
