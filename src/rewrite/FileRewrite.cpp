@@ -249,8 +249,8 @@ void FileRewriter::card(contacts::RawCard& card)
             if (m_decided[i].decision.status == Status::Changed && !counted[i]) {
                 counted[i] = true;
                 grew = true;
-                contacts::parsePropertyLine(card.line(card.properties[i]), m_property);
-                m_evidence.addNumber(splitTelText(m_decided[i].newValue, m_property.uriValue()).number);
+                // The proof holds the file to the new value reading as this number.
+                m_evidence.addValidNumber(m_decided[i].decision.e164);
             }
         }
         const CardEvidence next = m_evidence.evidence(chosen);

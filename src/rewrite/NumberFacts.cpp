@@ -6,8 +6,10 @@
 #include "contacts/TextDecoding.h"
 
 #include <algorithm>
+#include <array>
 #include <list>
 #include <memory>
+#include <optional>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/regex.h>
@@ -148,13 +150,10 @@ contacts::PhoneNormaliser& writtenNumbers()
     return phones;
 }
 
-std::string regionOfNumber(const std::string& e164)
+namespace {
+
+std::string regionFromLibrary(const std::string& e164)
 {
-    SplitNumber s;
-    if (split(e164, s)) {
-        const std::string_view region = validity().region(s.callingCode, s.national);
-        return std::string(region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
-    }
     const PhoneNumberUtil& util = contacts::PhoneNormaliser::library();
     PhoneNumber number;
     std::string region;
@@ -166,13 +165,8 @@ std::string regionOfNumber(const std::string& e164)
     return region;
 }
 
-bool hasOwnRegion(const std::string& e164)
+bool ownRegionFromLibrary(const std::string& e164)
 {
-    SplitNumber s;
-    if (split(e164, s)) {
-        return validity().regionsValidIn(s.callingCode, s.national) == 1
-            && validity().region(s.callingCode, s.national) != "001";
-    }
     const PhoneNumberUtil& util = contacts::PhoneNormaliser::library();
     PhoneNumber number;
     if (!parse(e164, number))
@@ -185,6 +179,61 @@ bool hasOwnRegion(const std::string& e164)
             break;
     }
     return validIn == 1;
+}
+
+// What was found out about the last numbers, per thread: a card's numbers
+// are asked about by its evidence and again by their decisions, and finding a
+// region runs the patterns of every region of the calling code.
+struct KnownNumber {
+    std::string e164;
+    std::optional<std::string> region;
+    std::optional<bool> ownRegion;
+};
+
+KnownNumber& known(const std::string& e164)
+{
+    constexpr std::size_t kSlots = 64;
+    thread_local std::array<KnownNumber, kSlots> slots;
+    KnownNumber& slot = slots[std::hash<std::string>()(e164) % kSlots];
+    if (slot.e164 != e164) {
+        slot.e164 = e164;
+        slot.region.reset();
+        slot.ownRegion.reset();
+    }
+    return slot;
+}
+
+} // namespace
+
+std::string regionOfNumber(const std::string& e164)
+{
+    KnownNumber& k = known(e164);
+    if (!k.region) {
+        SplitNumber s;
+        if (split(e164, s)) {
+            const std::string_view region = validity().region(s.callingCode, s.national);
+            k.region = std::string(
+                region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
+        } else {
+            k.region = regionFromLibrary(e164);
+        }
+    }
+    return *k.region;
+}
+
+bool hasOwnRegion(const std::string& e164)
+{
+    KnownNumber& k = known(e164);
+    if (!k.ownRegion) {
+        SplitNumber s;
+        if (split(e164, s)) {
+            k.ownRegion = validity().regionsValidIn(s.callingCode, s.national) == 1
+                && validity().region(s.callingCode, s.national) != "001";
+        } else {
+            k.ownRegion = ownRegionFromLibrary(e164);
+        }
+    }
+    return *k.ownRegion;
 }
 
 namespace {
