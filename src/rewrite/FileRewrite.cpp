@@ -79,6 +79,9 @@ RewriteResult FileRewriter::rewrite(
     m_unclosed.clear();
     m_output.clear();
     m_copyOnly = false;
+    m_groupChanged = false;
+    m_readingBack = false;
+    m_finishing = false;
     struct Forget {
         FileRewriter& r;
         ~Forget()
@@ -133,6 +136,7 @@ RewriteResult FileRewriter::rewrite(
         decoder.finish(m_text);
         feedText(m_text);
     }
+    m_finishing = true;
     m_reader.finish();
     emitHeld(m_heldBegin + held().size());
     if (!m_proof.finish()) {
@@ -154,7 +158,12 @@ void FileRewriter::feedText(std::string_view text)
     m_held.append(text);
     m_reader.feed(text);
     if (!m_reader.insideCard() || !m_groupNote.empty()) {
-        emitHeld(m_heldBegin + held().size());
+        // A line that may yet open a card stays held: should that card
+        // change, its group is read back from its BEGIN line on.
+        std::uint64_t end = m_heldBegin + held().size();
+        if (m_groupNote.empty() && m_reader.lineMayOpenCard())
+            end = std::min(end, m_reader.lineStart());
+        emitHeld(end);
     } else if (held().size() > kMaxHeldBytes) {
         giveUpGroup("the card is too large to rewrite; left as written");
         emitHeld(m_heldBegin + held().size());
@@ -165,6 +174,7 @@ void FileRewriter::feedText(std::string_view text)
 void FileRewriter::giveUpGroup(const std::string& note)
 {
     m_groupNote = note;
+    m_groupChanged = false;
     m_patches.clear();
     for (auto& [at, entry] : m_entries) {
         if (entry.decision.status == Status::Changed) {
@@ -305,16 +315,36 @@ void FileRewriter::card(contacts::RawCard& card)
         }
         entry(p.begin, std::move(tel));
     }
+    m_groupChanged = m_groupChanged || !expected.changes.empty();
     m_proof.expect(std::move(expected));
     ++m_groupCards;
     if (!card.enclosed)
-        finishGroup(card.end);
+        finishGroup(card);
 }
 
-// The outermost open card has ended at `end`: its bytes and those before go out.
-void FileRewriter::finishGroup(std::uint64_t end)
+// The outermost open card has ended: its bytes and those before go out, and
+// the group's bytes are read back when it holds a change (see RewriteProof).
+void FileRewriter::finishGroup(const contacts::RawCard& outer)
 {
-    emitHeld(end);
+    if (m_groupChanged) {
+        emitHeld(outer.begin);
+        m_proof.startGroup(outer.number);
+        m_readingBack = true;
+        emitHeld(outer.end);
+        // At the end of the input the group is read back to its end, as the
+        // input was; otherwise it ends with its END line's line end.
+        if (!m_finishing) {
+            m_readingBack = false;
+            const std::string_view after = held();
+            std::size_t lineEnd = 0;
+            if (!after.empty() && (after[0] == '\r' || after[0] == '\n'))
+                lineEnd = after.starts_with("\r\n") ? 2 : 1;
+            m_proof.endGroup(after.substr(0, lineEnd));
+        }
+    } else {
+        emitHeld(outer.end);
+        m_proof.dropGroup();
+    }
     std::stable_sort(
         m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, tel] : m_entries) {
@@ -324,6 +354,7 @@ void FileRewriter::finishGroup(std::uint64_t end)
     }
     m_entries.clear();
     m_groupCards = 0;
+    m_groupChanged = false;
     m_groupNote = m_copyOnly ? m_result.note : std::string();
 }
 
@@ -367,7 +398,8 @@ void FileRewriter::emit(std::string_view text)
 {
     if (text.empty())
         return;
-    m_proof.feed(text);
+    if (m_readingBack)
+        m_proof.feed(text);
     if (m_copyOnly)
         return; // the file's own bytes went out as they were read
     if (m_encoding.unitSize == 1)

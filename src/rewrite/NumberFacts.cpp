@@ -212,8 +212,8 @@ std::string regionOfNumber(const std::string& e164)
         SplitNumber s;
         if (split(e164, s)) {
             const std::string_view region = validity().region(s.callingCode, s.national);
-            k.region = std::string(
-                region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
+            k.region
+                = std::string(region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
         } else {
             k.region = regionFromLibrary(e164);
         }

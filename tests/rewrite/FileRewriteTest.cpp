@@ -371,7 +371,9 @@ namespace qv::rewrite {
 namespace {
 
 // The proof refuses bytes that do not read back as expected: another line,
-// a card missing, a changed number that reads as another.
+// a card missing, a changed number that reads as another; and a group of
+// cards read back on its own that does not end between cards, where the
+// bytes after it would read otherwise than the input's.
 TEST(RewriteProof, RefusesWhatDoesNotReadBack)
 {
     NumberDecider decider("DE", RewriteFormat::International, false);
@@ -379,9 +381,9 @@ TEST(RewriteProof, RefusesWhatDoesNotReadBack)
     contacts::RowBuilder rows(phones);
     ValuePatcher patcher(decider, rows);
     RewriteProof proof(patcher);
-    auto expected = [](std::string line, std::string value = "", std::string e164 = "") {
+    auto expected = [](std::string line, std::string value = "", std::string e164 = "", std::uint64_t number = 1) {
         ExpectedCard card;
-        card.number = 1;
+        card.number = number;
         card.kinds = { contacts::RawCard::Kind::Tel };
         card.lines = { std::move(line) };
         if (!value.empty())
@@ -393,19 +395,47 @@ TEST(RewriteProof, RefusesWhatDoesNotReadBack)
         ExpectedCard card;
         std::string written;
         bool holds;
+        // Read as a group of cards starting with the input's card `group`
+        // (0: the whole stretch), ending with `lineEnd`.
+        std::uint64_t group = 0;
+        std::string lineEnd;
     };
+    const std::string changed = "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD";
     const Case cases[] = {
         { "as expected", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567"),
-            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", true },
-        { "another line", expected("TEL:030 1234567"), "BEGIN:VCARD\r\nTEL:030 7654321\r\nEND:VCARD\r\n", false },
-        { "no card", expected("TEL:030 1234567"), "TEL:030 1234567\r\n", false },
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", true, 0, "" },
+        { "another line", expected("TEL:030 1234567"), "BEGIN:VCARD\r\nTEL:030 7654321\r\nEND:VCARD\r\n", false, 0,
+            "" },
+        { "no card", expected("TEL:030 1234567"), "TEL:030 1234567\r\n", false, 0, "" },
         { "another number", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49307654321"),
-            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", false },
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", false, 0, "" },
+        { "a group, numbered from its first card", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3),
+            changed, true, 3, "\r\n" },
+        { "a group read as another card", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3), changed,
+            false, 2, "\r\n" },
+        { "a group that leaves its card open", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3),
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\nBEGIN:VCARD", false, 3, "\r\n" },
+        { "a group whose quoted-printable value goes on past it",
+            [] {
+                ExpectedCard card;
+                card.number = 1;
+                card.kinds = { contacts::RawCard::Kind::Tel };
+                card.lines = { "TEL;ENCODING=QUOTED-PRINTABLE:+49 30 1234567" };
+                return card;
+            }(),
+            "BEGIN:VCARD\r\nTEL;ENCODING=QUOTED-PRINTABLE:+49 30 "
+            "1234567\r\nEND:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=",
+            false, 1, "\r\n" },
+        { "a group that does not read back", expected("TEL:030 1234567"), changed, false, 1, "\r\n" },
     };
     for (const Case& c : cases) {
         proof.reset();
         proof.expect(c.card);
+        if (c.group != 0)
+            proof.startGroup(c.group);
         proof.feed(c.written);
+        if (c.group != 0)
+            proof.endGroup(c.lineEnd);
         EXPECT_EQ(proof.finish(), c.holds) << c.name << ": " << proof.failure();
     }
 }
