@@ -1,5 +1,6 @@
 #include "contacts/PhoneNormaliser.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/PatternStart.h"
 #include "contacts/PhoneMetadata.h"
 
@@ -113,7 +114,10 @@ struct PrefixPattern {
 
 struct PhoneNormaliser::Prefixes {
     PrefixPattern international;
+    std::string internationalText; // its pattern
     PrefixPattern national; // matches nothing when the region has no pattern
+    std::string nationalText; // its pattern ("" none)
+    bool transforms = false; // the national prefix has a transform rule
     std::int32_t countryCode = 0;
     std::string countryCodeText;
     // A national prefix written out ("0" in 030 1234567 or +49 (0)30 1234567)
@@ -159,11 +163,14 @@ const Tables& tables()
         for (const i18n::phonenumbers::PhoneMetadata& m : index.collection.metadata()) {
             Prefixes p;
             p.international = PrefixPattern::of(m.international_prefix());
+            p.internationalText = m.international_prefix();
             if (!m.national_prefix_for_parsing().empty())
                 p.national = PrefixPattern::of(m.national_prefix_for_parsing());
+            p.nationalText = m.national_prefix_for_parsing();
             if (!m.national_prefix_transform_rule().empty()) {
                 p.national.first = allBytes();
                 p.national.isLiteral = false;
+                p.transforms = true;
             }
             const i18n::phonenumbers::PhoneNumberDesc& general = m.general_desc();
             bool lengthsKnown = general.possible_length_size() > 0;
@@ -302,6 +309,68 @@ const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
         slot->used = true;
     }
     return slot->forms;
+}
+
+namespace {
+
+// A pattern of the metadata as a DigitPattern, compiled on first use; null
+// when it is none.
+const DigitPattern* compiled(std::unique_ptr<DigitPattern>& pattern, bool& tried, const std::string& text)
+{
+    if (!tried) {
+        tried = true;
+        if (std::optional<DigitPattern> made = DigitPattern::compile(text))
+            pattern = std::make_unique<DigitPattern>(std::move(*made));
+    }
+    return pattern.get();
+}
+
+} // namespace
+
+bool PhoneNormaliser::neverValid(std::string_view number)
+{
+    if (!m_useShortcut || !m_withValidity || m_regionPrefixes == nullptr || !plainForm(number, m_key)
+        || m_key[0] == '+')
+        return false;
+    // What libphonenumber reads of a national number is its digits with a
+    // start taken off: the region's calling code, then a match of its
+    // national prefix pattern (with a carrier code); unless the digits start
+    // with an international prefix, or the national prefix has a transform
+    // rule.
+    const Prefixes& p = *m_regionPrefixes;
+    if (p.transforms)
+        return false;
+    if (p.international.mayStart(m_key)) {
+        const DigitPattern* international = compiled(m_international, m_internationalTried, p.internationalText);
+        if (international == nullptr || international->matchesStart(m_key))
+            return false;
+    }
+    const DigitPattern* national = nullptr;
+    if (!p.nationalText.empty()) {
+        national = compiled(m_nationalPrefix, m_nationalPrefixTried, p.nationalText);
+        if (national == nullptr)
+            return false;
+    }
+    const std::string_view digits = m_key;
+    auto viable = [&](std::size_t start) {
+        return start + kMinNational <= digits.size() && m_validity.valid(p.countryCode, digits.substr(start));
+    };
+    // Each start of the digits from `from` on that the national prefix matches whole.
+    auto prefixEnds = [&](std::size_t from) {
+        for (std::size_t end = from + 1; national != nullptr && end <= digits.size(); ++end) {
+            if (national->matches(digits.substr(from, end - from)) && viable(end))
+                return true;
+        }
+        return false;
+    };
+    if (viable(0) || prefixEnds(0))
+        return false;
+    if (digits.starts_with(p.countryCodeText)) {
+        const std::size_t after = p.countryCodeText.size();
+        if (viable(after) || prefixEnds(after))
+            return false;
+    }
+    return true;
 }
 
 PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const

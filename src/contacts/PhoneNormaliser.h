@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@ class PhoneNumberUtil;
 }
 
 namespace qv::contacts {
+
+class DigitPattern;
 
 // The forms a number is shown in: "+4930123456", "+49 30 123456",
 // "030 123456", "tel:+49-30-123456" (RFC 3966), "4930123456".
@@ -61,6 +64,14 @@ public:
         const std::function<void(PhoneForms&)>& alter = {}, std::int32_t callingCode = 0);
 
     const PhoneForms& normalise(std::string_view number);
+
+    // True when a number written without its country code cannot be a valid
+    // number of this normaliser's region, told without libphonenumber: none
+    // of the endings of its digits the library may read as the national
+    // number is one (false when that cannot be told so: then only normalise()
+    // can tell). Only the validity is known then, not what the library makes
+    // of the number.
+    bool neverValid(std::string_view number);
 
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
     // knows it; empty otherwise.
@@ -137,6 +148,12 @@ private:
     std::size_t m_misses = 0; // since the cache last grew
     std::string m_key;
     PhoneForms m_quick; // the shortcut's forms, when they need no cache
+    // The region's international and national prefixes, for neverValid(),
+    // compiled on first use.
+    std::unique_ptr<DigitPattern> m_international;
+    bool m_internationalTried = false;
+    std::unique_ptr<DigitPattern> m_nationalPrefix;
+    bool m_nationalPrefixTried = false;
 };
 
 } // namespace qv::contacts

@@ -273,17 +273,27 @@ void FileRewriter::card(contacts::RawCard& card)
         }
     }
 
+    // The proof reads a card back only in a group that holds a change: this
+    // card's, or that of a card around it or in it.
+    bool changes = false;
+    for (std::size_t i = 0; i < card.properties.size(); ++i)
+        changes = changes || (writable(card.properties[i]) && m_decided[i].decision.status == Status::Changed);
+    const bool readBack = changes || card.enclosed || m_groupChanged;
     ExpectedCard expected;
-    expected.number = card.number;
-    expected.enclosed = card.enclosed;
-    expected.decoding = decoding;
-    expected.evidence = evidence;
-    for (const RawCard::Property& p : card.properties) {
-        expected.kinds.push_back(p.kind);
-        expected.lines.emplace_back(card.line(p));
+    if (readBack) {
+        expected.number = card.number;
+        expected.enclosed = card.enclosed;
+        expected.decoding = decoding;
+        expected.evidence = evidence;
+        for (const RawCard::Property& p : card.properties) {
+            expected.kinds.push_back(p.kind);
+            expected.lines.emplace_back(card.line(p));
+        }
     }
+    // The name and type columns are read only for a change log.
+    const bool logged = static_cast<bool>(*m_onEntry);
     std::string name;
-    if (hasTel)
+    if (hasTel && logged)
         name = m_rows.nameOf(card, decoding);
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const RawCard::Property& p = card.properties[i];
@@ -293,10 +303,10 @@ void FileRewriter::card(contacts::RawCard& card)
         tel.card = card.number;
         tel.name = name;
         const std::string_view line = card.line(p);
-        if (contacts::parsePropertyLine(line, m_property))
+        if (logged && contacts::parsePropertyLine(line, m_property))
             m_rows.typeOf(m_property, decoding, tel.type);
         if (!writable(p)) {
-            if (contacts::parsePropertyLine(line, m_property))
+            if (logged && contacts::parsePropertyLine(line, m_property))
                 m_patcher.valueText(m_property, decoding, tel.old);
             tel.decision.status = Status::Invalid;
             tel.decision.note = note.empty() ? "the card is too large to rewrite; left as written" : note;
@@ -315,9 +325,11 @@ void FileRewriter::card(contacts::RawCard& card)
         }
         entry(p.begin, std::move(tel));
     }
-    m_groupChanged = m_groupChanged || !expected.changes.empty();
-    m_proof.expect(std::move(expected));
-    ++m_groupCards;
+    m_groupChanged = m_groupChanged || changes;
+    if (readBack) {
+        m_proof.expect(std::move(expected));
+        ++m_groupCards;
+    }
     if (!card.enclosed)
         finishGroup(card);
 }

@@ -225,8 +225,16 @@ void NumberDecider::Impl::decideNational(
     PhoneForms invalid; // the first reading that gave a number, valid or not
     std::string_view invalidRegion;
     RegionSource invalidSource = RegionSource::None;
+    // A candidate under which the number cannot be valid is not read: only
+    // the default's invalid reading is reported, or failing that the first.
+    bool skipped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        PhoneForms forms = normaliser(candidates[i].region).normalise(number);
+        PhoneNormaliser& phones = normaliser(candidates[i].region);
+        if (candidates[i].source != RegionSource::Default && phones.neverValid(number)) {
+            skipped = true;
+            continue;
+        }
+        PhoneForms forms = phones.normalise(number);
         if (forms.e164.empty())
             continue;
         if (!forms.valid) {
@@ -262,7 +270,7 @@ void NumberDecider::Impl::decideNational(
         // is valid under both: the card cannot tell.
         if (d.source == RegionSource::Address || d.source == RegionSource::CardNumbers) {
             const std::string& other = d.source == RegionSource::Address ? card.cardNumbers : card.address;
-            if (!other.empty() && other != d.region) {
+            if (!other.empty() && other != d.region && !normaliser(other).neverValid(number)) {
                 const PhoneForms& alternative = normaliser(other).normalise(number);
                 if (alternative.valid && alternative.e164 != d.e164) {
                     d.status = Status::Ambiguous;
@@ -273,12 +281,26 @@ void NumberDecider::Impl::decideNational(
                 }
             }
         }
-        if (d.source != RegionSource::Default && !defaultRegion.empty() && defaultRegion != d.region) {
+        if (d.source != RegionSource::Default && !defaultRegion.empty() && defaultRegion != d.region
+            && !normaliser(defaultRegion).neverValid(number)) {
             const PhoneForms& alternative = normaliser(defaultRegion).normalise(number);
             if (alternative.valid && alternative.e164 != d.e164)
                 d.note = "also valid for the default region " + defaultRegion + ": " + formatted(alternative.e164);
         }
         return;
+    }
+
+    if (skipped && (invalid.e164.empty() || invalidSource != RegionSource::Default)) {
+        // The default gave no number: the first reading that does is reported.
+        invalid = PhoneForms();
+        invalidSource = RegionSource::None;
+        for (std::size_t i = 0; i < count && invalid.e164.empty(); ++i) {
+            invalid = normaliser(candidates[i].region).normalise(number);
+            invalidRegion = candidates[i].region;
+            invalidSource = candidates[i].source;
+        }
+        if (invalid.e164.empty())
+            invalidSource = RegionSource::None;
     }
 
     // No region makes it a valid number: an international prefix most of the
