@@ -329,48 +329,66 @@ const DigitPattern* compiled(std::unique_ptr<DigitPattern>& pattern, bool& tried
 
 bool PhoneNormaliser::neverValid(std::string_view number)
 {
-    if (!m_useShortcut || !m_withValidity || m_regionPrefixes == nullptr || !plainForm(number, m_key)
-        || m_key[0] == '+')
+    if (!m_useShortcut || !m_withValidity || !plainForm(number, m_key))
         return false;
-    // What libphonenumber reads of a national number is its digits with a
-    // start taken off: the region's calling code, then a match of its
-    // national prefix pattern (with a carrier code); unless the digits start
-    // with an international prefix, or the national prefix has a transform
-    // rule.
-    const Prefixes& p = *m_regionPrefixes;
-    if (p.transforms)
+    // What libphonenumber reads as the national number is the digits after
+    // the calling code (written after the '+', or the region's own, which it
+    // takes off a national number that starts with it), with a match of the
+    // national prefix pattern (and a carrier code) maybe taken off: unless a
+    // national number starts with an international prefix, or the national
+    // prefix has a transform rule.
+    std::string_view digits = m_key;
+    const bool plus = digits[0] == '+';
+    const Prefixes* p = m_regionPrefixes;
+    std::size_t from = 0; // where the national number may begin
+    if (plus) {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits[0] == '0')
+            return false;
+        const Tables& t = tables();
+        p = nullptr;
+        std::size_t code = 0;
+        for (std::size_t i = 1; i <= kMaxCodeDigits && i <= digits.size(); ++i) {
+            code = code * 10 + static_cast<std::size_t>(digits[i - 1] - '0');
+            if (t.known[code]) {
+                p = t.byCode[code];
+                from = i;
+                break;
+            }
+        }
+    }
+    if (p == nullptr || p->transforms)
         return false;
-    if (p.international.mayStart(m_key)) {
-        const DigitPattern* international = compiled(m_international, m_internationalTried, p.internationalText);
-        if (international == nullptr || international->matchesStart(m_key))
+    if (!plus && p->international.mayStart(digits)) {
+        const DigitPattern* international = compiled(m_international, m_internationalTried, p->internationalText);
+        if (international == nullptr || international->matchesStart(digits))
             return false;
     }
     const DigitPattern* national = nullptr;
-    if (!p.nationalText.empty()) {
-        national = compiled(m_nationalPrefix, m_nationalPrefixTried, p.nationalText);
+    if (!p->nationalText.empty()) {
+        const auto [at, added] = m_nationalPrefixes.try_emplace(p);
+        bool tried = !added;
+        national = compiled(at->second, tried, p->nationalText);
         if (national == nullptr)
             return false;
     }
-    const std::string_view digits = m_key;
     auto viable = [&](std::size_t start) {
-        return start + kMinNational <= digits.size() && m_validity.valid(p.countryCode, digits.substr(start));
+        return start + kMinNational <= digits.size() && m_validity.valid(p->countryCode, digits.substr(start));
     };
-    // Each start of the digits from `from` on that the national prefix matches whole.
-    auto prefixEnds = [&](std::size_t from) {
-        for (std::size_t end = from + 1; national != nullptr && end <= digits.size(); ++end) {
-            if (national->matches(digits.substr(from, end - from)) && viable(end))
+    // Whether the national number may begin at `start`, or after a match of
+    // the national prefix there.
+    auto mayBeValidFrom = [&](std::size_t start) {
+        if (viable(start))
+            return true;
+        for (std::size_t end = start + 1; national != nullptr && end <= digits.size(); ++end) {
+            if (national->matches(digits.substr(start, end - start)) && viable(end))
                 return true;
         }
         return false;
     };
-    if (viable(0) || prefixEnds(0))
+    if (mayBeValidFrom(from))
         return false;
-    if (digits.starts_with(p.countryCodeText)) {
-        const std::size_t after = p.countryCodeText.size();
-        if (viable(after) || prefixEnds(after))
-            return false;
-    }
-    return true;
+    return plus || !digits.starts_with(p->countryCodeText) || !mayBeValidFrom(p->countryCodeText.size());
 }
 
 PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace i18n::phonenumbers {
@@ -65,12 +66,12 @@ public:
 
     const PhoneForms& normalise(std::string_view number);
 
-    // True when a number written without its country code cannot be a valid
-    // number of this normaliser's region, told without libphonenumber: none
-    // of the endings of its digits the library may read as the national
-    // number is one (false when that cannot be told so: then only normalise()
-    // can tell). Only the validity is known then, not what the library makes
-    // of the number.
+    // True when a number cannot be valid, read with this normaliser's region
+    // (or, written with '+', with its calling code), told without
+    // libphonenumber: none of the endings of its digits the library may read
+    // as the national number is one (false when that cannot be told so: then
+    // only normalise() can tell). Only the validity is known then, not what
+    // the library makes of the number.
     bool neverValid(std::string_view number);
 
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
@@ -152,8 +153,7 @@ private:
     // compiled on first use.
     std::unique_ptr<DigitPattern> m_international;
     bool m_internationalTried = false;
-    std::unique_ptr<DigitPattern> m_nationalPrefix;
-    bool m_nationalPrefixTried = false;
+    std::unordered_map<const Prefixes*, std::unique_ptr<DigitPattern>> m_nationalPrefixes; // null: not one
 };
 
 } // namespace qv::contacts

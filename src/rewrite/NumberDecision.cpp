@@ -309,7 +309,7 @@ void NumberDecider::Impl::decideNational(
         if (written.size() > prefix.size() && written.starts_with(prefix)) {
             Decision global;
             const std::string plus = "+" + written.substr(prefix.size());
-            if (decideGlobal(plus, text, span, global)) {
+            if (!writtenNumbers().neverValid(plus) && decideGlobal(plus, text, span, global)) {
                 d = std::move(global);
                 parsedAs = plus;
                 parsedRegion.clear();

@@ -584,9 +584,10 @@ namespace {
 // neverValid() says a number cannot be valid only where libphonenumber's own
 // parse finds no valid number: over every region, its example numbers
 // written nationally (with the national prefix, as bare digits, after the
+// calling code) and internationally (also with the national prefix after the
 // calling code), other regions' numbers dialled from it through its
-// international prefix, and random digits after the starts that prefixes
-// take. It also refuses enough numbers to be worth asking.
+// international prefix, and random digits, with or without '+', after the
+// starts that prefixes take. It also refuses enough numbers to be worth asking.
 TEST(PhoneNormaliser, NeverValidOnlyWhereTheLibraryFindsNoValidNumber)
 {
     using i18n::phonenumbers::PhoneNumber;
@@ -613,14 +614,18 @@ TEST(PhoneNormaliser, NeverValidOnlyWhereTheLibraryFindsNoValidNumber)
             std::string significant;
             util.Format(example, PhoneNumberUtil::NATIONAL, &national);
             util.GetNationalSignificantNumber(example, &significant);
-            numbers.insert(numbers.end(), { national, significant, code + significant, code + national });
+            std::string international;
+            util.Format(example, PhoneNumberUtil::INTERNATIONAL, &international);
+            numbers.insert(numbers.end(),
+                { national, significant, code + significant, code + national, international, "+" + code + national });
         }
         for (const PhoneNumber& number : abroad) {
             numbers.emplace_back();
             util.FormatOutOfCountryCallingNumber(number, region, &numbers.back());
         }
         for (int i = 0; i < 60; ++i) {
-            std::string number = starts[random() % starts.size()];
+            std::string number = i % 4 == 0 ? "+" : "";
+            number += starts[random() % starts.size()];
             if (i % 3 == 0)
                 number += code;
             appendDigits(number, random, 13);
