@@ -4,6 +4,12 @@
 #include "extract/ByteOrderMark.h"
 #include "foundation/Utf8.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::rewrite {
 
 FileEncoding detectFileEncoding(std::string_view head)
@@ -45,6 +51,57 @@ template <std::size_t size> char32_t readUnit(const unsigned char* p, bool bigEn
     return u;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes of code units that are all ASCII: their eight (UTF-16) or
+// four (UTF-32) characters are written at o (when write). False, nothing
+// written, when one is not ASCII.
+template <std::size_t size> bool asciiUnits(const unsigned char* p, bool bigEndian, char* o, bool write)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    if (size == 2) {
+        const __m128i notAscii = _mm_set1_epi16(static_cast<short>(bigEndian ? 0x80FF : 0xFF80));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, notAscii), zero)) != 0xFFFF)
+            return false;
+        if (write) {
+            const __m128i units = bigEndian ? _mm_srli_epi16(v, 8) : v;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+        }
+        return true;
+    }
+    const __m128i notAscii = _mm_set1_epi32(static_cast<int>(bigEndian ? 0x80FFFFFFU : 0xFFFFFF80U));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, notAscii), zero)) != 0xFFFF)
+        return false;
+    if (write) {
+        const __m128i units = bigEndian ? _mm_srli_epi32(v, 24) : v;
+        const __m128i words = _mm_packs_epi32(units, units);
+        const int four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(o, &four, sizeof four);
+    }
+    return true;
+}
+
+// Eight bytes of UTF-8 that are all ASCII, written at o as eight code units;
+// false, nothing written, when one is not ASCII.
+template <std::size_t size> bool asciiText(const unsigned char* p, bool bigEndian, char* o)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(v) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = bigEndian ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
+    if (size == 2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), words);
+        return true;
+    }
+    const __m128i low = bigEndian ? _mm_unpacklo_epi16(zero, words) : _mm_unpacklo_epi16(words, zero);
+    const __m128i high = bigEndian ? _mm_unpackhi_epi16(zero, words) : _mm_unpackhi_epi16(words, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), high);
+    return true;
+}
+#endif
+
 } // namespace
 
 // Decodes the whole units of `units`; with write false only lossless() is
@@ -64,8 +121,17 @@ template <std::size_t size, bool write> void UnitDecoder::decodeUnits(std::strin
         if (write)
             o = putUtf8(o, cp);
     };
-    for (std::size_t at = 0; at < whole; at += size) {
+    for (std::size_t at = 0; at < whole;) {
+#if defined(__SSE2__)
+        if (m_high == 0 && whole - at >= 16 && asciiUnits<size>(p + at, bigEndian, o, write)) {
+            if (write)
+                o += 16 / size;
+            at += 16;
+            continue;
+        }
+#endif
         const char32_t u = readUnit<size>(p + at, bigEndian);
+        at += size;
         if (u < 0x80 && m_high == 0) {
             if (write)
                 *o++ = static_cast<char>(u);
@@ -150,6 +216,13 @@ template <std::size_t size> void encodeAs(std::string_view utf8, bool bigEndian,
     out.resize(start + n * size);
     char* o = out.data() + start;
     for (std::size_t i = 0; i < n;) {
+#if defined(__SSE2__)
+        if (n - i >= 8 && asciiText<size>(p + i, bigEndian, o)) {
+            i += 8;
+            o += 8 * size;
+            continue;
+        }
+#endif
         char32_t cp = p[i];
         std::size_t length = 1;
         if (cp < 0x80) {

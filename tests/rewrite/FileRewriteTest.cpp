@@ -1,6 +1,7 @@
 #include "rewrite/FileRewrite.h"
 
 #include "ReadFile.h"
+#include "foundation/Utf8.h"
 #include "rewrite/FileEncoding.h"
 #include "rewrite/LineFolding.h"
 
@@ -239,7 +240,7 @@ TEST(FileEncoding, UnitsDecodeInAnyPiecesAndEncodeBack)
         std::string utf8;
         bool lossless;
     };
-    const std::vector<UnitCase> cases = {
+    std::vector<UnitCase> cases = {
         { "ASCII", le16, std::string("T\0E\0L\0", 6), "TEL", true },
         { "two- and three-byte characters", be16, std::string("\x00\xFC\x20\xAC", 4), "\xC3\xBC\xE2\x82\xAC", true },
         { "a surrogate pair", le16, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80", true },
@@ -263,6 +264,30 @@ TEST(FileEncoding, UnitsDecodeInAnyPiecesAndEncodeBack)
             false },
         { "UTF-32 four-byte character", le32, std::string("\x00\xF6\x01\x00", 4), "\xF0\x9F\x98\x80", true },
     };
+    // Long runs of ASCII around other characters, in every unit order.
+    const std::u32string sample = U"BEGIN:VCARD\r\nTEL;TYPE=CELL:+49 30 1234567\u00FC\r\nNOTE:aaaaaaaaaaaaaaaaaaaaa"
+                                  U"\U0001F600bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\r\nEND:VCARD";
+    std::string utf8;
+    for (const char32_t c : sample)
+        appendUtf8(utf8, c);
+    for (const FileEncoding& encoding : { le16, be16, le32, FileEncoding { 0, 4, true } }) {
+        std::string units;
+        auto unit = [&](std::uint32_t u) {
+            for (std::size_t i = 0; i < encoding.unitSize; ++i) {
+                const std::size_t shift = 8 * (encoding.bigEndian ? encoding.unitSize - 1 - i : i);
+                units.push_back(static_cast<char>((u >> shift) & 0xFF));
+            }
+        };
+        for (const char32_t c : sample) {
+            if (encoding.unitSize == 2 && c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+        }
+        cases.push_back({ "long ASCII runs", encoding, units, utf8, true });
+    }
     for (const UnitCase& c : cases) {
         UnitDecoder whole(c.encoding);
         std::string text;
