@@ -1,5 +1,6 @@
 #include "rewrite/NumberFacts.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/NumberValidity.h"
 #include "contacts/PhoneMetadata.h"
 #include "contacts/PhoneNormaliser.h"
@@ -254,8 +255,21 @@ public:
         return m.get();
     }
 
+    // The pattern as a DigitPattern (null when it is none): most are, and
+    // they are matched without ICU.
+    const contacts::DigitPattern* digits(const std::string& pattern)
+    {
+        const auto [at, added] = m_digits.try_emplace(&pattern);
+        if (added) {
+            if (std::optional<contacts::DigitPattern> compiled = contacts::DigitPattern::compile(pattern))
+                at->second = std::make_unique<contacts::DigitPattern>(std::move(*compiled));
+        }
+        return at->second.get();
+    }
+
 private:
     std::unordered_map<const std::string*, std::unique_ptr<icu::RegexMatcher>> m_matchers;
+    std::unordered_map<const std::string*, std::unique_ptr<contacts::DigitPattern>> m_digits;
 };
 
 MetadataPatterns& metadataPatterns()
@@ -276,24 +290,37 @@ bool formatNational(const PhoneMetadata& metadata, std::string_view national, st
         = metadata.intl_number_format_size() == 0 ? metadata.number_format() : metadata.intl_number_format();
     const icu::UnicodeString number
         = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
-    for (const auto& format : formats) {
+    // Whether the pattern matches the number whole (or, whole false, some
+    // start of it); nothing when it cannot be used.
+    auto matches = [&](const std::string& pattern, bool whole) -> std::optional<bool> {
+        icu::RegexMatcher* matcher = patterns.matcher(pattern);
+        if (matcher == nullptr)
+            return std::nullopt;
+        if (const contacts::DigitPattern* digits = patterns.digits(pattern))
+            return whole ? digits->matches(national) : digits->matchesStart(national);
         UErrorCode status = U_ZERO_ERROR;
+        matcher->reset(number);
+        const bool found = whole ? matcher->matches(status) : matcher->lookingAt(status);
+        return found && U_SUCCESS(status);
+    };
+    for (const auto& format : formats) {
         if (format.leading_digits_pattern_size() > 0) {
-            icu::RegexMatcher* leading
-                = patterns.matcher(format.leading_digits_pattern(format.leading_digits_pattern_size() - 1));
-            if (leading == nullptr)
+            const std::optional<bool> leading
+                = matches(format.leading_digits_pattern(format.leading_digits_pattern_size() - 1), false);
+            if (!leading)
                 return false;
-            leading->reset(number);
-            if (!leading->lookingAt(status) || U_FAILURE(status))
+            if (!*leading)
                 continue;
         }
-        icu::RegexMatcher* whole = patterns.matcher(format.pattern());
-        if (whole == nullptr)
+        const std::optional<bool> whole = matches(format.pattern(), true);
+        if (!whole)
             return false;
-        whole->reset(number);
-        if (!whole->matches(status) || U_FAILURE(status))
+        if (!*whole)
             continue;
-        const icu::UnicodeString formatted = whole->replaceAll(icu::UnicodeString::fromUTF8(format.format()), status);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::RegexMatcher* matcher = patterns.matcher(format.pattern());
+        matcher->reset(number);
+        const icu::UnicodeString formatted = matcher->replaceAll(icu::UnicodeString::fromUTF8(format.format()), status);
         if (U_FAILURE(status))
             return false;
         formatted.toUTF8String(out);
