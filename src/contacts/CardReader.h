@@ -110,6 +110,17 @@ public:
     std::uint64_t cardsBegun() const { return m_cardCount; }
     // A card is open (its END not yet read).
     bool insideCard() const { return m_depth > 0 || m_overflow > 0; }
+    // Where the logical line being read (or read last, while the next one has
+    // not begun) begins in the bytes fed; the bytes fed so far when none is.
+    std::uint64_t lineStart() const { return m_haveLine ? m_lineBegin : m_fed; }
+    // That line may yet open a card: its name is not read yet, or is BEGIN
+    // (and it is not too long to keep), or a line after it may still turn out
+    // to be a line of its own.
+    bool lineMayOpenCard() const
+    {
+        return m_haveLine
+            && (m_pendingLine || (!m_tooLong && (m_kind == LineKind::Unknown || m_kind == LineKind::Begin)));
+    }
 
 private:
     enum class LineKind : std::uint8_t { Unknown, Skip, Begin, End, Fn, N, Org, Tel, Label, Adr, AbAdr };

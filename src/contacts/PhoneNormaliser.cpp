@@ -1,5 +1,6 @@
 #include "contacts/PhoneNormaliser.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/PatternStart.h"
 #include "contacts/PhoneMetadata.h"
 
@@ -113,7 +114,10 @@ struct PrefixPattern {
 
 struct PhoneNormaliser::Prefixes {
     PrefixPattern international;
+    std::string internationalText; // its pattern
     PrefixPattern national; // matches nothing when the region has no pattern
+    std::string nationalText; // its pattern ("" none)
+    bool transforms = false; // the national prefix has a transform rule
     std::int32_t countryCode = 0;
     std::string countryCodeText;
     // A national prefix written out ("0" in 030 1234567 or +49 (0)30 1234567)
@@ -159,11 +163,14 @@ const Tables& tables()
         for (const i18n::phonenumbers::PhoneMetadata& m : index.collection.metadata()) {
             Prefixes p;
             p.international = PrefixPattern::of(m.international_prefix());
+            p.internationalText = m.international_prefix();
             if (!m.national_prefix_for_parsing().empty())
                 p.national = PrefixPattern::of(m.national_prefix_for_parsing());
+            p.nationalText = m.national_prefix_for_parsing();
             if (!m.national_prefix_transform_rule().empty()) {
                 p.national.first = allBytes();
                 p.national.isLiteral = false;
+                p.transforms = true;
             }
             const i18n::phonenumbers::PhoneNumberDesc& general = m.general_desc();
             bool lengthsKnown = general.possible_length_size() > 0;
@@ -302,6 +309,86 @@ const PhoneForms& PhoneNormaliser::normalise(std::string_view number)
         slot->used = true;
     }
     return slot->forms;
+}
+
+namespace {
+
+// A pattern of the metadata as a DigitPattern, compiled on first use; null
+// when it is none.
+const DigitPattern* compiled(std::unique_ptr<DigitPattern>& pattern, bool& tried, const std::string& text)
+{
+    if (!tried) {
+        tried = true;
+        if (std::optional<DigitPattern> made = DigitPattern::compile(text))
+            pattern = std::make_unique<DigitPattern>(std::move(*made));
+    }
+    return pattern.get();
+}
+
+} // namespace
+
+bool PhoneNormaliser::neverValid(std::string_view number)
+{
+    if (!m_useShortcut || !m_withValidity || !plainForm(number, m_key))
+        return false;
+    // What libphonenumber reads as the national number is the digits after
+    // the calling code (written after the '+', or the region's own, which it
+    // takes off a national number that starts with it), with a match of the
+    // national prefix pattern (and a carrier code) maybe taken off: unless a
+    // national number starts with an international prefix, or the national
+    // prefix has a transform rule.
+    std::string_view digits = m_key;
+    const bool plus = digits[0] == '+';
+    const Prefixes* p = m_regionPrefixes;
+    std::size_t from = 0; // where the national number may begin
+    if (plus) {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits[0] == '0')
+            return false;
+        const Tables& t = tables();
+        p = nullptr;
+        std::size_t code = 0;
+        for (std::size_t i = 1; i <= kMaxCodeDigits && i <= digits.size(); ++i) {
+            code = code * 10 + static_cast<std::size_t>(digits[i - 1] - '0');
+            if (t.known[code]) {
+                p = t.byCode[code];
+                from = i;
+                break;
+            }
+        }
+    }
+    if (p == nullptr || p->transforms)
+        return false;
+    if (!plus && p->international.mayStart(digits)) {
+        const DigitPattern* international = compiled(m_international, m_internationalTried, p->internationalText);
+        if (international == nullptr || international->matchesStart(digits))
+            return false;
+    }
+    const DigitPattern* national = nullptr;
+    if (!p->nationalText.empty()) {
+        const auto [at, added] = m_nationalPrefixes.try_emplace(p);
+        bool tried = !added;
+        national = compiled(at->second, tried, p->nationalText);
+        if (national == nullptr)
+            return false;
+    }
+    auto viable = [&](std::size_t start) {
+        return start + kMinNational <= digits.size() && m_validity.valid(p->countryCode, digits.substr(start));
+    };
+    // Whether the national number may begin at `start`, or after a match of
+    // the national prefix there.
+    auto mayBeValidFrom = [&](std::size_t start) {
+        if (viable(start))
+            return true;
+        for (std::size_t end = start + 1; national != nullptr && end <= digits.size(); ++end) {
+            if (national->matches(digits.substr(start, end - start)) && viable(end))
+                return true;
+        }
+        return false;
+    };
+    if (mayBeValidFrom(from))
+        return false;
+    return plus || !digits.starts_with(p->countryCodeText) || !mayBeValidFrom(p->countryCodeText.size());
 }
 
 PhoneForms PhoneNormaliser::parse(std::string_view number, bool shortcut) const

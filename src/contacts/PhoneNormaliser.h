@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace i18n::phonenumbers {
@@ -14,6 +16,8 @@ class PhoneNumberUtil;
 }
 
 namespace qv::contacts {
+
+class DigitPattern;
 
 // The forms a number is shown in: "+4930123456", "+49 30 123456",
 // "030 123456", "tel:+49-30-123456" (RFC 3966), "4930123456".
@@ -61,6 +65,14 @@ public:
         const std::function<void(PhoneForms&)>& alter = {}, std::int32_t callingCode = 0);
 
     const PhoneForms& normalise(std::string_view number);
+
+    // True when a number cannot be valid, read with this normaliser's region
+    // (or, written with '+', with its calling code), told without
+    // libphonenumber: none of the endings of its digits the library may read
+    // as the national number is one (false when that cannot be told so: then
+    // only normalise() can tell). Only the validity is known then, not what
+    // the library makes of the number.
+    bool neverValid(std::string_view number);
 
     // The region an ISO 3166 code names, upper-cased, when libphonenumber
     // knows it; empty otherwise.
@@ -137,6 +149,11 @@ private:
     std::size_t m_misses = 0; // since the cache last grew
     std::string m_key;
     PhoneForms m_quick; // the shortcut's forms, when they need no cache
+    // The region's international and national prefixes, for neverValid(),
+    // compiled on first use.
+    std::unique_ptr<DigitPattern> m_international;
+    bool m_internationalTried = false;
+    std::unordered_map<const Prefixes*, std::unique_ptr<DigitPattern>> m_nationalPrefixes; // null: not one
 };
 
 } // namespace qv::contacts

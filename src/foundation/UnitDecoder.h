@@ -24,6 +24,11 @@ public:
     void decode(std::string_view bytes, std::string& out);
     // The text ended: appends what still waits, as U+FFFD.
     void finish(std::string& out);
+    // As decode, keeping only lossless() (and the bytes of a unit cut off).
+    void check(std::string_view bytes)
+    {
+        decodeEach(bytes, [](char32_t) {});
+    }
 
     // The same, handing each character to put (a char32_t).
     template <class Put> void decodeEach(std::string_view bytes, Put&& put)

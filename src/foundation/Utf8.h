@@ -154,6 +154,28 @@ private:
 // Appends bytes decoded as UTF-8, each bad sequence one U+FFFD: always valid UTF-8.
 void appendUtf8Lossy(std::string& out, std::string_view bytes);
 
+// Writes code point cp (at most U+10FFFF) as UTF-8 at out, which has room for
+// four bytes; returns the end of what was written.
+inline char* putUtf8(char* out, char32_t cp)
+{
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
 // Appends code point cp (at most U+10FFFF) to out as UTF-8.
 inline void appendUtf8(std::string& out, char32_t cp)
 {

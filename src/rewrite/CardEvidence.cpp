@@ -54,12 +54,15 @@ void CardEvidenceBuilder::addNumber(std::string_view value)
     const NumberSpan span = numberSpan(text);
     if (!span.hasDigit || text[span.begin] != '+')
         return;
-    thread_local contacts::PhoneNormaliser phones("");
-    const contacts::PhoneForms& forms = phones.normalise(text.substr(span.begin, span.end - span.begin));
-    if (forms.e164.empty() || !forms.valid)
-        return;
-    if (hasOwnRegion(forms.e164))
-        merge(m_numbers, m_numbersConflict, regionOfNumber(forms.e164));
+    const contacts::PhoneForms& forms = writtenNumbers().normalise(text.substr(span.begin, span.end - span.begin));
+    if (!forms.e164.empty() && forms.valid)
+        addValidNumber(forms.e164);
+}
+
+void CardEvidenceBuilder::addValidNumber(const std::string& e164)
+{
+    if (hasOwnRegion(e164))
+        merge(m_numbers, m_numbersConflict, regionOfNumber(e164));
 }
 
 CardEvidence CardEvidenceBuilder::evidence(std::string_view chosen) const

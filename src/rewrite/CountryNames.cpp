@@ -63,11 +63,24 @@ std::string foldKey(const icu::UnicodeString& name)
 
 // The name tables of ICU's region data: a locale's own names of regions, and
 // its alternative ones ("Czech Republic", "US").
+constexpr std::size_t kSeenNames = 256;
+
 constexpr const char* kNameTables[] = { "Countries", "Countries%variant", "Countries%short" };
 
+// The key of a name as it is written.
+std::string foldKey(std::string_view name)
+{
+    return foldKey(icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size()))));
+}
+
+// Names by key. The firm names (the codes, the short forms and the English
+// names) are read first and keep their region whatever another language calls
+// it; so a table of the firm names alone answers for them as the whole table
+// does, and costs a fraction of it (the whole is every locale's names).
 class NameTable {
 public:
-    NameTable()
+    // withAll false: the firm names only.
+    explicit NameTable(bool withAll)
     {
         const std::vector<std::string> list = contacts::PhoneNormaliser::regions();
         m_known.insert(list.begin(), list.end());
@@ -82,17 +95,19 @@ public:
             add(icu::UnicodeString::fromUTF8(form.name), std::string(form.region), true);
         // English names win over a clash with another language's.
         bool read = addNames("en", true);
-        std::int32_t count = 0;
-        const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
-        for (std::int32_t i = 0; i < count; ++i)
-            read = addNames(locales[i].getName(), false) || read;
-        if (!read) { // region data kept elsewhere: the slow way, the same names
-            for (std::int32_t i = 0; i < count; ++i) {
-                icu::UnicodeString name;
-                for (const std::string& region : list) {
-                    name.remove();
-                    icu::Locale("", region.c_str()).getDisplayCountry(locales[i], name);
-                    add(name, region, false);
+        if (withAll) {
+            std::int32_t count = 0;
+            const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+            for (std::int32_t i = 0; i < count; ++i)
+                read = addNames(locales[i].getName(), false) || read;
+            if (!read) { // region data kept elsewhere: the slow way, the same names
+                for (std::int32_t i = 0; i < count; ++i) {
+                    icu::UnicodeString name;
+                    for (const std::string& region : list) {
+                        name.remove();
+                        icu::Locale("", region.c_str()).getDisplayCountry(locales[i], name);
+                        add(name, region, false);
+                    }
                 }
             }
         }
@@ -102,11 +117,14 @@ public:
         m_firm.clear();
     }
 
-    std::string find(std::string_view name) const
+    // The region of a key; false when the table has none.
+    bool find(const std::string& key, std::string& region) const
     {
-        const auto found = m_regions.find(foldKey(
-            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())))));
-        return found == m_regions.end() ? std::string() : found->second;
+        const auto found = m_regions.find(key);
+        if (found == m_regions.end())
+            return false;
+        region = found->second;
+        return true;
     }
 
 private:
@@ -164,8 +182,23 @@ private:
 
 std::string regionOfCountryName(std::string_view name)
 {
-    static const NameTable table;
-    return table.find(name);
+    // Addresses repeat their countries: the last names looked up are kept,
+    // as written, per thread.
+    thread_local std::unordered_map<std::string, std::string> seen;
+    const std::string written(name);
+    if (const auto found = seen.find(written); found != seen.end())
+        return found->second;
+    static const NameTable firm(false);
+    const std::string key = foldKey(name);
+    std::string region;
+    if (!firm.find(key, region)) {
+        static const NameTable all(true);
+        all.find(key, region);
+    }
+    if (seen.size() >= kSeenNames)
+        seen.clear();
+    seen.emplace(written, region);
+    return region;
 }
 
 } // namespace qv::rewrite

@@ -10,8 +10,9 @@ namespace qv::rewrite {
 // punctuation ignored ("Deutschland", "ALLEMAGNE", "Österreich", "日本"), its
 // ISO 3166 alpha-2 or alpha-3 code, or a common short form ("USA", "U.K.").
 // Empty when the name is none of these, or names different regions in
-// different languages. The names are gathered once per process, on first use;
-// thread-safe.
+// different languages. The codes, short forms and English names are gathered
+// on first use, every other language's names the first time a name is none of
+// those (once per process each); thread-safe.
 std::string regionOfCountryName(std::string_view name);
 
 } // namespace qv::rewrite

@@ -52,8 +52,7 @@ bool FileRewriter::losslessUnits(const ReadAt& read, std::uint64_t from)
         if (n == 0)
             break;
         at += n;
-        m_text.clear();
-        decoder.decode(std::string_view(m_buffer.data(), n), m_text);
+        decoder.check(std::string_view(m_buffer.data(), n));
         if (!decoder.lossless())
             return false;
     }
@@ -72,6 +71,7 @@ RewriteResult FileRewriter::rewrite(
     m_reader.reset();
     m_proof.reset();
     m_held.clear();
+    m_heldFrom = 0;
     m_heldBegin = 0;
     m_patches.clear();
     m_entries.clear();
@@ -80,6 +80,9 @@ RewriteResult FileRewriter::rewrite(
     m_unclosed.clear();
     m_output.clear();
     m_copyOnly = false;
+    m_groupChanged = false;
+    m_readingBack = false;
+    m_finishing = false;
     struct Forget {
         FileRewriter& r;
         ~Forget()
@@ -135,8 +138,9 @@ RewriteResult FileRewriter::rewrite(
         decoder.finish(m_text);
         feedText(m_text);
     }
+    m_finishing = true;
     m_reader.finish();
-    emitHeld(m_heldBegin + m_held.size());
+    emitHeld(m_heldBegin + held().size());
     if (!m_proof.finish()) {
         m_result.proven = false;
         m_result.failure = m_proof.failure();
@@ -150,13 +154,21 @@ void FileRewriter::feedText(std::string_view text)
 {
     if (text.empty())
         return;
+    // What was written goes once per piece read, not once per card.
+    m_held.erase(0, m_heldFrom);
+    m_heldFrom = 0;
     m_held.append(text);
     m_reader.feed(text);
     if (!m_reader.insideCard() || !m_groupNote.empty()) {
-        emitHeld(m_heldBegin + m_held.size());
-    } else if (m_held.size() > kMaxHeldBytes) {
+        // A line that may yet open a card stays held: should that card
+        // change, its group is read back from its BEGIN line on.
+        std::uint64_t end = m_heldBegin + held().size();
+        if (m_groupNote.empty() && m_reader.lineMayOpenCard())
+            end = std::min(end, m_reader.lineStart());
+        emitHeld(end);
+    } else if (held().size() > kMaxHeldBytes) {
         giveUpGroup("the card is too large to rewrite; left as written");
-        emitHeld(m_heldBegin + m_held.size());
+        emitHeld(m_heldBegin + held().size());
     }
 }
 
@@ -164,6 +176,7 @@ void FileRewriter::feedText(std::string_view text)
 void FileRewriter::giveUpGroup(const std::string& note)
 {
     m_groupNote = note;
+    m_groupChanged = false;
     m_patches.clear();
     for (auto& [at, entry] : m_entries) {
         if (entry.decision.status == Status::Changed) {
@@ -223,12 +236,12 @@ void FileRewriter::card(contacts::RawCard& card)
         note = "the card is cut off at the end of the file; left as written";
     auto writable = [&](const RawCard::Property& p) {
         return p.kind == RawCard::Kind::Tel && note.empty() && p.begin >= m_heldBegin
-            && p.end <= m_heldBegin + m_held.size();
+            && p.end <= m_heldBegin + held().size();
     };
     auto decide = [&](std::size_t i, const CardEvidence& evidence) {
         const RawCard::Property& p = card.properties[i];
-        const std::string_view raw = std::string_view(m_held).substr(
-            static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
+        const std::string_view raw
+            = held().substr(static_cast<std::size_t>(p.begin - m_heldBegin), static_cast<std::size_t>(p.end - p.begin));
         m_decided[i] = m_patcher.patch(card.line(p), raw, decoding, evidence);
     };
     CardEvidence evidence = m_evidence.evidence(chosen);
@@ -248,8 +261,8 @@ void FileRewriter::card(contacts::RawCard& card)
             if (m_decided[i].decision.status == Status::Changed && !counted[i]) {
                 counted[i] = true;
                 grew = true;
-                contacts::parsePropertyLine(card.line(card.properties[i]), m_property);
-                m_evidence.addNumber(splitTelText(m_decided[i].newValue, m_property.uriValue()).number);
+                // The proof holds the file to the new value reading as this number.
+                m_evidence.addValidNumber(m_decided[i].decision.e164);
             }
         }
         const CardEvidence next = m_evidence.evidence(chosen);
@@ -262,17 +275,27 @@ void FileRewriter::card(contacts::RawCard& card)
         }
     }
 
+    // The proof reads a card back only in a group that holds a change: this
+    // card's, or that of a card around it or in it.
+    bool changes = false;
+    for (std::size_t i = 0; i < card.properties.size(); ++i)
+        changes = changes || (writable(card.properties[i]) && m_decided[i].decision.status == Status::Changed);
+    const bool readBack = changes || card.enclosed || m_groupChanged;
     ExpectedCard expected;
-    expected.number = card.number;
-    expected.enclosed = card.enclosed;
-    expected.decoding = decoding;
-    expected.evidence = evidence;
-    for (const RawCard::Property& p : card.properties) {
-        expected.kinds.push_back(p.kind);
-        expected.lines.emplace_back(card.line(p));
+    if (readBack) {
+        expected.number = card.number;
+        expected.enclosed = card.enclosed;
+        expected.decoding = decoding;
+        expected.evidence = evidence;
+        for (const RawCard::Property& p : card.properties) {
+            expected.kinds.push_back(p.kind);
+            expected.lines.emplace_back(card.line(p));
+        }
     }
+    // The name and type columns are read only for a change log.
+    const bool logged = static_cast<bool>(*m_onEntry);
     std::string name;
-    if (hasTel)
+    if (hasTel && logged)
         name = m_rows.nameOf(card, decoding);
     for (std::size_t i = 0; i < card.properties.size(); ++i) {
         const RawCard::Property& p = card.properties[i];
@@ -282,10 +305,10 @@ void FileRewriter::card(contacts::RawCard& card)
         tel.card = card.number;
         tel.name = name;
         const std::string_view line = card.line(p);
-        if (contacts::parsePropertyLine(line, m_property))
+        if (logged && contacts::parsePropertyLine(line, m_property))
             m_rows.typeOf(m_property, decoding, tel.type);
         if (!writable(p)) {
-            if (contacts::parsePropertyLine(line, m_property))
+            if (logged && contacts::parsePropertyLine(line, m_property))
                 m_patcher.valueText(m_property, decoding, tel.old);
             tel.decision.status = Status::Invalid;
             tel.decision.note = note.empty() ? "the card is too large to rewrite; left as written" : note;
@@ -304,16 +327,38 @@ void FileRewriter::card(contacts::RawCard& card)
         }
         entry(p.begin, std::move(tel));
     }
-    m_proof.expect(std::move(expected));
-    ++m_groupCards;
+    m_groupChanged = m_groupChanged || changes;
+    if (readBack) {
+        m_proof.expect(std::move(expected));
+        ++m_groupCards;
+    }
     if (!card.enclosed)
-        finishGroup(card.end);
+        finishGroup(card);
 }
 
-// The outermost open card has ended at `end`: its bytes and those before go out.
-void FileRewriter::finishGroup(std::uint64_t end)
+// The outermost open card has ended: its bytes and those before go out, and
+// the group's bytes are read back when it holds a change (see RewriteProof).
+void FileRewriter::finishGroup(const contacts::RawCard& outer)
 {
-    emitHeld(end);
+    if (m_groupChanged) {
+        emitHeld(outer.begin);
+        m_proof.startGroup(outer.number);
+        m_readingBack = true;
+        emitHeld(outer.end);
+        // At the end of the input the group is read back to its end, as the
+        // input was; otherwise it ends with its END line's line end.
+        if (!m_finishing) {
+            m_readingBack = false;
+            const std::string_view after = held();
+            std::size_t lineEnd = 0;
+            if (!after.empty() && (after[0] == '\r' || after[0] == '\n'))
+                lineEnd = after.starts_with("\r\n") ? 2 : 1;
+            m_proof.endGroup(after.substr(0, lineEnd));
+        }
+    } else {
+        emitHeld(outer.end);
+        m_proof.dropGroup();
+    }
     std::stable_sort(
         m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [at, tel] : m_entries) {
@@ -323,13 +368,14 @@ void FileRewriter::finishGroup(std::uint64_t end)
     }
     m_entries.clear();
     m_groupCards = 0;
+    m_groupChanged = false;
     m_groupNote = m_copyOnly ? m_result.note : std::string();
 }
 
 // Writes the text held up to `end`, with the patches that lie in it.
 void FileRewriter::emitHeld(std::uint64_t end)
 {
-    end = std::min<std::uint64_t>(end, m_heldBegin + m_held.size());
+    end = std::min<std::uint64_t>(end, m_heldBegin + held().size());
     if (end <= m_heldBegin)
         return;
     std::sort(m_patches.begin(), m_patches.end(), [](const Patch& a, const Patch& b) { return a.begin < b.begin; });
@@ -338,13 +384,13 @@ void FileRewriter::emitHeld(std::uint64_t end)
     for (const Patch& patch : m_patches) {
         if (patch.end > end || patch.begin < at)
             break;
-        const std::string_view before = std::string_view(m_held).substr(
-            static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(patch.begin - at));
+        const std::string_view before
+            = held().substr(static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(patch.begin - at));
         emit(before);
         emit(patch.bytes);
         if (m_diff != nullptr) {
             m_diff->same(before);
-            m_diff->changed(std::string_view(m_held).substr(static_cast<std::size_t>(patch.begin - m_heldBegin),
+            m_diff->changed(held().substr(static_cast<std::size_t>(patch.begin - m_heldBegin),
                                 static_cast<std::size_t>(patch.end - patch.begin)),
                 patch.bytes);
         }
@@ -352,13 +398,13 @@ void FileRewriter::emitHeld(std::uint64_t end)
         at = patch.end;
         ++used;
     }
-    const std::string_view rest = std::string_view(m_held).substr(
-        static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(end - at));
+    const std::string_view rest
+        = held().substr(static_cast<std::size_t>(at - m_heldBegin), static_cast<std::size_t>(end - at));
     emit(rest);
     if (m_diff != nullptr)
         m_diff->same(rest);
     m_patches.erase(m_patches.begin(), m_patches.begin() + static_cast<std::ptrdiff_t>(used));
-    m_held.erase(0, static_cast<std::size_t>(end - m_heldBegin));
+    m_heldFrom += static_cast<std::size_t>(end - m_heldBegin);
     m_heldBegin = end;
 }
 
@@ -366,7 +412,8 @@ void FileRewriter::emit(std::string_view text)
 {
     if (text.empty())
         return;
-    m_proof.feed(text);
+    if (m_readingBack)
+        m_proof.feed(text);
     if (m_copyOnly)
         return; // the file's own bytes went out as they were read
     if (m_encoding.unitSize == 1)

@@ -42,9 +42,10 @@ struct RewriteResult {
 // Rewrites one file at a time: its bytes are copied through and only the TEL
 // values that change are replaced, each card once its END shows its evidence
 // complete (a card holds at most kMaxHeldBytes in memory: a larger one is
-// copied as it is, its numbers `invalid`). Whatever is written is read back
-// as it goes (see RewriteProof); the caller keeps the output only when the
-// result is proven. A UTF-16 or UTF-32 file that UTF-8 cannot carry without
+// copied as it is, its numbers `invalid`). What is written is proven as it
+// goes (see RewriteProof: the groups of cards holding a change are read back,
+// every other byte is the input's own); the caller keeps the output only when
+// the result is proven. A UTF-16 or UTF-32 file that UTF-8 cannot carry without
 // loss is copied as it is, its numbers `invalid`.
 class FileRewriter final : private contacts::CardSink {
 public:
@@ -81,7 +82,7 @@ private:
     void card(contacts::RawCard& card) override;
     void notice(Notice notice, std::uint64_t card) override;
     void feedText(std::string_view text);
-    void finishGroup(std::uint64_t end);
+    void finishGroup(const contacts::RawCard& outer);
     void emit(std::string_view text);
     void emitHeld(std::uint64_t end);
     void giveUpGroup(const std::string& note);
@@ -106,11 +107,18 @@ private:
     RewriteResult m_result;
     FileEncoding m_encoding;
     bool m_copyOnly = false; // the bytes go out as they are read
-    std::string m_held; // text read and not yet written, from m_heldBegin on
+    // Text read, of which the first m_heldFrom bytes are written; the rest
+    // stands at m_heldBegin in the text.
+    std::string m_held;
+    std::size_t m_heldFrom = 0;
     std::uint64_t m_heldBegin = 0;
+    std::string_view held() const { return std::string_view(m_held).substr(m_heldFrom); }
     std::vector<Patch> m_patches; // of the cards read and not yet written
     std::vector<std::pair<std::uint64_t, TelEntry>> m_entries; // likewise, by position
     std::size_t m_groupCards = 0; // cards of the open group expected by the proof
+    bool m_groupChanged = false; // a card of the open group has a change
+    bool m_readingBack = false; // the bytes written go to the proof
+    bool m_finishing = false; // the input has ended
     std::string m_groupNote; // the open cards' numbers are left as written, for this reason
     std::set<std::uint64_t> m_unclosed; // cards the input left open
     std::string m_text; // decoded code units

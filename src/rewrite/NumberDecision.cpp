@@ -5,6 +5,8 @@
 #include "contacts/TextDecoding.h"
 #include "rewrite/NumberFacts.h"
 
+#include <array>
+#include <map>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <phonenumbers/shortnumberinfo.h>
@@ -78,20 +80,21 @@ struct NumberDecider::Impl {
         , reformat(reformatWritten)
     {
         normaliser(defaultRegion);
-        normaliser("");
     }
 
     PhoneNormaliser& normaliser(std::string_view region)
     {
+        if (region.empty())
+            return writtenNumbers();
         for (auto& [name, phones] : normalisers) {
             if (name == region)
                 return *phones;
         }
         // A card's own regions are few: the list stays short, and a run over
-        // many countries' cards starts it afresh (but for the default's and
-        // the one of no region) rather than growing it.
+        // many countries' cards starts it afresh (but for the default's)
+        // rather than growing it.
         if (normalisers.size() >= kMaxNormalisers)
-            normalisers.resize(2);
+            normalisers.resize(1);
         normalisers.emplace_back(std::string(region), std::make_unique<PhoneNormaliser>(std::string(region)));
         return *normalisers.back().second;
     }
@@ -111,9 +114,32 @@ struct NumberDecider::Impl {
     bool isShortNumber(std::string_view digits, std::string_view region)
     {
         const std::string code(region);
+        const std::int32_t callingCode = PhoneNormaliser::library().GetCountryCodeForRegion(code);
         PhoneNumber number;
-        return makeNumber(PhoneNormaliser::library().GetCountryCodeForRegion(code), digits, number)
+        return makeNumber(callingCode, digits, number) && shortLength(code, callingCode, digits.size())
             && shortNumbers().IsValidShortNumberForRegion(number, code);
+    }
+
+    // Whether the region has short numbers of `length` digits: a valid short
+    // number is a possible one (IsPossibleShortNumberForRegion), and that
+    // depends on its length alone, so it is asked once per region and length.
+    // Most numbers are longer than any short number.
+    bool shortLength(const std::string& region, std::int32_t callingCode, std::size_t length)
+    {
+        auto [at, added] = shortLengths.try_emplace(region);
+        std::array<bool, kMaxShortDigits + 1>& lengths = at->second;
+        if (added) {
+            bool any = false;
+            PhoneNumber number;
+            for (std::size_t n = 1; n <= kMaxShortDigits; ++n) {
+                lengths[n] = makeNumber(callingCode, std::string(n, '1'), number)
+                    && shortNumbers().IsPossibleShortNumberForRegion(number, region);
+                any = any || lengths[n];
+            }
+            if (!any) // the region tells no lengths: the check proper decides
+                lengths.fill(true);
+        }
+        return length < lengths.size() && lengths[length];
     }
 
     std::string formatted(const std::string& e164) const
@@ -127,12 +153,14 @@ struct NumberDecider::Impl {
     void readSuffix(std::string_view read, std::string_view suffix, std::string_view region, Decision& d);
 
     static constexpr std::size_t kMaxNormalisers = 16;
+    static constexpr std::size_t kMaxShortDigits = 17; // what makeNumber takes
 
     std::string defaultRegion;
     RewriteFormat format;
     bool reformat;
     std::vector<std::pair<std::string, std::unique_ptr<PhoneNormaliser>>> normalisers;
     std::unique_ptr<ShortNumberInfo> shortInfo;
+    std::map<std::string, std::array<bool, kMaxShortDigits + 1>, std::less<>> shortLengths; // by region
     // What the library read for the last decision, and under which region
     // ("" none): the same reading with the suffix gives the extension.
     std::string parsedAs;
@@ -197,8 +225,16 @@ void NumberDecider::Impl::decideNational(
     PhoneForms invalid; // the first reading that gave a number, valid or not
     std::string_view invalidRegion;
     RegionSource invalidSource = RegionSource::None;
+    // A candidate under which the number cannot be valid is not read: only
+    // the default's invalid reading is reported, or failing that the first.
+    bool skipped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        PhoneForms forms = normaliser(candidates[i].region).normalise(number);
+        PhoneNormaliser& phones = normaliser(candidates[i].region);
+        if (candidates[i].source != RegionSource::Default && phones.neverValid(number)) {
+            skipped = true;
+            continue;
+        }
+        PhoneForms forms = phones.normalise(number);
         if (forms.e164.empty())
             continue;
         if (!forms.valid) {
@@ -234,7 +270,7 @@ void NumberDecider::Impl::decideNational(
         // is valid under both: the card cannot tell.
         if (d.source == RegionSource::Address || d.source == RegionSource::CardNumbers) {
             const std::string& other = d.source == RegionSource::Address ? card.cardNumbers : card.address;
-            if (!other.empty() && other != d.region) {
+            if (!other.empty() && other != d.region && !normaliser(other).neverValid(number)) {
                 const PhoneForms& alternative = normaliser(other).normalise(number);
                 if (alternative.valid && alternative.e164 != d.e164) {
                     d.status = Status::Ambiguous;
@@ -245,12 +281,26 @@ void NumberDecider::Impl::decideNational(
                 }
             }
         }
-        if (d.source != RegionSource::Default && !defaultRegion.empty() && defaultRegion != d.region) {
+        if (d.source != RegionSource::Default && !defaultRegion.empty() && defaultRegion != d.region
+            && !normaliser(defaultRegion).neverValid(number)) {
             const PhoneForms& alternative = normaliser(defaultRegion).normalise(number);
             if (alternative.valid && alternative.e164 != d.e164)
                 d.note = "also valid for the default region " + defaultRegion + ": " + formatted(alternative.e164);
         }
         return;
+    }
+
+    if (skipped && (invalid.e164.empty() || invalidSource != RegionSource::Default)) {
+        // The default gave no number: the first reading that does is reported.
+        invalid = PhoneForms();
+        invalidSource = RegionSource::None;
+        for (std::size_t i = 0; i < count && invalid.e164.empty(); ++i) {
+            invalid = normaliser(candidates[i].region).normalise(number);
+            invalidRegion = candidates[i].region;
+            invalidSource = candidates[i].source;
+        }
+        if (invalid.e164.empty())
+            invalidSource = RegionSource::None;
     }
 
     // No region makes it a valid number: an international prefix most of the
@@ -259,7 +309,7 @@ void NumberDecider::Impl::decideNational(
         if (written.size() > prefix.size() && written.starts_with(prefix)) {
             Decision global;
             const std::string plus = "+" + written.substr(prefix.size());
-            if (decideGlobal(plus, text, span, global)) {
+            if (!writtenNumbers().neverValid(plus) && decideGlobal(plus, text, span, global)) {
                 d = std::move(global);
                 parsedAs = plus;
                 parsedRegion.clear();

@@ -58,6 +58,8 @@ public:
     void addAddressCountryCode(std::string_view code);
     // Every TEL value of the card, as written.
     void addNumber(std::string_view value);
+    // A valid number known in E.164 form, as addNumber adds a value that reads as it.
+    void addValidNumber(const std::string& e164);
     CardEvidence evidence(std::string_view chosen = {}) const;
     void clear();
 

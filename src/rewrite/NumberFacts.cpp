@@ -1,13 +1,16 @@
 #include "rewrite/NumberFacts.h"
 
+#include "contacts/DigitPattern.h"
 #include "contacts/NumberValidity.h"
 #include "contacts/PhoneMetadata.h"
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/TextDecoding.h"
 
 #include <algorithm>
+#include <array>
 #include <list>
 #include <memory>
+#include <optional>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/regex.h>
@@ -142,13 +145,16 @@ bool makeNumber(std::int32_t callingCode, std::string_view national, PhoneNumber
     return true;
 }
 
-std::string regionOfNumber(const std::string& e164)
+contacts::PhoneNormaliser& writtenNumbers()
 {
-    SplitNumber s;
-    if (split(e164, s)) {
-        const std::string_view region = validity().region(s.callingCode, s.national);
-        return std::string(region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
-    }
+    thread_local contacts::PhoneNormaliser phones("");
+    return phones;
+}
+
+namespace {
+
+std::string regionFromLibrary(const std::string& e164)
+{
     const PhoneNumberUtil& util = contacts::PhoneNormaliser::library();
     PhoneNumber number;
     std::string region;
@@ -160,13 +166,8 @@ std::string regionOfNumber(const std::string& e164)
     return region;
 }
 
-bool hasOwnRegion(const std::string& e164)
+bool ownRegionFromLibrary(const std::string& e164)
 {
-    SplitNumber s;
-    if (split(e164, s)) {
-        return validity().regionsValidIn(s.callingCode, s.national) == 1
-            && validity().region(s.callingCode, s.national) != "001";
-    }
     const PhoneNumberUtil& util = contacts::PhoneNormaliser::library();
     PhoneNumber number;
     if (!parse(e164, number))
@@ -179,6 +180,61 @@ bool hasOwnRegion(const std::string& e164)
             break;
     }
     return validIn == 1;
+}
+
+// What was found out about the last numbers, per thread: a card's numbers
+// are asked about by its evidence and again by their decisions, and finding a
+// region runs the patterns of every region of the calling code.
+struct KnownNumber {
+    std::string e164;
+    std::optional<std::string> region;
+    std::optional<bool> ownRegion;
+};
+
+KnownNumber& known(const std::string& e164)
+{
+    constexpr std::size_t kSlots = 64;
+    thread_local std::array<KnownNumber, kSlots> slots;
+    KnownNumber& slot = slots[std::hash<std::string>()(e164) % kSlots];
+    if (slot.e164 != e164) {
+        slot.e164 = e164;
+        slot.region.reset();
+        slot.ownRegion.reset();
+    }
+    return slot;
+}
+
+} // namespace
+
+std::string regionOfNumber(const std::string& e164)
+{
+    KnownNumber& k = known(e164);
+    if (!k.region) {
+        SplitNumber s;
+        if (split(e164, s)) {
+            const std::string_view region = validity().region(s.callingCode, s.national);
+            k.region
+                = std::string(region.empty() ? contacts::phoneMetadata().byCode[s.callingCode].front()->id() : region);
+        } else {
+            k.region = regionFromLibrary(e164);
+        }
+    }
+    return *k.region;
+}
+
+bool hasOwnRegion(const std::string& e164)
+{
+    KnownNumber& k = known(e164);
+    if (!k.ownRegion) {
+        SplitNumber s;
+        if (split(e164, s)) {
+            k.ownRegion = validity().regionsValidIn(s.callingCode, s.national) == 1
+                && validity().region(s.callingCode, s.national) != "001";
+        } else {
+            k.ownRegion = ownRegionFromLibrary(e164);
+        }
+    }
+    return *k.ownRegion;
 }
 
 namespace {
@@ -199,8 +255,21 @@ public:
         return m.get();
     }
 
+    // The pattern as a DigitPattern (null when it is none): most are, and
+    // they are matched without ICU.
+    const contacts::DigitPattern* digits(const std::string& pattern)
+    {
+        const auto [at, added] = m_digits.try_emplace(&pattern);
+        if (added) {
+            if (std::optional<contacts::DigitPattern> compiled = contacts::DigitPattern::compile(pattern))
+                at->second = std::make_unique<contacts::DigitPattern>(std::move(*compiled));
+        }
+        return at->second.get();
+    }
+
 private:
     std::unordered_map<const std::string*, std::unique_ptr<icu::RegexMatcher>> m_matchers;
+    std::unordered_map<const std::string*, std::unique_ptr<contacts::DigitPattern>> m_digits;
 };
 
 MetadataPatterns& metadataPatterns()
@@ -221,24 +290,37 @@ bool formatNational(const PhoneMetadata& metadata, std::string_view national, st
         = metadata.intl_number_format_size() == 0 ? metadata.number_format() : metadata.intl_number_format();
     const icu::UnicodeString number
         = icu::UnicodeString::fromUTF8(icu::StringPiece(national.data(), static_cast<std::int32_t>(national.size())));
-    for (const auto& format : formats) {
+    // Whether the pattern matches the number whole (or, whole false, some
+    // start of it); nothing when it cannot be used.
+    auto matches = [&](const std::string& pattern, bool whole) -> std::optional<bool> {
+        icu::RegexMatcher* matcher = patterns.matcher(pattern);
+        if (matcher == nullptr)
+            return std::nullopt;
+        if (const contacts::DigitPattern* digits = patterns.digits(pattern))
+            return whole ? digits->matches(national) : digits->matchesStart(national);
         UErrorCode status = U_ZERO_ERROR;
+        matcher->reset(number);
+        const bool found = whole ? matcher->matches(status) : matcher->lookingAt(status);
+        return found && U_SUCCESS(status);
+    };
+    for (const auto& format : formats) {
         if (format.leading_digits_pattern_size() > 0) {
-            icu::RegexMatcher* leading
-                = patterns.matcher(format.leading_digits_pattern(format.leading_digits_pattern_size() - 1));
-            if (leading == nullptr)
+            const std::optional<bool> leading
+                = matches(format.leading_digits_pattern(format.leading_digits_pattern_size() - 1), false);
+            if (!leading)
                 return false;
-            leading->reset(number);
-            if (!leading->lookingAt(status) || U_FAILURE(status))
+            if (!*leading)
                 continue;
         }
-        icu::RegexMatcher* whole = patterns.matcher(format.pattern());
-        if (whole == nullptr)
+        const std::optional<bool> whole = matches(format.pattern(), true);
+        if (!whole)
             return false;
-        whole->reset(number);
-        if (!whole->matches(status) || U_FAILURE(status))
+        if (!*whole)
             continue;
-        const icu::UnicodeString formatted = whole->replaceAll(icu::UnicodeString::fromUTF8(format.format()), status);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::RegexMatcher* matcher = patterns.matcher(format.pattern());
+        matcher->reset(number);
+        const icu::UnicodeString formatted = matcher->replaceAll(icu::UnicodeString::fromUTF8(format.format()), status);
         if (U_FAILURE(status))
             return false;
         formatted.toUTF8String(out);

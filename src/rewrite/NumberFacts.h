@@ -9,6 +9,10 @@ namespace i18n::phonenumbers {
 class PhoneNumber;
 }
 
+namespace qv::contacts {
+class PhoneNormaliser;
+}
+
 namespace qv::rewrite {
 
 // Where the number stands in a TEL value: [begin, end) from its first digit
@@ -50,6 +54,11 @@ bool diallableFromAbroad(const std::string& e164);
 // when national is not 1 to 17 digits (what the library's 64-bit national
 // number holds).
 bool makeNumber(std::int32_t callingCode, std::string_view national, i18n::phonenumbers::PhoneNumber& number);
+
+// This thread's reader of numbers written with their country code (no
+// default region, validity computed): the card's evidence and the decision
+// read the same numbers, the second time from its cache.
+contacts::PhoneNormaliser& writtenNumbers();
 
 // A number in E.164 form in international form ("+49 30 1234567"), as
 // PhoneNormaliser::format gives it, without reading the text again where the

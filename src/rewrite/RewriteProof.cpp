@@ -13,7 +13,27 @@ void RewriteProof::reset()
 {
     m_reader.reset();
     m_expected.clear();
+    m_firstCard = 1;
     m_failure.clear();
+}
+
+void RewriteProof::startGroup(std::uint64_t first)
+{
+    m_reader.reset();
+    m_firstCard = first;
+}
+
+void RewriteProof::endGroup(std::string_view lineEnd)
+{
+    m_reader.feed(lineEnd);
+    // What follows is the input's text, read as the input's reader read it
+    // only if both readings stand between cards here.
+    if (!m_reader.endAtCardBoundary())
+        fail("card " + std::to_string(m_firstCard) + " does not end where the input's does");
+    if (!m_expected.empty())
+        fail("card " + std::to_string(m_expected.front().number) + " does not read back");
+    m_expected.clear();
+    m_reader.reset();
 }
 
 void RewriteProof::fail(std::string text)
@@ -25,13 +45,13 @@ void RewriteProof::fail(std::string text)
 void RewriteProof::card(contacts::RawCard& card)
 {
     if (m_expected.empty()) {
-        fail("card " + std::to_string(card.number) + " reads back where the input has none");
+        fail("card " + std::to_string(card.number + m_firstCard - 1) + " reads back where the input has none");
         return;
     }
     const ExpectedCard expected = std::move(m_expected.front());
     m_expected.pop_front();
     const std::string which = "card " + std::to_string(expected.number);
-    if (card.number != expected.number || card.enclosed != expected.enclosed
+    if (card.number + m_firstCard - 1 != expected.number || card.enclosed != expected.enclosed
         || card.properties.size() != expected.lines.size()) {
         fail(which + " does not read back as the same card");
         return;

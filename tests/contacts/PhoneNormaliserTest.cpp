@@ -577,3 +577,71 @@ TEST(PhoneNormaliser, NormaliseAgreesWithTheLibrarysFullParse)
 
 } // namespace
 } // namespace qv::contacts
+
+namespace qv::contacts {
+namespace {
+
+// neverValid() says a number cannot be valid only where libphonenumber's own
+// parse finds no valid number: over every region, its example numbers
+// written nationally (with the national prefix, as bare digits, after the
+// calling code) and internationally (also with the national prefix after the
+// calling code), other regions' numbers dialled from it through its
+// international prefix, and random digits, with or without '+', after the
+// starts that prefixes take. It also refuses enough numbers to be worth asking.
+TEST(PhoneNormaliser, NeverValidOnlyWhereTheLibraryFindsNoValidNumber)
+{
+    using i18n::phonenumbers::PhoneNumber;
+    using i18n::phonenumbers::PhoneNumberUtil;
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    std::vector<PhoneNumber> abroad;
+    for (const char* region : { "US", "DE", "GB", "JP", "AU", "IN", "BR" }) {
+        abroad.emplace_back();
+        util.GetExampleNumber(region, &abroad.back());
+    }
+    const std::vector<std::string> starts = { "", "0", "00", "000", "01", "011", "0011", "1", "10", "15", "8", "810" };
+    std::mt19937 random(2026);
+    std::size_t refused = 0;
+    for (const std::string& region : allRegions()) {
+        PhoneNormaliser phones(region);
+        const std::string code = std::to_string(util.GetCountryCodeForRegion(region));
+        std::vector<std::string> numbers;
+        for (const PhoneNumberUtil::PhoneNumberType type : { PhoneNumberUtil::FIXED_LINE, PhoneNumberUtil::MOBILE,
+                 PhoneNumberUtil::TOLL_FREE, PhoneNumberUtil::PREMIUM_RATE, PhoneNumberUtil::VOIP }) {
+            PhoneNumber example;
+            if (!util.GetExampleNumberForType(region, type, &example))
+                continue;
+            std::string national;
+            std::string significant;
+            util.Format(example, PhoneNumberUtil::NATIONAL, &national);
+            util.GetNationalSignificantNumber(example, &significant);
+            std::string international;
+            util.Format(example, PhoneNumberUtil::INTERNATIONAL, &international);
+            numbers.insert(numbers.end(),
+                { national, significant, code + significant, code + national, international, "+" + code + national });
+        }
+        for (const PhoneNumber& number : abroad) {
+            numbers.emplace_back();
+            util.FormatOutOfCountryCallingNumber(number, region, &numbers.back());
+        }
+        for (int i = 0; i < 60; ++i) {
+            std::string number = i % 4 == 0 ? "+" : "";
+            number += starts[random() % starts.size()];
+            if (i % 3 == 0)
+                number += code;
+            appendDigits(number, random, 13);
+            numbers.push_back(number);
+        }
+        for (const std::string& number : numbers) {
+            if (!phones.neverValid(number))
+                continue;
+            ++refused;
+            EXPECT_FALSE(libraryForms(region, number, true).valid) << region << " " << number;
+        }
+    }
+    if (PhoneNormaliser::shortcutInUse()) {
+        EXPECT_GT(refused, 5000u);
+    }
+}
+
+} // namespace
+} // namespace qv::contacts

@@ -2,6 +2,7 @@
 
 #include "ReadFile.h"
 #include "foundation/UnitDecoder.h"
+#include "foundation/Utf8.h"
 #include "rewrite/FileEncoding.h"
 #include "rewrite/LineFolding.h"
 
@@ -225,6 +226,99 @@ TEST(LineFolding, FoldsNeverSplitAnEscapeOrACharacter)
     EXPECT_TRUE(layoutOf(*unfolded, utf8, false));
 }
 
+// Code units decoded to UTF-8 whole and one byte at a time give the same text
+// and the same verdict on loss, check() agrees with decode(), and text that
+// decodes without loss encodes back to the same bytes.
+TEST(FileEncoding, UnitsDecodeInAnyPiecesAndEncodeBack)
+{
+    const FileEncoding le16 { 0, 2, false };
+    const FileEncoding be16 { 0, 2, true };
+    const FileEncoding le32 { 0, 4, false };
+    struct UnitCase {
+        const char* name;
+        FileEncoding encoding;
+        std::string units;
+        std::string utf8;
+        bool lossless;
+    };
+    std::vector<UnitCase> cases = {
+        { "ASCII", le16, std::string("T\0E\0L\0", 6), "TEL", true },
+        { "two- and three-byte characters", be16, std::string("\x00\xFC\x20\xAC", 4), "\xC3\xBC\xE2\x82\xAC", true },
+        { "a surrogate pair", le16, std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80", true },
+        { "a lone high surrogate before a three-byte character", le16, std::string("\x00\xD8\xAC\x20", 4),
+            "\xEF\xBF\xBD\xE2\x82\xAC", false },
+        { "a lone low surrogate", le16,
+            std::string("\x00\xDC"
+                        "A\0",
+                4),
+            "\xEF\xBF\xBD"
+            "A",
+            false },
+        { "a high surrogate at the end", le16, std::string("A\0\x00\xD8", 4), "A\xEF\xBF\xBD", false },
+        { "half a unit at the end", le16, std::string("A\0B", 3), "A\xEF\xBF\xBD", false },
+        { "UTF-32 past U+10FFFF", le32,
+            std::string("\x00\x00\x11\x00"
+                        "A\0\0\0",
+                8),
+            "\xEF\xBF\xBD"
+            "A",
+            false },
+        { "UTF-32 four-byte character", le32, std::string("\x00\xF6\x01\x00", 4), "\xF0\x9F\x98\x80", true },
+    };
+    // Long runs of ASCII around other characters, in every unit order.
+    const std::u32string sample = U"BEGIN:VCARD\r\nTEL;TYPE=CELL:+49 30 1234567\u00FC\r\nNOTE:aaaaaaaaaaaaaaaaaaaaa"
+                                  U"\U0001F600bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\r\nEND:VCARD";
+    std::string utf8;
+    for (const char32_t c : sample)
+        appendUtf8(utf8, c);
+    for (const FileEncoding& encoding : { le16, be16, le32, FileEncoding { 0, 4, true } }) {
+        std::string units;
+        auto unit = [&](std::uint32_t u) {
+            for (std::size_t i = 0; i < encoding.unitSize; ++i) {
+                const std::size_t shift = 8 * (encoding.bigEndian ? encoding.unitSize - 1 - i : i);
+                units.push_back(static_cast<char>((u >> shift) & 0xFF));
+            }
+        };
+        for (const char32_t c : sample) {
+            if (encoding.unitSize == 2 && c >= 0x10000) {
+                unit(0xD800 + ((c - 0x10000) >> 10));
+                unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                unit(c);
+            }
+        }
+        cases.push_back({ "long ASCII runs", encoding, units, utf8, true });
+    }
+    for (const UnitCase& c : cases) {
+        UnitDecoder whole(c.encoding.unitSize, c.encoding.bigEndian);
+        std::string text;
+        whole.decode(c.units, text);
+        whole.finish(text);
+        EXPECT_EQ(text, c.utf8) << c.name;
+        EXPECT_EQ(whole.lossless(), c.lossless) << c.name;
+
+        UnitDecoder bytewise(c.encoding.unitSize, c.encoding.bigEndian);
+        UnitDecoder checker(c.encoding.unitSize, c.encoding.bigEndian);
+        std::string pieces;
+        for (const char b : c.units) {
+            bytewise.decode(std::string_view(&b, 1), pieces);
+            checker.check(std::string_view(&b, 1));
+        }
+        bytewise.finish(pieces);
+        std::string none;
+        checker.finish(none);
+        EXPECT_EQ(pieces, c.utf8) << c.name;
+        EXPECT_EQ(bytewise.lossless(), c.lossless) << c.name;
+        EXPECT_EQ(checker.lossless(), c.lossless) << c.name;
+
+        if (c.lossless) {
+            std::string back;
+            encodeUnits(text, c.encoding, back);
+            EXPECT_EQ(back, c.units) << c.name;
+        }
+    }
+}
+
 // Logical lines of a file's text (folded lines joined, nothing else done).
 std::vector<std::string> logicalLines(std::string text)
 {
@@ -303,7 +397,9 @@ namespace qv::rewrite {
 namespace {
 
 // The proof refuses bytes that do not read back as expected: another line,
-// a card missing, a changed number that reads as another.
+// a card missing, a changed number that reads as another; and a group of
+// cards read back on its own that does not end between cards, where the
+// bytes after it would read otherwise than the input's.
 TEST(RewriteProof, RefusesWhatDoesNotReadBack)
 {
     NumberDecider decider("DE", RewriteFormat::International, false);
@@ -311,9 +407,9 @@ TEST(RewriteProof, RefusesWhatDoesNotReadBack)
     contacts::RowBuilder rows(phones);
     ValuePatcher patcher(decider, rows);
     RewriteProof proof(patcher);
-    auto expected = [](std::string line, std::string value = "", std::string e164 = "") {
+    auto expected = [](std::string line, std::string value = "", std::string e164 = "", std::uint64_t number = 1) {
         ExpectedCard card;
-        card.number = 1;
+        card.number = number;
         card.kinds = { contacts::RawCard::Kind::Tel };
         card.lines = { std::move(line) };
         if (!value.empty())
@@ -325,19 +421,47 @@ TEST(RewriteProof, RefusesWhatDoesNotReadBack)
         ExpectedCard card;
         std::string written;
         bool holds;
+        // Read as a group of cards starting with the input's card `group`
+        // (0: the whole stretch), ending with `lineEnd`.
+        std::uint64_t group = 0;
+        std::string lineEnd;
     };
+    const std::string changed = "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD";
     const Case cases[] = {
         { "as expected", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567"),
-            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", true },
-        { "another line", expected("TEL:030 1234567"), "BEGIN:VCARD\r\nTEL:030 7654321\r\nEND:VCARD\r\n", false },
-        { "no card", expected("TEL:030 1234567"), "TEL:030 1234567\r\n", false },
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", true, 0, "" },
+        { "another line", expected("TEL:030 1234567"), "BEGIN:VCARD\r\nTEL:030 7654321\r\nEND:VCARD\r\n", false, 0,
+            "" },
+        { "no card", expected("TEL:030 1234567"), "TEL:030 1234567\r\n", false, 0, "" },
         { "another number", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49307654321"),
-            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", false },
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\n", false, 0, "" },
+        { "a group, numbered from its first card", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3),
+            changed, true, 3, "\r\n" },
+        { "a group read as another card", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3), changed,
+            false, 2, "\r\n" },
+        { "a group that leaves its card open", expected("TEL:+49 30 1234567", "+49 30 1234567", "+49301234567", 3),
+            "BEGIN:VCARD\r\nTEL:+49 30 1234567\r\nEND:VCARD\r\nBEGIN:VCARD", false, 3, "\r\n" },
+        { "a group whose quoted-printable value goes on past it",
+            [] {
+                ExpectedCard card;
+                card.number = 1;
+                card.kinds = { contacts::RawCard::Kind::Tel };
+                card.lines = { "TEL;ENCODING=QUOTED-PRINTABLE:+49 30 1234567" };
+                return card;
+            }(),
+            "BEGIN:VCARD\r\nTEL;ENCODING=QUOTED-PRINTABLE:+49 30 "
+            "1234567\r\nEND:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=",
+            false, 1, "\r\n" },
+        { "a group that does not read back", expected("TEL:030 1234567"), changed, false, 1, "\r\n" },
     };
     for (const Case& c : cases) {
         proof.reset();
         proof.expect(c.card);
+        if (c.group != 0)
+            proof.startGroup(c.group);
         proof.feed(c.written);
+        if (c.group != 0)
+            proof.endGroup(c.lineEnd);
         EXPECT_EQ(proof.finish(), c.holds) << c.name << ": " << proof.failure();
     }
 }
