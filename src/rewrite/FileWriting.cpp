@@ -191,9 +191,13 @@ void FileWriting::writeTo(
     // A target that cannot be made fails the file; it is still read, so that
     // the run's figures tell its numbers.
     const auto failTarget = [&](const std::error_code& code, const std::string& why) {
-        outcome.result = pass(
-            path, file, [](std::string_view) {}, hooks);
-        outcome.read = true;
+        try {
+            outcome.result = pass(
+                path, file, [](std::string_view) {}, hooks);
+            outcome.read = true;
+        } catch (const Failure&) {
+            // The target's failure is the one told.
+        }
         return Failure(code, target + ": " + why);
     };
     if (makeFolders) {
