@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct RunEnvironment {
     int standardOutput = -1;
     int standardError = -1;
     std::string locale; // the user's locale name, e.g. "de_DE.UTF-8" (contacts mode's default region)
+    // For tests: --rewrite --in-place calls it with each file to replace once
+    // that file is read, before it is replaced (see rewrite::FileWriting).
+    std::function<void(const std::string& path)> afterReading;
 };
 
 // Runs the command-line companion with args (without the program name).

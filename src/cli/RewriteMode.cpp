@@ -12,17 +12,18 @@
 #include "rewrite/FileRewrite.h"
 #include "rewrite/FileWriting.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace qv::cli {
@@ -40,7 +41,7 @@ enum Tag : char {
     kOutput = 'O', // rewritten bytes for standard output
     kChange = 'C', // a row of the change log
     kDiff = 'D', // a changed file's diff
-    kSummary = 'S', // a file read: written (0 or 1) and its entries by status
+    kSummary = 'S', // a file read: its rewrite::RunFigures
 };
 
 void putRecord(RecordOutput& out, Tag tag, std::string_view payload)
@@ -61,6 +62,7 @@ struct RewriteRun {
     std::optional<rewrite::ChosenRegions> chosen;
     std::map<std::string, std::string> targets; // input → the file written for it (--output, --output-dir)
     bool toStandardOutput = false;
+    std::function<void(const std::string& path)> afterReading; // see RunEnvironment
 };
 
 class RewriteWorker final : public FileWorker {
@@ -72,6 +74,7 @@ public:
     {
         if (m_run.chosen)
             m_writing.setChosen(&*m_run.chosen);
+        m_writing.afterReading(m_run.afterReading);
     }
 
     void readFile(const std::string& path, RecordOutput& out) override;
@@ -80,7 +83,7 @@ public:
 
 private:
     rewrite::FileWriting::Hooks hooks(const std::string& path, RecordOutput& log);
-    void summary(RecordOutput& out, bool written, const rewrite::RewriteResult& result);
+    void summary(RecordOutput& out, const rewrite::FileOutcome& outcome);
     void diff(RecordOutput& out, const std::string& path, const std::string& target);
 
     const RewriteRun& m_run;
@@ -105,13 +108,12 @@ rewrite::FileWriting::Hooks RewriteWorker::hooks(const std::string& path, Record
     return hooks;
 }
 
-void RewriteWorker::summary(RecordOutput& out, bool written, const rewrite::RewriteResult& result)
+void RewriteWorker::summary(RecordOutput& out, const rewrite::FileOutcome& outcome)
 {
-    std::array<std::uint64_t, 7> counts {};
-    counts[0] = written ? 1 : 0;
-    std::copy(result.statuses.begin(), result.statuses.end(), counts.begin() + 1);
-    putRecord(out, kSummary,
-        std::string_view(reinterpret_cast<const char*>(counts.data()), counts.size() * sizeof counts[0]));
+    rewrite::RunFigures figures;
+    figures.add(outcome, !m_run.options.dryRun);
+    static_assert(std::is_trivially_copyable_v<rewrite::RunFigures>);
+    putRecord(out, kSummary, std::string_view(reinterpret_cast<const char*>(&figures), sizeof figures));
 }
 
 void RewriteWorker::diff(RecordOutput& out, const std::string& path, const std::string& target)
@@ -146,12 +148,12 @@ void RewriteWorker::readFile(const std::string& path, RecordOutput& out)
         } catch (const Failure&) {
             if (outcome.read) {
                 diff(out, path, written);
-                summary(out, outcome.written, outcome.result);
+                summary(out, outcome);
             }
             throw;
         }
         diff(out, path, written);
-        summary(out, outcome.written, outcome.result);
+        summary(out, outcome);
         return;
     }
     // Standard output, or nowhere with --dry-run.
@@ -174,10 +176,14 @@ void RewriteWorker::readFile(const std::string& path, RecordOutput& out)
             putRecord(out, kOutput, bytes);
         };
     }
-    const rewrite::RewriteResult result = m_writing.pass(path, file, write, hooks(path, out));
+    rewrite::FileOutcome outcome;
+    outcome.result = m_writing.pass(path, file, write, hooks(path, out));
+    outcome.read = true;
+    const rewrite::RewriteResult& result = outcome.result;
     if (result.proven && !held.empty())
         putRecord(out, kOutput, held);
-    summary(out, m_run.toStandardOutput && result.proven, result);
+    outcome.written = m_run.toStandardOutput && result.proven;
+    summary(out, outcome);
     diff(out, path, path);
     rewrite::FileWriting::check(result,
         !m_run.toStandardOutput ? "it would not be written"
@@ -196,8 +202,8 @@ int usage(std::ostream& err, const std::string& message)
 int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs, const std::string& region,
     std::ostream& out, std::ostream& err, const RunEnvironment& env)
 {
-    (void)env;
     RewriteRun run;
+    run.afterReading = env.afterReading;
     run.options = options;
     run.region = region;
     run.format = options.numberFormatGiven && options.numberFormat == contacts::NumberFormat::E164
@@ -287,8 +293,7 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
     StreamSink standardOutput(out);
     SinkBuffer shown(standardOutput);
 
-    std::array<std::uint64_t, 7> totals {};
-    std::uint64_t filesRead = 0;
+    rewrite::RunFigures totals;
     OrderedCallbacks callbacks;
     callbacks.onRows = [&](std::string_view records, std::uint64_t) {
         while (records.size() >= 1 + sizeof(std::uint64_t)) {
@@ -307,11 +312,9 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
                     changes->append(payload);
                 break;
             case kSummary: {
-                std::array<std::uint64_t, 7> counts {};
-                std::memcpy(counts.data(), payload.data(), std::min(payload.size(), sizeof counts));
-                for (std::size_t i = 0; i < counts.size(); ++i)
-                    totals[i] += counts[i];
-                ++filesRead;
+                rewrite::RunFigures figures;
+                std::memcpy(&figures, payload.data(), std::min(payload.size(), sizeof figures));
+                totals.add(figures);
                 break;
             }
             default:
@@ -339,12 +342,14 @@ int runRewrite(const CliOptions& options, const std::vector<std::string>& inputs
         }
     }
     if (!options.quiet) {
-        auto count = [&](Status status) { return totals[1 + static_cast<std::size_t>(status)]; };
+        const auto count = [&](Status status) { return totals.count(status); };
         std::lock_guard lock(errMutex);
-        err << kProgram << ": " << filesRead << (filesRead == 1 ? " file" : " files") << " read, " << totals[0]
-            << " written; " << count(Status::Changed) << " numbers changed, " << count(Status::International)
-            << " already international; left as written: " << count(Status::Invalid) << " invalid, "
-            << count(Status::Ambiguous) << " ambiguous, " << count(Status::Special) << " special, "
+        err << kProgram << ": " << totals.filesRead << (totals.filesRead == 1 ? " file" : " files") << " read, "
+            << totals.filesWritten << " written; " << totals.numbersChanged() << " numbers changed, ";
+        if (totals.changesNotWritten != 0)
+            err << totals.changesNotWritten << " not written (their file failed), ";
+        err << count(Status::International) << " already international; left as written: " << count(Status::Invalid)
+            << " invalid, " << count(Status::Ambiguous) << " ambiguous, " << count(Status::Special) << " special, "
             << count(Status::Empty) << " empty\n";
     }
     return someFailed ? 1 : 0;

@@ -27,6 +27,8 @@ public:
     void open(const std::string& path);
     void close() noexcept;
     bool isOpen() const noexcept { return m_fd >= 0; }
+    // The open descriptor (-1: none), to ask what file it is.
+    int descriptor() const noexcept { return m_fd; }
 
     // The length the file system reported at open time.
     std::uint64_t size() const noexcept { return m_size; }

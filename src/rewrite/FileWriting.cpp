@@ -17,22 +17,40 @@ namespace qv::rewrite {
 
 namespace {
 
-struct FileTimes {
+// What tells that a file was changed or replaced: its file, size and time.
+struct FileState {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::uint64_t size = 0;
     struct timespec modified { };
 };
 
-std::optional<FileTimes> timesOf(const std::string& path)
+FileState stateOf(const struct stat& st)
+{
+    return { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::uint64_t>(st.st_size), st.st_mtim };
+}
+
+std::optional<FileState> stateOf(const RawFile& file)
+{
+    struct stat st { };
+    if (::fstat(file.descriptor(), &st) != 0)
+        return std::nullopt;
+    return stateOf(st);
+}
+
+std::optional<FileState> stateOf(const std::string& path)
 {
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return std::nullopt;
-    return FileTimes { static_cast<std::uint64_t>(st.st_size), st.st_mtim };
+    return stateOf(st);
 }
 
-bool sameTimes(const FileTimes& a, const FileTimes& b)
+bool sameState(const std::optional<FileState>& a, const std::optional<FileState>& b)
 {
-    return a.size == b.size && a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    return a && b && a->device == b->device && a->inode == b->inode && a->size == b->size
+        && a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
 }
 
 Failure failure(const std::string& text)
@@ -58,6 +76,33 @@ bool sameFile(const struct stat& a, std::uint64_t device, std::uint64_t inode)
 }
 
 } // namespace
+
+void RunFigures::add(const FileOutcome& outcome, bool toBeWritten)
+{
+    if (!outcome.read)
+        return;
+    ++filesRead;
+    if (outcome.written)
+        ++filesWritten;
+    for (std::size_t s = 0; s < statuses.size(); ++s)
+        statuses[s] += outcome.result.statuses[s];
+    if (toBeWritten && !outcome.written)
+        changesNotWritten += outcome.result.statuses[static_cast<std::size_t>(Status::Changed)];
+}
+
+void RunFigures::add(const RunFigures& other)
+{
+    filesRead += other.filesRead;
+    filesWritten += other.filesWritten;
+    for (std::size_t s = 0; s < statuses.size(); ++s)
+        statuses[s] += other.statuses[s];
+    changesNotWritten += other.changesNotWritten;
+}
+
+std::uint64_t RunFigures::leftAsWritten() const
+{
+    return count(Status::Invalid) + count(Status::Ambiguous) + count(Status::Special) + changesNotWritten;
+}
 
 std::string relativeTo(const std::string& folder, const std::string& path)
 {
@@ -143,17 +188,29 @@ void FileWriting::writeTo(
     const std::string& path, const std::string& target, bool makeFolders, FileOutcome& outcome, const Hooks& hooks)
 {
     RawFile file(path);
+    // A target that cannot be made fails the file; it is still read, so that
+    // the run's figures tell its numbers.
+    const auto failTarget = [&](const std::error_code& code, const std::string& why) {
+        try {
+            outcome.result = pass(
+                path, file, [](std::string_view) {}, hooks);
+            outcome.read = true;
+        } catch (const Failure&) {
+            // The target's failure is the one told.
+        }
+        return Failure(code, target + ": " + why);
+    };
     if (makeFolders) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
         if (error)
-            throw Failure(error, target + ": " + error.message());
+            throw failTarget(error, error.message());
     }
     std::unique_ptr<OutputTarget> output;
     try {
         output = m_open(target);
     } catch (const Failure& e) {
-        throw Failure(e.code(), target + ": " + e.what());
+        throw failTarget(e.code(), e.what());
     }
     outcome.result = pass(
         path, file, [&](std::string_view bytes) { output->write(bytes); }, hooks);
@@ -177,7 +234,12 @@ void FileWriting::replace(
     const std::string& path, const std::string& backupSuffix, bool noBackup, FileOutcome& outcome, const Hooks& hooks)
 {
     RawFile file(path);
-    const std::optional<FileTimes> before = timesOf(path);
+    const std::optional<FileState> before = stateOf(file);
+    const auto changedMeanwhile = [&] {
+        if (m_afterReading)
+            m_afterReading(path);
+        return !sameState(before, stateOf(path));
+    };
     outcome.result = pass(
         path, file, [](std::string_view) {}, hooks);
     outcome.read = true;
@@ -204,9 +266,10 @@ void FileWriting::replace(
                 e.code(), "cannot keep the backup " + backupPath + ": " + e.what() + "; the file was not changed");
         }
         RawFile saved(backupPath);
-        const std::optional<FileTimes> now = timesOf(path);
-        if (!before || !now || !sameTimes(*before, *now) || saved.size() != before->size)
+        if (changedMeanwhile() || saved.size() != before->size) {
+            ::unlink(backupPath.c_str()); // not the content the file now has
             throw failure("was changed by another program while it was read; the file was not changed");
+        }
         const RewriteResult second = pass(path, saved, [&](std::string_view bytes) { output->write(bytes); }, {});
         if (!second.proven) {
             // Put the old content back; the backup keeps it either way.
@@ -224,11 +287,9 @@ void FileWriting::replace(
         return;
     }
     const RewriteResult second = pass(path, file, [&](std::string_view bytes) { output->write(bytes); }, {});
-    const std::optional<FileTimes> after = timesOf(path);
-    if (!second.proven || !before || !after || !sameTimes(*before, *after)) {
-        check(second, "the file was not changed");
+    check(second, "the file was not changed");
+    if (changedMeanwhile())
         throw failure("was changed by another program while it was read; the file was not replaced");
-    }
     // The backup is the original itself, under a second name: never over an existing file.
     if (backup && ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backupPath.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         const int error = errno;
@@ -287,6 +348,8 @@ FixedCardsSummary writeFixedCards(const std::vector<std::string>& inputs, const 
         progress->filesTotal = planned.size();
     FileWriting writing(options.region, options.format, options.reformat, outputsOf<OutputWriter>());
     writing.setChosen(options.chosen);
+    writing.afterReading(options.afterReading);
+    RunFigures figures;
     if (progress != nullptr)
         writing.countInto(&progress->bytes);
     for (const PlannedFile& file : planned) {
@@ -303,17 +366,15 @@ FixedCardsSummary writeFixedCards(const std::vector<std::string>& inputs, const 
         } catch (const Failure& e) {
             refuse(file.path, e.what());
         }
-        ++summary.filesRead;
-        if (outcome.written)
-            ++summary.filesWritten;
-        for (std::size_t s = 0; s < summary.statuses.size(); ++s)
-            summary.statuses[s] += outcome.result.statuses[s];
+        figures.add(outcome, true);
         if (progress != nullptr)
             progress->filesDone.fetch_add(1, std::memory_order_relaxed);
     }
-    const auto count = [&](Status s) { return summary.statuses[static_cast<std::size_t>(s)]; };
-    summary.numbersChanged = count(Status::Changed);
-    summary.leftAsWritten = count(Status::Invalid) + count(Status::Ambiguous) + count(Status::Special);
+    summary.filesRead = figures.filesRead;
+    summary.filesWritten = figures.filesWritten;
+    summary.numbersChanged = figures.numbersChanged();
+    summary.leftAsWritten = figures.leftAsWritten();
+    summary.statuses = figures.statuses;
     return summary;
 }
 

@@ -88,6 +88,24 @@ struct FileOutcome {
     bool written = false;
 };
 
+// The figures of a run, from what came of each file. A number counts as
+// changed only in a file written, or read when nothing is to be written
+// (--dry-run); the changes of a file that failed are counted apart, and that
+// file's numbers are all left as written.
+struct RunFigures {
+    std::uint64_t filesRead = 0;
+    std::uint64_t filesWritten = 0;
+    std::array<std::uint64_t, 6> statuses {}; // entries by Status, of the files read
+    std::uint64_t changesNotWritten = 0; // of these `changed`, those whose file was not written
+
+    void add(const FileOutcome& outcome, bool toBeWritten);
+    void add(const RunFigures& other);
+    std::uint64_t count(Status status) const { return statuses[static_cast<std::size_t>(status)]; }
+    std::uint64_t numbersChanged() const { return count(Status::Changed) - changesNotWritten; }
+    // invalid, ambiguous, special and the changes not written
+    std::uint64_t leftAsWritten() const;
+};
+
 // What a first reading of a file also gives: its change log's entries, its diff.
 struct WritingHooks {
     FileRewriter::EntryHandler onEntry;
@@ -106,19 +124,26 @@ public:
     // Also adds the bytes read to total (a progress display); nullptr stops that.
     void countInto(std::atomic<std::uint64_t>* total) { m_total = total; }
     std::uint64_t bytesRead() const { return m_bytes; }
+    // For tests: called with the path once a file to replace has been read,
+    // before it is looked at again and replaced (another program may change
+    // it there).
+    void afterReading(std::function<void(const std::string& path)> hook) { m_afterReading = std::move(hook); }
 
     // Reads the file through the rewriter once, handing the new bytes to write.
     RewriteResult pass(const std::string& path, RawFile& file, const FileRewriter::Output& write, const Hooks& hooks);
 
     // Writes the file rewritten (unchanged files as they are) to target,
     // making its folders when asked, and keeps it only once proven. Throws
-    // qv::Failure naming what failed; outcome tells what was done so far.
+    // qv::Failure naming what failed; outcome tells what was done so far (a
+    // file whose target cannot be made is still read, for its figures).
     void writeTo(const std::string& path, const std::string& target, bool makeFolders, FileOutcome& outcome,
         const Hooks& hooks = {});
 
     // Replaces a file that changes, its original kept beside it as path +
     // backupSuffix (never over an existing file; noBackup: none kept); a file
-    // that does not change is not touched. Throws qv::Failure as writeTo.
+    // that does not change is not touched, nor is one that another program
+    // changes while it is read (its size, time or file differ before the
+    // replacing). Throws qv::Failure as writeTo.
     void replace(const std::string& path, const std::string& backupSuffix, bool noBackup, FileOutcome& outcome,
         const Hooks& hooks = {});
 
@@ -133,6 +158,7 @@ private:
     const ChosenRegions* m_chosen = nullptr;
     std::atomic<std::uint64_t>* m_total = nullptr;
     std::uint64_t m_bytes = 0;
+    std::function<void(const std::string& path)> m_afterReading;
 };
 
 // "Write Fixed Cards...": the cards of the inputs (files and folders, walked
@@ -149,6 +175,7 @@ struct FixedCardsOptions {
     std::string folder;
     std::string backupSuffix = ".orig";
     const ChosenRegions* chosen = nullptr;
+    std::function<void(const std::string& path)> afterReading; // for tests, see FileWriting::afterReading
 };
 
 struct FixedCardsProgress {
@@ -160,9 +187,9 @@ struct FixedCardsProgress {
 struct FixedCardsSummary {
     std::size_t filesRead = 0;
     std::size_t filesWritten = 0;
-    std::uint64_t numbersChanged = 0;
-    std::uint64_t leftAsWritten = 0; // invalid, ambiguous, special
-    std::array<std::uint64_t, 6> statuses {}; // entries by Status
+    std::uint64_t numbersChanged = 0; // in the files written
+    std::uint64_t leftAsWritten = 0; // invalid, ambiguous, special, and the changes of files not written
+    std::array<std::uint64_t, 6> statuses {}; // entries by Status, of the files read
     struct Refused {
         std::string path;
         std::string why;

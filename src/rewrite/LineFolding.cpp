@@ -127,12 +127,23 @@ std::size_t longestLine(std::string_view raw)
 
 std::optional<std::string> foldLine(std::string_view logical, const LineLayout& layout, bool quotedPrintable)
 {
-    const bool soft = layout.softBroken && !layout.folded;
+    const bool soft = (layout.softBroken || layout.joined) && !layout.folded;
     const std::string lineEnd = layout.lineEnd.empty() ? std::string("\r\n") : layout.lineEnd;
     const std::size_t colon = contacts::headerEnd(logical);
     std::string out;
     std::size_t at = 0;
     bool first = true;
+    if (layout.joined) {
+        // The header alone on its line, as it was; the value from the next
+        // line on, which must not start with a blank (a continuation).
+        if (!soft || colon == std::string_view::npos || colon + 1 >= logical.size() || logical[colon + 1] == ' '
+            || logical[colon + 1] == '\t')
+            return std::nullopt;
+        out.append(logical.substr(0, colon + 1));
+        out.append(lineEnd);
+        at = colon + 1;
+        first = false;
+    }
     while (at < logical.size()) {
         // Room on this physical line: a continuation's space or tab and a soft
         // break's '=' take one byte each.

@@ -38,7 +38,8 @@ inline constexpr std::size_t kFoldWidth = 75;
 // Writes a logical line folded in the style of `layout` (its line end, its
 // continuation: a space or tab, or quoted-printable soft breaks in the value)
 // at most kFoldWidth bytes a physical line, never inside a UTF-8 sequence or a
-// "=XX" escape. Nothing when it cannot be folded so.
+// "=XX" escape; a value that stood on the line after its empty quoted-printable
+// header still does. Nothing when it cannot be folded so.
 std::optional<std::string> foldLine(std::string_view logical, const LineLayout& layout, bool quotedPrintable);
 
 } // namespace qv::rewrite

@@ -3,6 +3,7 @@
 #include "rewrite/LineFolding.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qv::rewrite {
 
@@ -30,6 +31,45 @@ void appendQuotedPrintable(std::string& out, std::string_view text)
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Where the text [from, to) of a decoded value starts in the value's bytes,
+// found by its ASCII characters: when that text is ASCII and the ASCII
+// characters of the whole text are the ASCII bytes of the value, in order (as
+// UTF-8, the windows code pages and the ISO 8859 sets decode), it stands where
+// as many ASCII bytes precede it. Nothing otherwise (a charset whose
+// characters take ASCII bytes, such as Shift_JIS or UTF-16).
+std::optional<std::size_t> asciiPlace(std::string_view text, std::string_view bytes, std::size_t from, std::size_t to)
+{
+    if (from >= to || to > text.size()
+        || !std::all_of(
+            text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), isAscii))
+        return std::nullopt;
+    std::size_t b = 0;
+    std::optional<std::size_t> place;
+    for (std::size_t t = 0; t <= text.size(); ++t) {
+        while (b < bytes.size() && !isAscii(bytes[b]))
+            ++b;
+        if (t == from)
+            place = b;
+        if (t == text.size())
+            break;
+        if (!isAscii(text[t]))
+            continue;
+        if (b == bytes.size() || bytes[b] != text[t])
+            return std::nullopt;
+        ++b;
+    }
+    while (b < bytes.size() && !isAscii(bytes[b]))
+        ++b;
+    if (b != bytes.size() || !place || bytes.substr(*place, to - from) != text.substr(from, to - from))
+        return std::nullopt;
+    return place;
 }
 
 } // namespace
@@ -133,16 +173,34 @@ TelPatch ValuePatcher::patch(
     std::size_t known = 0;
     while (known < m_bytes.size() && known < text.size() && m_bytes[known] == text[known])
         ++known;
-    const bool placed = from <= to && (to < known || (to == known && known == text.size() && known == m_bytes.size()));
-    const std::size_t valueFrom = from < m_map.size() ? m_map[from] : m_property.value.size();
-    const std::size_t valueTo = to < m_map.size() ? m_map[to] : m_property.value.size();
+    bool placed = from <= to && (to < known || (to == known && known == text.size() && known == m_bytes.size()));
+    std::size_t bytesFrom = from;
+    // Otherwise an ASCII number among other characters (windows-1252, a
+    // declared CHARSET): found by its ASCII bytes, the others kept as they are.
+    const std::optional<std::size_t> place = placed ? std::nullopt : asciiPlace(text, m_bytes, from, to);
+    if (place) {
+        placed = true;
+        bytesFrom = *place;
+    }
+    const std::size_t bytesTo = bytesFrom + (to - from);
+    const std::size_t valueFrom = bytesFrom < m_map.size() ? m_map[bytesFrom] : m_property.value.size();
+    const std::size_t valueTo = bytesTo < m_map.size() ? m_map[bytesTo] : m_property.value.size();
     std::string written;
     if (quotedPrintable)
         appendQuotedPrintable(written, replacement);
     else
         written = replacement;
     const std::size_t valueOffset = static_cast<std::size_t>(m_property.value.data() - logical.data());
-    if (!placed || !write(patch, logical, raw, valueOffset, valueFrom, valueTo, written, quotedPrintable)) {
+    bool kept = placed && write(patch, logical, raw, valueOffset, valueFrom, valueTo, written, quotedPrintable);
+    if (kept && place) {
+        // The other bytes are decoded as before only if the new line reads as intended.
+        kept = contacts::parsePropertyLine(patch.newLogical, m_property);
+        if (kept) {
+            m_rows.valueText(m_property, decoding, m_check);
+            kept = m_check == patch.newValue;
+        }
+    }
+    if (!kept) {
         decision.status = Status::Invalid;
         decision.note = "the bytes around the number cannot be kept as they are; left as written";
         decision.replacement.clear();
@@ -175,8 +233,6 @@ bool ValuePatcher::write(TelPatch& patch, std::string_view logical, std::string_
         if (!tooWide)
             return layoutOf(patch.newRaw, patch.newLogical, quotedPrintable).has_value();
     }
-    if (layout->joined)
-        return false;
     std::optional<std::string> folded = foldLine(patch.newLogical, *layout, quotedPrintable);
     if (!folded)
         return false;

@@ -78,6 +78,7 @@ private:
     contacts::PropertyLine m_property;
     std::string m_bytes; // the value's bytes after quoted-printable decoding
     std::vector<std::uint32_t> m_map; // for each of them, where it starts in the value
+    std::string m_check; // a new value as the card reader reads it
 };
 
 } // namespace qv::rewrite

@@ -169,6 +169,43 @@ TEST_F(FixedCards, RefusedFilesAreNamedAndKept)
     }
 }
 
+// The figures the window shows are what happened to the files.
+TEST_F(FixedCards, SummaryCountsWhatWasReadAndWritten)
+{
+    const std::string national = dir.write("one/national.vcf", card("TEL:030 1234567\r\n"));
+    struct Case {
+        const char* name;
+        std::string input;
+        bool intoFolder;
+        bool changeWhileRead;
+        std::size_t filesRead;
+        std::size_t filesWritten;
+        std::uint64_t numbersChanged;
+        std::uint64_t leftAsWritten;
+    };
+    const Case cases[] = {
+        { "an input that cannot be read", (dir.path() / "missing.vcf").string(), true, false, 0, 0, 0, 0 },
+        { "written", national, true, false, 1, 1, 1, 0 },
+        { "changed by another program while it was read", national, false, true, 1, 0, 0, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedCardsOptions options;
+        options.region = "DE";
+        options.intoFolder = c.intoFolder;
+        options.folder = (dir.path() / "out").string();
+        if (c.changeWhileRead)
+            options.afterReading = [](const std::string& path) { fs::resize_file(path, 0); };
+        const FixedCardsSummary summary = writeFixedCards({ c.input }, options);
+        EXPECT_EQ(summary.filesRead, c.filesRead);
+        EXPECT_EQ(summary.filesWritten, c.filesWritten);
+        EXPECT_EQ(summary.numbersChanged, c.numbersChanged);
+        EXPECT_EQ(summary.leftAsWritten, c.leftAsWritten);
+        EXPECT_EQ(summary.refused.size(), 1 - c.filesWritten);
+    }
+    EXPECT_EQ(test::readFile(national), ""); // as the other program left it
+}
+
 TEST_F(FixedCards, StopEndsBetweenFiles)
 {
     std::atomic<bool> stop { true };

@@ -4,7 +4,10 @@
 #include "TempDir.h"
 #include "cli/Companion.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +23,11 @@ Result runCli(const std::vector<std::string>& args)
 }
 
 using test::readFile;
+
+void appendTo(const std::string& path, std::string_view bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
 
 std::string card(const std::string& body)
 {
@@ -206,6 +214,117 @@ TEST_F(RewriteCompanion, InPlaceKeepsHardLinks)
     EXPECT_EQ(readFile(link), kRewritten);
     EXPECT_TRUE(fs::equivalent(national, link));
     EXPECT_EQ(readFile(national + ".orig"), kNational);
+}
+
+// Another program changing the file between its reading and its replacing:
+// the file is left as that program left it, whether it grew, was touched or
+// was replaced by another file of the same size and time.
+TEST_F(RewriteCompanion, InPlaceLeavesAFileChangedWhileItWasRead)
+{
+    const std::string other = card("TEL;TYPE=CELL:030 7654321\r\n");
+    ASSERT_EQ(other.size(), kNational.size());
+    struct Change {
+        const char* name;
+        std::function<void(const std::string& path)> apply;
+        std::string content; // of the file afterwards
+    };
+    const Change changes[] = {
+        { "grown", [](const std::string& path) { appendTo(path, "NOTE:x\r\n"); }, kNational + "NOTE:x\r\n" },
+        { "touched",
+            [](const std::string& path) {
+                const struct timespec times[2] = { { 1, 0 }, { 1, 0 } };
+                ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+            },
+            kNational },
+        { "replaced by a file of the same size and time",
+            [&](const std::string& path) {
+                struct stat st { };
+                ::stat(path.c_str(), &st);
+                const std::string replacement = dir.write("replacement.vcf", other);
+                const struct timespec times[2] = { st.st_atim, st.st_mtim };
+                ::utimensat(AT_FDCWD, replacement.c_str(), times, 0);
+                fs::rename(replacement, path);
+            },
+            other },
+    };
+    for (const bool hardLinked : { false, true }) {
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(c.name) + (hardLinked ? ", hard-linked" : ""));
+            dir.write("in/national.vcf", kNational);
+            const std::string link = at("link.vcf");
+            fs::remove(link);
+            if (hardLinked)
+                fs::create_hard_link(national, link);
+            RunEnvironment env;
+            int calls = 0;
+            env.afterReading = [&](const std::string& path) {
+                ++calls;
+                c.apply(path);
+            };
+            const Result r
+                = test::runCompanion({ "--rewrite", "--region", "DE", "--quiet", "--in-place", national }, env);
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find(national + ": was changed by another program while it was read"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(readFile(national), c.content);
+            EXPECT_FALSE(fs::exists(national + ".orig"));
+            if (hardLinked && !fs::equivalent(link, national)) {
+                EXPECT_EQ(readFile(link), kNational); // the file read, still as it was
+            }
+        }
+    }
+}
+
+// The summary's figures are what happened: a file read counts as read, a
+// number counts as changed only where its file was written.
+TEST_F(RewriteCompanion, SummaryAfterFailuresTellsWhatWasDone)
+{
+    const std::string cutOff = dir.write("cut/cut.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:030 1234567\r\n");
+    const std::string unreadable = dir.write("locked.vcf", kNational);
+    fs::permissions(unreadable, fs::perms::none);
+    fs::create_directories(at("readonly"));
+    fs::permissions(at("readonly"), fs::perms(0555));
+    fs::create_directories(at("out"));
+    fs::permissions(at("out"), fs::perms(0777));
+    fs::permissions(dir.path() / "in", fs::perms(0777));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool asNobody; // for the permissions
+        bool touch; // another program changes the file once it is read
+        std::string summary;
+    };
+    const std::string international0 = ", 0 already international; left as written: ";
+    const Case cases[] = {
+        { "a read-only output folder", { "--output-dir", at("readonly"), national }, true, false,
+            "1 file read, 0 written; 0 numbers changed, 1 not written (their file failed)" + international0
+                + "0 invalid," },
+        { "an input that cannot be read", { "--output-dir", at("out"), unreadable, national }, true, false,
+            "1 file read, 1 written; 1 numbers changed" + international0 + "0 invalid," },
+        { "a card cut off, copied as it is", { "--output-dir", at("out"), cutOff }, true, false,
+            "1 file read, 1 written; 0 numbers changed" + international0 + "1 invalid," },
+        { "a file changed while it was read", { "--in-place", national }, false, true,
+            "1 file read, 0 written; 0 numbers changed, 1 not written (their file failed)" + international0
+                + "0 invalid," },
+        { "a dry run writes nothing, and fails nothing", { "--dry-run", national }, false, false,
+            "1 file read, 0 written; 1 numbers changed" + international0 + "0 invalid," },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = { "--rewrite", "--region", "DE" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = [&] {
+            RunEnvironment env;
+            if (c.touch)
+                env.afterReading = [](const std::string& path) { appendTo(path, "NOTE:x\r\n"); };
+            const Result r = test::runCompanion(args, env);
+            return std::to_string(r.status) + "|" + r.err;
+        };
+        const std::string result = c.asNobody ? test::runAsNobody(run) : run();
+        EXPECT_NE(result.find("quorvane-cli: " + c.summary), std::string::npos) << result;
+        dir.write("in/national.vcf", kNational);
+    }
 }
 
 TEST_F(RewriteCompanion, DryRunWithChangeLogAndDiff)
