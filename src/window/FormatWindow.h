@@ -26,8 +26,9 @@ namespace qv {
 // A view of a FormatSession, which holds the rows and runs the jobs off the
 // GUI thread (reading, building the rows shown, reading the numbers again in
 // another region, saving, copying): the window forwards what the user does
-// to it, polls it on a timer and shows its state. Every control has an
-// objectName and an accessible name.
+// to it, polls it on a timer and shows its state, in the texts of
+// commands/FormatTexts.h. The controls are made in FormatWindowControls.h;
+// every one has an objectName and an accessible name.
 class FormatWindow final : public QWidget {
     Q_OBJECT
 public:

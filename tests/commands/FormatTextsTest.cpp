@@ -83,6 +83,8 @@ TEST(FormatTextsTest, StatusLineAndTooltip)
             "Showing 1 of 1 row; 1 card in 1 file read. Could not read 5 files: The folder walk failed, "
             "1.vcf (gone), 2.vcf (gone) and 2 more",
             "Could not read:\nThe folder walk failed\n1.vcf (gone)\n2.vcf (gone)\n3.vcf (gone)\n4.vcf (gone)" },
+        { "a warning alone", one, { { "a.vcf", "no card", true } },
+            "Showing 1 of 1 row; 1 card in 1 file read. Warnings: a.vcf (no card)", "Warnings:\na.vcf (no card)" },
         { "many empty and warned", one,
             { { "1.vcf", "no telephone entry" }, { "2.vcf", "no telephone entry" }, { "3.vcf", "no telephone entry" },
                 { "4.vcf", "no telephone entry" }, { "W\xC3\xBC.vcf", "unknown charset", true } },
