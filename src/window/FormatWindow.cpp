@@ -1,6 +1,7 @@
 #include "window/FormatWindow.h"
 
 #include "commands/FormatTexts.h"
+#include "commands/WindowPlacement.h"
 #include "contacts/PhoneNormaliser.h"
 #include "export/ExportPrompts.h"
 #include "foundation/Failure.h"
@@ -255,22 +256,16 @@ void FormatWindow::placeOver(const QWidget* over)
     const QScreen* screen = over != nullptr && over->screen() != nullptr ? over->screen() : this->screen();
     if (screen == nullptr)
         return;
-    const QRect room = screen->availableGeometry();
     // The frame around the window is known only once it is shown: the
     // difference of a top-level window's frame and inside is left for it.
     const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize size = this->size().boundedTo(room.size() - frame);
-    if (size != this->size())
-        resize(size);
-    if (m_placed && room.contains(frameGeometry()))
+    const WindowPlacement p = placeWindow(screen->availableGeometry(), frame, frameGeometry(), m_placed,
+        over != nullptr ? over->frameGeometry().center() : screen->availableGeometry().center());
+    if (p.size != size())
+        resize(p.size);
+    if (!p.topLeft)
         return;
-    QRect placed(QPoint(), size + frame);
-    placed.moveCenter(over != nullptr ? over->frameGeometry().center() : room.center());
-    placed.moveRight(std::min(placed.right(), room.right()));
-    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
-    placed.moveLeft(std::max(placed.left(), room.left()));
-    placed.moveTop(std::max(placed.top(), room.top()));
-    move(placed.topLeft());
+    move(*p.topLeft);
     m_placed = true;
 }
 
