@@ -6,6 +6,7 @@
 #include "foundation/Desktop.h"
 #include "foundation/Settings.h"
 #include "window/FormatTableModel.h"
+#include "window/FormatWindowControls.h"
 #include "window/WriteCardsDialog.h"
 
 #include <QWidget>
@@ -14,13 +15,6 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTableView;
 class QTimer;
 
 namespace qv {
@@ -32,8 +26,9 @@ namespace qv {
 // A view of a FormatSession, which holds the rows and runs the jobs off the
 // GUI thread (reading, building the rows shown, reading the numbers again in
 // another region, saving, copying): the window forwards what the user does
-// to it, polls it on a timer and shows its state. Every control has an
-// objectName and an accessible name.
+// to it, polls it on a timer and shows its state, in the texts of
+// commands/FormatTexts.h. The controls are made in FormatWindowControls.h;
+// every one has an objectName and an accessible name.
 class FormatWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -87,7 +82,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void connectControls();
     void restoreChoices();
     void storeChoice(const char* key, const std::string& value);
     void filterChanged();
@@ -114,29 +109,9 @@ private:
     bool m_placed = false; // placed on screen: by the stored geometry, or once opened
 
     QTimer* m_timer = nullptr;
-    QPushButton* m_readAgain = nullptr;
-    QPushButton* m_stop = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QComboBox* m_region = nullptr;
-    QComboBox* m_format = nullptr;
-    QLineEdit* m_search = nullptr;
-    QCheckBox* m_validOnly = nullptr;
-    QComboBox* m_kind = nullptr;
-    QCheckBox* m_onePerNumber = nullptr;
-    QCheckBox* m_perCard = nullptr;
-    QComboBox* m_changes = nullptr;
-    QCheckBox* m_shared = nullptr;
-    QPushButton* m_chooseCountry = nullptr;
-    QPushButton* m_writeCards = nullptr;
+    FormatWindowControls m_ui;
     WriteCardsChoice m_writeChoice;
-    QString m_written; // what the last writing of the fixed cards did
-    QTableView* m_table = nullptr;
-    QLabel* m_message = nullptr;
-    QLabel* m_status = nullptr;
-    QComboBox* m_saveFormat = nullptr;
-    QPushButton* m_saveAs = nullptr;
-    QPushButton* m_copy = nullptr;
-    QPushButton* m_close = nullptr;
+    std::string m_written; // what the last writing of the fixed cards did
 };
 
 } // namespace qv
