@@ -1,10 +1,12 @@
 // The Format window's review (every row decided again as the rewrite decides
 // it, from the rows and the cards' evidence) against its peer, the window's
-// reading of every row again in another region (contacts::renormalise), over
-// the same rows in one run.
+// reading of every row again in the region alone (the same review without the
+// cards' countries, as with "Use each card's country" off), over the same
+// rows in one run.
 
 #include "DecisionEntries.h"
-#include "contacts/ContactsReading.h"
+#include "contacts/ContactRows.h"
+#include "contacts/PhoneNormaliser.h"
 #include "rewrite/CardReview.h"
 
 #include <benchmark/benchmark.h>
@@ -44,32 +46,35 @@ const Rows& rows()
     return all;
 }
 
-void renormalisePeer(benchmark::State& state)
-{
-    const Rows& r = rows();
-    for (auto _ : state) {
-        ContactStore to;
-        qv::contacts::renormalise(r.store, "US", to);
-        benchmark::DoNotOptimize(to.size());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.store.size()));
-}
-BENCHMARK(renormalisePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// state.range(0): threads.
-void review(benchmark::State& state)
+// Every row reviewed in region US, per card or in the region alone, on
+// `threads` threads.
+void reviewAll(benchmark::State& state, bool perCard, unsigned threads)
 {
     const Rows& r = rows();
     const qv::rewrite::ReviewSource source { r.store, r.files, r.cards };
     qv::rewrite::ReviewOptions options;
     options.region = "US";
+    options.perCard = perCard;
     for (auto _ : state) {
         ContactStore to;
         std::vector<qv::rewrite::RowReview> reviews;
-        qv::rewrite::reviewRows(source, options, to, reviews, nullptr, static_cast<unsigned>(state.range(0)));
+        qv::rewrite::reviewRows(source, options, to, reviews, nullptr, threads);
         benchmark::DoNotOptimize(reviews.size());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * r.store.size()));
+}
+
+// The peer: every row read again in the region alone, on one thread.
+void regionAlonePeer(benchmark::State& state)
+{
+    reviewAll(state, false, 1);
+}
+BENCHMARK(regionAlonePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// state.range(0): threads.
+void review(benchmark::State& state)
+{
+    reviewAll(state, true, static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(review)->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(2);
 

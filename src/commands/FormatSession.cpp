@@ -1,7 +1,6 @@
 #include "commands/FormatSession.h"
 
 #include "contacts/ContactFileReader.h"
-#include "contacts/ContactsReading.h"
 #include "extract/OrderedExtraction.h"
 #include "foundation/OutputWriter.h"
 #include "input/InputExpansion.h"

@@ -1,7 +1,5 @@
 #include "contacts/ContactsReading.h"
 
-#include "contacts/PhoneNormaliser.h"
-
 #include <cstring>
 
 namespace qv::contacts {
@@ -67,20 +65,6 @@ void takeRowRecord(std::string_view& records, ContactRow& row)
     row.uriExtension = take<std::uint8_t>(records) == 1;
     for (std::string* t : { &row.name, &row.type, &row.label, &row.number, &row.e164, &row.extension, &row.context })
         t->assign(takeText(records));
-}
-
-void renormalise(const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop)
-{
-    PhoneNormaliser phones(region, true);
-    std::string scratch;
-    to.reserve(to.size() + from.size());
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        if ((i & 0xFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
-            return;
-        ContactRow row = from.row(i);
-        readNumber(row, phones, scratch);
-        to.append(from.file(i), row);
-    }
 }
 
 } // namespace qv::contacts

@@ -2,7 +2,6 @@
 
 #include "contacts/ContactStore.h"
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,13 +14,5 @@ namespace qv::contacts {
 // past it).
 void appendRowRecord(std::string& out, const ContactRow& row);
 void takeRowRecord(std::string_view& in, ContactRow& row);
-
-// The rows of `from` with every number read again in another region ("" for
-// none), exactly as reading the cards in that region gives them (see
-// readNumber): E.164 form, validity, kind and the number's extension change;
-// everything else stays. Stops early (with the rows done so far)
-// when stop turns true.
-void renormalise(
-    const ContactStore& from, const std::string& region, ContactStore& to, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv::contacts

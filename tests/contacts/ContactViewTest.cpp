@@ -1,10 +1,5 @@
 #include "contacts/ContactView.h"
 
-#include "TempDir.h"
-#include "contacts/ContactFileReader.h"
-#include "contacts/ContactsReading.h"
-
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -309,75 +304,6 @@ TEST(ContactStore, KeepsRowsWholeAndSmall)
     for (std::size_t i = 0; i < changes.size(); ++i) {
         EXPECT_EQ(changesCopy.change(i), static_cast<ContactStore::Change>(i / 3));
         EXPECT_EQ(changesCopy.validity(i), static_cast<ContactStore::Validity>(i % 3));
-    }
-}
-
-TEST(ContactsReading, RecordsCarryRowsWhole)
-{
-    const ContactStore store = sampleStore();
-    // Renormalising in the same region gives the same numbers; in no region,
-    // numbers without a plus have none.
-    ContactStore again;
-    renormalise(store, "DE", again);
-    ContactStore none;
-    renormalise(store, "", none);
-    ASSERT_EQ(again.size(), store.size());
-    EXPECT_EQ(again.text(0, ContactStore::E164), "+49301234567");
-    EXPECT_EQ(again.kind(1), NumberKind::Mobile);
-    EXPECT_EQ(none.text(0, ContactStore::E164), "");
-    EXPECT_EQ(none.text(3, ContactStore::E164), "+4915123456789");
-    EXPECT_EQ(none.text(0, ContactStore::Name), "Zoe");
-}
-
-std::string show(const ContactRow& r)
-{
-    return r.name + "|" + r.number + "|" + r.e164 + "|" + r.extension + "|" + r.valid + "|"
-        + std::string(kindLabel(r.kind)) + "|" + r.context + (r.uriExtension ? "|uri" : "");
-}
-
-// The rows of a file read in a region, as the Format window stores them.
-ContactStore readIn(const std::string& path, const std::string& region)
-{
-    PhoneNormaliser phones(region, true);
-    ContactFileReader reader(phones);
-    ContactStore store;
-    reader.read(path, [&](const ContactRow& row) { store.append(0, row); });
-    return store;
-}
-
-TEST(ContactsReading, ARegionChangeGivesTheRowsOfAFreshRead)
-{
-    test::TempDir dir;
-    std::vector<std::string> fixtures = {
-        dir.write("extensions.vcf",
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ext\r\nTEL:(415) 555-2671 ext. 12\r\nTEL:020 7946 0958 x 7\r\n"
-            "TEL:+1 415 555 2671 ext. 9\r\nEND:VCARD\r\n"),
-        dir.write("uris.vcf",
-            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Uri\r\nTEL;VALUE=uri:tel:7946-0958;phone-context=+44-20\r\n"
-            "TEL;VALUE=uri:tel:+1-415-555-2671;ext=55\r\nTEL;VALUE=uri:tel:030 1234567;ext=3;phone-context=+49\r\n"
-            "TEL:tel:555-2671;ext=8\r\nEND:VCARD\r\n"),
-    };
-    for (const char* folder : { "samples", "fuzz/corpus/card_reader" }) {
-        for (const auto& entry :
-            std::filesystem::directory_iterator(std::filesystem::path(QUORVANE_SOURCE_DIR) / folder))
-            fixtures.push_back(entry.path().string());
-    }
-    const char* const regions[] = { "", "US", "GB", "DE", "FR", "IN" };
-    for (const std::string& fixture : fixtures) {
-        std::vector<ContactStore> fresh;
-        for (const char* region : regions)
-            fresh.push_back(readIn(fixture, region));
-        for (std::size_t from = 0; from < std::size(regions); ++from) {
-            for (std::size_t to = 0; to < std::size(regions); ++to) {
-                ContactStore changed;
-                renormalise(fresh[from], regions[to], changed);
-                ASSERT_EQ(changed.size(), fresh[to].size()) << fixture;
-                for (std::size_t i = 0; i < changed.size(); ++i) {
-                    EXPECT_EQ(show(changed.row(i)), show(fresh[to].row(i)))
-                        << fixture << " row " << i << ": " << regions[from] << " then " << regions[to];
-                }
-            }
-        }
     }
 }
 

@@ -274,6 +274,99 @@ TEST(CardReview, ThreadsDecideAsOneDoes)
     EXPECT_FALSE(reviewRows(source, options, stopped, none, &stop, 3));
 }
 
+// The rows of a fresh reading in `region` of what `read` holds, as the
+// window gives them when the region changes and the cards' countries are not
+// used: every number read again in the region alone.
+ContactStore readAgainIn(const Read& read, const std::string& region)
+{
+    ReviewOptions options;
+    options.region = region;
+    options.perCard = false;
+    ContactStore to;
+    std::vector<RowReview> reviews;
+    EXPECT_TRUE(reviewRows({ read.store, read.files, read.cards }, options, to, reviews));
+    return to;
+}
+
+std::string show(const contacts::ContactRow& r)
+{
+    return r.name + "|" + r.number + "|" + r.e164 + "|" + r.extension + "|" + r.valid + "|"
+        + std::string(contacts::kindLabel(r.kind)) + "|" + r.context + (r.uriExtension ? "|uri" : "");
+}
+
+// Without the cards' countries, a change of region gives exactly the rows a
+// fresh reading in the new region gives: the E.164 form, validity, kind and
+// the number's extension change, everything else stays; for every fixture
+// and every pair of regions.
+TEST(CardReview, ARegionChangeGivesTheRowsOfAFreshRead)
+{
+    test::TempDir dir;
+    const std::string sample = dir.write("sample.vcf",
+        card("Zoe", "TEL;TYPE=WORK:030 1234567\r\n")
+            + card("adam", "TEL:0151 23456789\r\nTEL;TYPE=FAX:(030) 1234567\r\n")
+            + card("Bea", "TEL;TYPE=HOME:12\r\nTEL;TYPE=CELL:+49 151 23456789\r\n")
+            + card("Carl", "TEL:+49 30 12\r\n"));
+    // The same region gives the same numbers; no region, none to numbers
+    // without a plus.
+    const Read inGermany = readFiles({ sample }, "DE");
+    const ContactStore again = readAgainIn(inGermany, "DE");
+    const ContactStore none = readAgainIn(inGermany, "");
+    ASSERT_EQ(again.size(), inGermany.store.size());
+    ASSERT_EQ(none.size(), inGermany.store.size());
+    struct Case {
+        const ContactStore* store;
+        std::size_t row;
+        const char* number;
+        const char* name;
+        const char* e164;
+        contacts::NumberKind kind;
+    };
+    const Case cases[] = {
+        { &again, 0, "030 1234567", "Zoe", "+49301234567", contacts::NumberKind::FixedLine },
+        { &again, 1, "0151 23456789", "adam", "+4915123456789", contacts::NumberKind::Mobile },
+        { &none, 0, "030 1234567", "Zoe", "", contacts::NumberKind::Unknown },
+        { &none, 4, "+49 151 23456789", "Bea", "+4915123456789", contacts::NumberKind::Mobile },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + (c.store == &none ? " in no region" : " in DE"));
+        ASSERT_EQ(c.store->text(c.row, ContactStore::Number), c.number);
+        EXPECT_EQ(c.store->text(c.row, ContactStore::Name), c.name);
+        EXPECT_EQ(c.store->text(c.row, ContactStore::E164), c.e164);
+        EXPECT_EQ(c.store->kind(c.row), c.kind);
+    }
+
+    std::vector<std::string> fixtures = {
+        sample,
+        dir.write("extensions.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ext\r\nTEL:(415) 555-2671 ext. 12\r\nTEL:020 7946 0958 x 7\r\n"
+            "TEL:+1 415 555 2671 ext. 9\r\nEND:VCARD\r\n"),
+        dir.write("uris.vcf",
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Uri\r\nTEL;VALUE=uri:tel:7946-0958;phone-context=+44-20\r\n"
+            "TEL;VALUE=uri:tel:+1-415-555-2671;ext=55\r\nTEL;VALUE=uri:tel:030 1234567;ext=3;phone-context=+49\r\n"
+            "TEL:tel:555-2671;ext=8\r\nEND:VCARD\r\n"),
+    };
+    for (const char* folder : { "samples", "fuzz/corpus/card_reader" }) {
+        for (const auto& entry : fs::directory_iterator(fs::path(QV_SOURCE_DIR) / folder))
+            fixtures.push_back(entry.path().string());
+    }
+    const char* const regions[] = { "", "US", "GB", "DE", "FR", "IN" };
+    for (const std::string& fixture : fixtures) {
+        std::vector<Read> fresh;
+        for (const char* region : regions)
+            fresh.push_back(readFiles({ fixture }, region));
+        for (std::size_t from = 0; from < std::size(regions); ++from) {
+            for (std::size_t to = 0; to < std::size(regions); ++to) {
+                const ContactStore changed = readAgainIn(fresh[from], regions[to]);
+                ASSERT_EQ(changed.size(), fresh[to].store.size()) << fixture;
+                for (std::size_t i = 0; i < changed.size(); ++i) {
+                    EXPECT_EQ(show(changed.row(i)), show(fresh[to].store.row(i)))
+                        << fixture << " row " << i << ": " << regions[from] << " then " << regions[to];
+                }
+            }
+        }
+    }
+}
+
 TEST(CardReview, EvidenceTableKeepsCardsInAnyOrder)
 {
     CardEvidenceTable table;
