@@ -1,6 +1,7 @@
 #include "window/FormatTableModel.h"
 
 #include "contacts/ViewText.h"
+#include "window/Utf8Text.h"
 
 #include <QBrush>
 #include <QFileInfo>
@@ -12,15 +13,6 @@ namespace qv {
 
 using contacts::ContactStore;
 using contacts::ViewColumn;
-
-namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 FormatTableModel::FormatTableModel(QObject* parent)
     : QAbstractTableModel(parent)

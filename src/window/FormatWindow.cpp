@@ -6,6 +6,7 @@
 #include "export/ExportPrompts.h"
 #include "foundation/Failure.h"
 #include "window/QtDesktop.h"
+#include "window/Utf8Text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,11 +43,6 @@ constexpr const char* kTitle = "Format Phone Numbers";
 constexpr const char* kEmptyListMessage
     = "The main window's input list is empty: add files to it first (or drop files here), then press Read Again.";
 constexpr int kTickMs = 50;
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/ViewText.h"
 #include "window/FormatTableModel.h"
+#include "window/Utf8Text.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -39,11 +40,6 @@ QString tr(const char* text)
 std::uint32_t kindBit(NumberKind kind)
 {
     return std::uint32_t { 1 } << static_cast<unsigned>(kind);
-}
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void named(QWidget* w, const char* name, const QString& accessible)

@@ -1,5 +1,7 @@
 #include "window/QtDesktop.h"
 
+#include "window/Utf8Text.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -28,11 +30,6 @@
 namespace qv {
 
 namespace {
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Paths go through the file-name codec, which is what the file system uses.
 std::string pathBytes(const QString& path)
 {

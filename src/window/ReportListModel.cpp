@@ -1,6 +1,7 @@
 #include "window/ReportListModel.h"
 
 #include "foundation/Failure.h"
+#include "window/Utf8Text.h"
 
 #include <QItemSelectionModel>
 
@@ -37,7 +38,7 @@ void ReportListModel::setColumnWidthTwips(std::size_t column, int widthTwips)
 
 QString ReportListModel::displayText(const std::string& bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text = fromUtf8(bytes);
     for (QChar& c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QChar(0x21B5); // downwards arrow with corner leftwards
@@ -111,7 +112,7 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
         || section >= static_cast<int>(m_headers.size()))
         return {};
     const std::string& header = m_headers[static_cast<std::size_t>(section)];
-    return QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size()));
+    return fromUtf8(header);
 }
 
 } // namespace qv
