@@ -51,10 +51,11 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # ThreadSanitizer over the tests of the threaded parts only: the ordered
-# extraction, the folder walk's helpers (alone and under the window's event
-# loop) and the companion's progress line.
+# extraction and the parts run on threads of their own, the folder walk's
+# helpers (alone and under the window's event loop) and the companion's
+# progress line.
 stage "ThreadSanitizer build and tests of the threaded parts"
-tsan_tests=(test_ordered_extraction test_split_reading test_review_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window test_format_session test_window_behaviour test_window_close_during_command test_rewrite_companion test_number_decision test_card_review)
+tsan_tests=(test_parallel_parts test_ordered_extraction test_split_reading test_review_reading test_single_read_folder_layer test_collect_folder_files test_companion test_contacts_companion test_format_window test_format_session test_window_behaviour test_window_close_during_command test_rewrite_companion test_number_decision test_card_review)
 cmake -S . -B build-tsan -G Ninja "${sanitizer_build[@]}" -DQUORVANE_WERROR=ON -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_TESTS=ON -DQUORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_tests[@]}"
 tsan_pattern="^($(IFS='|'; echo "${tsan_tests[*]}"))\$"

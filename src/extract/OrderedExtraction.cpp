@@ -2,6 +2,7 @@
 
 #include "extract/Extraction.h"
 #include "foundation/Failure.h"
+#include "foundation/ParallelParts.h"
 
 #include <condition_variable>
 #include <exception>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 namespace qv {
 
@@ -225,21 +224,11 @@ public:
 
     void run(unsigned jobs)
     {
-        std::vector<std::thread> helpers;
-        helpers.reserve(jobs - 1);
-        // A helper the system will not start (a limit on processes, no
-        // memory for its stack) is simply not there: the threads that did
-        // start, the calling one at least, do all the units.
-        for (unsigned j = 1; j < jobs; ++j) {
-            try {
-                helpers.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        work();
-        for (auto& helper : helpers)
-            helper.join();
+        // Every thread takes units until none is left. A helper the system
+        // will not start has its turn on the calling thread after the
+        // calling thread's own, and finds nothing left to take: the threads
+        // that did start, the calling one at least, do all the units.
+        runParts(jobs, [this](std::size_t) { work(); });
         if (m_failure)
             std::rethrow_exception(m_failure);
     }
@@ -247,6 +236,8 @@ public:
 private:
     void work()
     {
+        if (m_next.load() >= m_items.size())
+            return; // every unit taken: no worker to make
         try {
             CountingWorker counting(m_makeWorker(), m_bytes);
             UnitOutput output;

@@ -6,6 +6,7 @@
 #include "contacts/ContactsReading.h"
 #include "contacts/PhoneNormaliser.h"
 #include "contacts/SharedFileDecision.h"
+#include "foundation/ParallelParts.h"
 #include "rewrite/CardRegionRows.h"
 #include "rewrite/ChangeLog.h"
 #include "rewrite/NumberFacts.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace qv::rewrite {
 
@@ -400,22 +399,11 @@ bool reviewRows(const ReviewSource& source, const ReviewOptions& options, contac
     std::vector<ContactStore> stores(parts);
     std::vector<std::vector<RowReview>> parted(parts);
     std::vector<char> done(parts, 0);
-    const auto part = [&](std::size_t p) {
+    runParts(parts, [&](std::size_t p) {
         const std::size_t from = rows * p / parts;
         const std::size_t end = rows * (p + 1) / parts;
         done[p] = reviewRange(source, options, from, end, stores[p], parted[p], stop) ? 1 : 0;
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t p = 1; p < parts; ++p) {
-        try {
-            workers.emplace_back(part, p);
-        } catch (const std::system_error&) {
-            part(p); // no thread to be had (a limit on processes): this one does it
-        }
-    }
-    part(0);
-    for (std::thread& t : workers)
-        t.join();
+    });
     if (std::find(done.begin(), done.end(), 0) != done.end())
         return false;
     reviews.reserve(reviews.size() + rows);
