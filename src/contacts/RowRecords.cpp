@@ -1,4 +1,4 @@
-#include "contacts/ContactsReading.h"
+#include "contacts/RowRecords.h"
 
 #include <cstring>
 
