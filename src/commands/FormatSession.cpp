@@ -60,6 +60,7 @@ struct FormatSession::Job {
     rewrite::ChosenRegions chosen;
     std::uint64_t choices = 0;
     std::vector<rewrite::RowReview> reviews;
+    std::vector<rewrite::RowReview> decided; // of the first rows, kept as they are
 
     Job() = default;
     Job(const Job&) = delete;
@@ -190,6 +191,7 @@ void FormatSession::readAgain()
     m_chosen = {};
     ++m_choices;
     std::vector<rewrite::RowReview>().swap(m_reviews);
+    m_decidedRows = 0;
     storeReplaced();
     std::vector<std::string> inputs = m_inputs ? m_inputs() : std::vector<std::string>();
     m_inputsEmpty = inputs.empty();
@@ -482,9 +484,11 @@ void FormatSession::collectFinished()
             m_reviewed = j->options;
             m_reviewedChoices = j->choices;
             m_reviews.assign(m_store.size(), rewrite::RowReview {});
+            m_decidedRows = 0;
         } else if (!j->stop) {
             m_store = std::move(j->store);
             m_reviews = std::move(j->reviews);
+            m_decidedRows = m_reviews.size();
             m_readRegion = j->region;
             m_reviewed = j->options;
             m_reviewedChoices = j->choices;
@@ -574,10 +578,16 @@ void FormatSession::startRegionJob()
     next.options = reviewOptions();
     next.chosen = m_chosen;
     next.choices = m_choices;
+    // Rows added by a reading since the last review (files dropped in) are
+    // the only ones to decide when nothing else changed.
+    if (m_reviewed && *m_reviewed == next.options && m_reviewedChoices == m_choices && m_region == m_readRegion) {
+        const std::size_t decided = std::min({ m_decidedRows, m_reviews.size(), m_store.size() });
+        next.decided.assign(m_reviews.begin(), m_reviews.begin() + static_cast<std::ptrdiff_t>(decided));
+    }
     next.start([store, files, cards](Job& j) {
         const rewrite::ReviewSource source { *store, *files, *cards, &j.chosen };
-        if (!rewrite::reviewRows(
-                source, j.options, j.store, j.reviews, &j.stop, std::max(1U, std::thread::hardware_concurrency())))
+        if (!rewrite::reviewRows(source, j.options, j.store, j.reviews, &j.stop,
+                std::max(1U, std::thread::hardware_concurrency()), j.decided))
             throw Stopped {};
     });
 }
@@ -758,6 +768,7 @@ void FormatSession::freeRows()
     m_store.clear();
     m_evidence.clear();
     std::vector<rewrite::RowReview>().swap(m_reviews);
+    m_decidedRows = 0;
     std::vector<std::string>().swap(m_files);
     std::vector<FileNote>().swap(m_notes);
     m_cards = 0;

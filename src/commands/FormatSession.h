@@ -264,6 +264,7 @@ private:
     rewrite::ChosenRegions m_chosen;
     std::uint64_t m_choices = 0; // changes of m_chosen
     std::vector<rewrite::RowReview> m_reviews;
+    std::size_t m_decidedRows = 0; // of m_reviews, decided (not left undecided by a failure)
     std::optional<rewrite::ReviewOptions> m_reviewed;
     std::uint64_t m_reviewedChoices = 0;
     bool m_perCard = true;

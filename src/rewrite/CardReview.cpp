@@ -197,7 +197,8 @@ std::array<char, 3> packRegion(std::string_view region)
 
 // Decides the rows [from, to) of the source into `to`.
 bool reviewRange(const ReviewSource& source, const ReviewOptions& options, std::size_t from, std::size_t end,
-    ContactStore& to, std::vector<RowReview>& reviews, const std::atomic<bool>* stop)
+    ContactStore& to, std::vector<RowReview>& reviews, const std::atomic<bool>* stop,
+    std::span<const RowReview> decided)
 {
     NumberDecider decider(options.region, options.format, options.reformat);
     contacts::PhoneNormaliser phones(options.region, true);
@@ -207,6 +208,11 @@ bool reviewRange(const ReviewSource& source, const ReviewOptions& options, std::
     for (std::size_t i = from; i < end; ++i) {
         if (((i - from) & 0xFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
             return false;
+        if (i < decided.size()) {
+            to.append(source.store.file(i), source.store.row(i), changeOf(decided[i].status));
+            reviews.push_back(decided[i]);
+            continue;
+        }
         const Decision d = decideValue(decider, source, i).decision;
         ContactRow row = source.store.row(i);
         RowReview review;
@@ -387,22 +393,24 @@ CardEvidence ReviewSource::evidence(std::size_t row) const
 }
 
 bool reviewRows(const ReviewSource& source, const ReviewOptions& options, contacts::ContactStore& to,
-    std::vector<RowReview>& reviews, const std::atomic<bool>* stop, unsigned threads)
+    std::vector<RowReview>& reviews, const std::atomic<bool>* stop, unsigned threads,
+    std::span<const RowReview> decided)
 {
     const std::size_t rows = source.store.size();
+    decided = decided.first(std::min(decided.size(), rows));
     // Below some thousands of rows a thread costs more than it saves.
     constexpr std::size_t kRowsPerThread = 4096;
     const std::size_t parts
         = std::max<std::size_t>(1, std::min<std::size_t>(threads, (rows + kRowsPerThread - 1) / kRowsPerThread));
     if (parts == 1)
-        return reviewRange(source, options, 0, rows, to, reviews, stop);
+        return reviewRange(source, options, 0, rows, to, reviews, stop, decided);
     std::vector<ContactStore> stores(parts);
     std::vector<std::vector<RowReview>> parted(parts);
     std::vector<char> done(parts, 0);
     runParts(parts, [&](std::size_t p) {
         const std::size_t from = rows * p / parts;
         const std::size_t end = rows * (p + 1) / parts;
-        done[p] = reviewRange(source, options, from, end, stores[p], parted[p], stop) ? 1 : 0;
+        done[p] = reviewRange(source, options, from, end, stores[p], parted[p], stop, decided) ? 1 : 0;
     });
     if (std::find(done.begin(), done.end(), 0) != done.end())
         return false;

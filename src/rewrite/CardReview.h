@@ -122,9 +122,12 @@ struct ReviewSource {
 // perCard, its e164, validity, kind and extension from the decision; without,
 // read in options.region), and reviews one RowReview a row. Runs on up to
 // `threads` threads. Returns false, with to and reviews incomplete, when stop
-// turns true.
+// turns true. decided: the reviews of the store's first rows, already decided
+// under these options and choices (rows read since were added): those rows
+// are taken as they stand, only the others are decided.
 bool reviewRows(const ReviewSource& source, const ReviewOptions& options, contacts::ContactStore& to,
-    std::vector<RowReview>& reviews, const std::atomic<bool>* stop = nullptr, unsigned threads = 1);
+    std::vector<RowReview>& reviews, const std::atomic<bool>* stop = nullptr, unsigned threads = 1,
+    std::span<const RowReview> decided = {});
 
 // Decides single rows again, for what the table shows of them and for the
 // change log. One decider serves one thread.

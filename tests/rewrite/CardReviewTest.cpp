@@ -274,6 +274,52 @@ TEST(CardReview, ThreadsDecideAsOneDoes)
     EXPECT_FALSE(reviewRows(source, options, stopped, none, &stop, 3));
 }
 
+// Rows read after a review (files dropped in) are decided alone: the rows
+// decided before are taken as they stand, and the whole equals a review of
+// everything read.
+TEST(CardReview, RowsReadSinceAreDecidedAlone)
+{
+    test::TempDir dir;
+    const std::string first = dir.write("first.vcf",
+        card("Anna", "ADR:;;;;;;Deutschland\r\nTEL:030 1234567\r\n") + card("Bob", "TEL:(202) 555-0188\r\n"));
+    const std::string second = dir.write("second.vcf",
+        card("Chloé", "TEL:+33 1 42 68 53 00\r\nTEL:01 42 68 53 01\r\n") + card("Dan", "TEL:202 555 0199\r\n"));
+    const Read read = readFiles({ first, second }, "US");
+    ReviewOptions options;
+    options.region = "US";
+    const ReviewSource source { read.store, read.files, read.cards };
+    ContactStore all;
+    std::vector<RowReview> allReviews;
+    ASSERT_TRUE(reviewRows(source, options, all, allReviews));
+    // The window's store after the first file's review, the second's rows read since.
+    std::size_t firstRows = 0;
+    while (firstRows < read.store.size() && read.store.file(firstRows) == 0)
+        ++firstRows;
+    ASSERT_GT(firstRows, 0U);
+    ASSERT_LT(firstRows, read.store.size());
+    ContactStore mixed;
+    for (std::size_t i = 0; i < read.store.size(); ++i)
+        mixed.append(read.store.file(i), i < firstRows ? all.row(i) : read.store.row(i));
+    std::vector<RowReview> decided(allReviews.begin(), allReviews.begin() + static_cast<std::ptrdiff_t>(firstRows));
+    ContactStore again;
+    std::vector<RowReview> againReviews;
+    ASSERT_TRUE(reviewRows({ mixed, read.files, read.cards }, options, again, againReviews, nullptr, 1, decided));
+    ASSERT_EQ(again.size(), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(again.row(i), all.row(i)) << i;
+        EXPECT_EQ(again.change(i), all.change(i)) << i;
+        EXPECT_EQ(againReviews[i].status, allReviews[i].status) << i;
+        EXPECT_EQ(country(againReviews[i]), country(allReviews[i])) << i;
+    }
+    // Taken as they stand: a decision given for a row is not made again.
+    decided[0].status = Status::Special;
+    ContactStore kept;
+    std::vector<RowReview> keptReviews;
+    ASSERT_TRUE(reviewRows({ mixed, read.files, read.cards }, options, kept, keptReviews, nullptr, 1, decided));
+    EXPECT_EQ(keptReviews[0].status, Status::Special);
+    EXPECT_EQ(kept.change(0), changeOf(Status::Special));
+}
+
 // The rows of a fresh reading in `region` of what `read` holds, as the
 // window gives them when the region changes and the cards' countries are not
 // used: every number read again in the region alone.
